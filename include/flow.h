@@ -1,0 +1,68 @@
+// The flow table: loading dflow.txt, ordering it for the walks, and the
+// searches over it.
+#ifndef MARVOT_INCLUDE_FLOW_H_
+#define MARVOT_INCLUDE_FLOW_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "run_state.h"
+
+// What a load found besides the records.
+struct FlowLoad {
+  int32_t skipped = 0;  // data lines with fewer than four fields
+  bool keep_line_numbers = false;      // set by the caller before loading
+  std::vector<int64_t> record_lines;   // file line of each record, by ordinal
+  std::vector<int64_t> skipped_lines;  // file line of each skipped line
+};
+
+// The load stage: logs, loads and orders the call's flow table. Returns only
+// when the table holds at least one record; otherwise it logs why, closes
+// the message file and ends the process with status 1.
+void Read_all(RunState &state);
+
+// Opens data prefix + "dflow.txt", logs its path and reads it into
+// state.flow.records; ends the process with status 1 when it cannot be
+// opened. Orders the table for the walks that the check flags select.
+void load_flow_table(RunState &state, FlowLoad &load);
+
+// Reads every record of an open flow file into table.records in load order.
+// Line 1 is the header; blank lines are passed over; lines with fewer than
+// four non-empty fields are counted in load.skipped.
+void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load);
+
+// Parses one data line into a record's four file fields. Returns the number
+// of non-empty fields found, at most 4; 0 also for a line of white space.
+int parse_flow_line(const char *text, size_t size, FlowRecord &record);
+
+// Builds the orderings asked for from table.records, each a stable order of
+// the load order; releases table.records when `keep_load_order` is false and
+// an ordering was built.
+void sort_flow_table(FlowTable &table, bool by_from, bool by_to,
+                     bool keep_load_order);
+
+// Index of the first record whose from_id is `reach` in table.by_from; -1
+// when the reach is 0 or no record has it.
+int32_t first_by_from(const FlowTable &table, ReachId reach);
+
+// Index of the first record whose to_id is `reach` in table.by_to; -1 when
+// the reach is 0 or no record has it.
+int32_t first_by_to(const FlowTable &table, ReachId reach);
+
+// Index in table.by_from of the link that the N01 walk follows out of
+// `reach`; -1 only when the reach is 0 or no link leaves it.
+int32_t next_downstream_main(const FlowTable &table, ReachId reach);
+
+// Index in table.by_to of the link that the N02 walk follows into `reach`;
+// -1 when the reach is 0, no link enters it, or none of its run qualifies.
+int32_t next_upstream_main(const FlowTable &table, ReachId reach);
+
+// Builds `index` over `records`, which are in ascending order of the key
+// that `key_of_to` names; key 0 is left out.
+void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
+                     bool key_of_to);
+
+// Index of the first record of the run of `key`; -1 when not indexed.
+int32_t find_run(const RunIndex &index, int32_t key);
+
+#endif  // MARVOT_INCLUDE_FLOW_H_

@@ -1,0 +1,35 @@
+/* MarvotNavigate: navigates a river network. The one entry point for host
+   programs; see the README for the request string and the files. */
+#ifndef MARVOT_NAVIGATE_H_
+#define MARVOT_NAVIGATE_H_
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define MARVOT_CALL __stdcall
+#if defined(MARVOT_BUILDING_LIBRARY)
+#define MARVOT_API /* the module-definition file names the export */
+#else
+#define MARVOT_API __declspec(dllimport)
+#endif
+#else
+#define MARVOT_CALL
+#define MARVOT_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Runs one navigation request: six fields separated by backticks. The text
+   is only read. Returns 0 when the call ran, 2 for a request of fewer than
+   six fields, 3 when the message file cannot be created, 4 when the results
+   file cannot be created, 5 when storage runs out. A flow table that is
+   missing or holds no record ends the process with exit status 1. */
+MARVOT_API int32_t MARVOT_CALL drainnavigation(const char *request);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MARVOT_NAVIGATE_H_ */

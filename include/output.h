@@ -1,0 +1,60 @@
+// The message file and its catalogue of lines, and the results file.
+#ifndef MARVOT_INCLUDE_OUTPUT_H_
+#define MARVOT_INCLUDE_OUTPUT_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "run_state.h"
+
+// Every line the library writes to the message file, in catalogue order.
+enum class Message {
+  kEcho,              // the request echo block
+  kPaths,             // data prefix and results path
+  kOutputNotOpened,   // the results file cannot be created
+  kReadingFlow,       // the load stage begins
+  kFlowPath,          // path of the flow table file
+  kFlowNotOpened,     // the flow table file cannot be opened ...
+  kFlowNotOpenedEnd,  // ... and the line after it
+  kSkippedLines,      // data lines with fewer than four fields
+  kNoRecords,         // the flow table holds no record
+  kRecordsRead,       // number of records
+  kSubscripts,        // range of indexes
+  kLoadEnd,           // empty line after the load statistics
+  kReadAllCompleted,
+  kOutputRoidN01,     // a reach output by N01
+  kOutputRoid,        // a reach output by N02 or N04
+  kNavigationError,   // a walk passed its budget, or a mainstem walk met its own track
+  kNavigationCompleted,
+  kOutOfMemory,
+};
+
+// One argument of a message: a text or a 32-bit integer.
+struct MessageArg {
+  MessageArg(std::string_view t) : text(t), is_text(true) {}
+  MessageArg(const std::string &t) : text(t), is_text(true) {}
+  MessageArg(int32_t n) : number(n) {}
+  std::string_view text;
+  int32_t number = 0;
+  bool is_text = false;
+};
+
+// Writes the catalogue line `id` with its arguments to `w`, and flushes `w`
+// where the catalogue says the line is flushed at once.
+void write_message(TextWriter &w, Message id,
+                   std::initializer_list<MessageArg> args = {});
+
+// write_message to the call's message file.
+void log_message(RunState &state, Message id,
+                 std::initializer_list<MessageArg> args = {});
+
+// The results file's header line.
+void write_results_header(TextWriter &w);
+
+// Appends a reach to the results file as one line; reach 0 writes nothing.
+// Never flushes.
+void write_result(RunState &state, ReachId reach);
+
+#endif  // MARVOT_INCLUDE_OUTPUT_H_

@@ -1,0 +1,112 @@
+// The state of one navigation call and the types that every stage shares.
+#ifndef MARVOT_INCLUDE_RUN_STATE_H_
+#define MARVOT_INCLUDE_RUN_STATE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+// Identifies a reach; 0 means no reach.
+using ReachId = int32_t;
+
+// One link of the network. The field order is the record's, not the file's:
+// the file gives branch_level before flow_code.
+struct FlowRecord {
+  int32_t from_id;
+  int32_t to_id;
+  int32_t flow_code;
+  int32_t branch_level;
+  int32_t ordinal;  // position in load order, counted from 0
+};
+
+// Maps a reach to the index of the first record of its run in one ordering.
+// Open addressing over {key, first}; a slot whose first is -1 is empty, so
+// every 32-bit key, 0 and negative ones included, can be stored.
+struct RunIndex {
+  struct Slot {
+    int32_t key;
+    int32_t first;
+  };
+  std::vector<Slot> slots;  // size is a power of two, or 0 when not built
+  uint32_t shift = 32;      // 32 - log2(slots.size())
+};
+
+// The records in ascending signed order of one key, load order within a run.
+struct FlowOrdering {
+  std::vector<FlowRecord> records;  // empty when the call needs no such order
+  RunIndex runs;
+};
+
+// The call's table of links. `records` holds the load order; once the walks'
+// orderings are built from it, it is released unless no walk needs an order.
+struct FlowTable {
+  std::vector<FlowRecord> records;
+  int32_t last_index = -1;  // number of records less 1, in every ordering
+  FlowOrdering by_from;     // built when N01 or N04 runs
+  FlowOrdering by_to;       // built when N02 or N03 runs
+};
+
+// A set of reach ids with constant expected time membership. Each slot
+// carries the generation in which it was filled, so clearing is one
+// increment and any 32-bit id can be stored.
+struct IdSet {
+  struct Slot {
+    uint32_t id;
+    uint32_t generation;  // the slot is full when this equals `generation`
+  };
+  std::vector<Slot> slots;  // size is a power of two, or 0 before first use
+  uint32_t shift = 32;
+  uint32_t generation = 1;
+  int64_t count = 0;
+};
+
+// A list of reach ids in order of appending. `capacity` is the room the list
+// promises: 50,000 at creation and 50,000 more whenever an append brings the
+// count to a multiple of 50,000. The membership index beside the entries is
+// brought up to date only when a membership test asks.
+struct IdList {
+  std::vector<ReachId> ids;  // entries 0 to last_index
+  int32_t last_index = -1;
+  int32_t capacity = 0;
+  IdSet index;
+  int32_t indexed_through = -1;  // entries up to here are in `index`
+};
+
+// One 16-bit flag per check code; a flag is set when it is not 0.
+struct CheckFlags {
+  int16_t n01 = 0;
+  int16_t n02 = 0;
+  int16_t n03 = 0;
+  int16_t n04 = 0;
+};
+
+// Everything one call of drainnavigation builds; nothing outlives the call.
+struct RunState {
+  CheckFlags checks;
+  std::string data_prefix;
+  std::string results_path;
+  std::unique_ptr<TextWriter, WriterCloser> message_file;
+  std::unique_ptr<TextWriter, WriterCloser> results_file;
+  FlowTable flow;
+  IdList visited;
+  IdList pending;
+  // Where output reaches go when there is no results file (the batch
+  // command): appended in order, 0 left out as in the file.
+  std::vector<ReachId> *collected = nullptr;
+  uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
+};
+
+// Converts decimal text: leading white space, one optional sign, then digits
+// up to the first other character; no digits give 0. The value is reduced
+// modulo 2^32 into the 32-bit signed range. Reads no further than `end`.
+int32_t decimal_to_int(const char *text, const char *end);
+
+// True for the white space of decimal conversion: space, \t, \n, \v, \f, \r.
+inline bool is_blank_char(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+#endif  // MARVOT_INCLUDE_RUN_STATE_H_

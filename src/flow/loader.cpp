@@ -1,0 +1,109 @@
+// The load stage: reading dflow.txt into the flow table.
+#include <cstring>
+
+#include "flow.h"
+#include "output.h"
+
+namespace {
+
+// Records are gathered in blocks, so that loading never copies what it has
+// read and holds no more room than one block beyond the records.
+constexpr size_t kBlockRecords = 1 << 16;
+
+bool is_blank_line(const char *text, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (!is_blank_char(text[i])) return false;
+  return true;
+}
+
+[[noreturn]] void fail_load(RunState &state) {
+  state.message_file.reset();
+  end_process(1);
+}
+
+}  // namespace
+
+int parse_flow_line(const char *text, size_t size, FlowRecord &record) {
+  const char *p = text;
+  const char *end = text + size;
+  int32_t values[4] = {0, 0, 0, 0};
+  int found = 0;
+  while (found < 4) {
+    while (p < end && *p == ',') ++p;  // a run of commas is one separator
+    if (p == end) break;
+    values[found++] = decimal_to_int(p, end);
+    const void *comma = std::memchr(p, ',', static_cast<size_t>(end - p));
+    p = comma != nullptr ? static_cast<const char *>(comma) : end;
+  }
+  // The file gives the branch level before the flow code.
+  record.from_id = values[0];
+  record.to_id = values[1];
+  record.branch_level = values[2];
+  record.flow_code = values[3];
+  return found;
+}
+
+void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load) {
+  std::vector<std::vector<FlowRecord>> blocks;
+  int64_t count = 0;
+  int64_t line_number = 0;
+  LineView line;
+  while (read_line(reader, line)) {
+    ++line_number;
+    if (line_number == 1) continue;  // the header, whatever it holds
+    FlowRecord record{};
+    if (parse_flow_line(line.text, line.size, record) < 4) {
+      if (is_blank_line(line.text, line.size)) continue;
+      ++load.skipped;
+      if (load.keep_line_numbers) load.skipped_lines.push_back(line_number);
+      continue;
+    }
+    if (count == INT32_MAX) break;  // indexes are 32-bit
+    if (blocks.empty() || blocks.back().size() == kBlockRecords) {
+      blocks.emplace_back();
+      blocks.back().reserve(kBlockRecords);
+    }
+    record.ordinal = static_cast<int32_t>(count++);
+    blocks.back().push_back(record);
+    if (load.keep_line_numbers) load.record_lines.push_back(line_number);
+  }
+  table.records.clear();
+  table.records.reserve(static_cast<size_t>(count));
+  for (auto &block : blocks) {
+    table.records.insert(table.records.end(), block.begin(), block.end());
+    std::vector<FlowRecord>().swap(block);
+  }
+  table.last_index = static_cast<int32_t>(count - 1);
+}
+
+void load_flow_table(RunState &state, FlowLoad &load) {
+  FlowTable &table = state.flow;
+  table = FlowTable{};
+  std::string path = state.data_prefix + "dflow.txt";
+  log_message(state, Message::kFlowPath, {path});
+  ReaderPtr reader(open_reader(path));
+  if (!reader) {
+    log_message(state, Message::kFlowNotOpened, {path});
+    log_message(state, Message::kFlowNotOpenedEnd);
+    fail_load(state);
+  }
+  read_flow_records(*reader, table, load);
+  reader.reset();
+  const CheckFlags &c = state.checks;
+  sort_flow_table(table, c.n01 != 0 || c.n04 != 0, c.n02 != 0 || c.n03 != 0,
+                  false);
+}
+
+void Read_all(RunState &state) {
+  log_message(state, Message::kReadingFlow);
+  FlowLoad load;
+  load_flow_table(state, load);
+  if (load.skipped > 0) log_message(state, Message::kSkippedLines, {load.skipped});
+  if (state.flow.last_index < 0) {
+    log_message(state, Message::kNoRecords);
+    fail_load(state);
+  }
+  log_message(state, Message::kRecordsRead, {state.flow.last_index + 1});
+  log_message(state, Message::kSubscripts, {state.flow.last_index});
+  log_message(state, Message::kLoadEnd);
+}

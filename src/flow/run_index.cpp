@@ -1,0 +1,43 @@
+// The run index: from a reach to the first record of its run, in constant
+// expected time, beside an ordering of the table.
+#include "flow.h"
+
+namespace {
+
+inline uint32_t slot_of(int32_t key, uint32_t shift) {
+  // Fibonacci hashing: the high bits of the product spread any id pattern.
+  return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
+}
+
+}  // namespace
+
+void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
+                     bool key_of_to) {
+  auto key_at = [&](size_t i) { return key_of_to ? records[i].to_id : records[i].from_id; };
+  size_t runs = 0;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (key_at(i) != 0 && (i == 0 || key_at(i) != key_at(i - 1))) ++runs;
+  // At most three quarters full: probes stay short.
+  uint32_t bits = 4;
+  while ((size_t{1} << bits) * 3 < runs * 4) ++bits;
+  index.shift = 32 - bits;
+  index.slots.assign(size_t{1} << bits, RunIndex::Slot{0, -1});
+  const uint32_t mask = (1u << bits) - 1;
+  for (size_t i = 0; i < records.size(); ++i) {
+    int32_t key = key_at(i);
+    if (key == 0 || (i > 0 && key == key_at(i - 1))) continue;
+    uint32_t s = slot_of(key, index.shift);
+    while (index.slots[s].first != -1) s = (s + 1) & mask;
+    index.slots[s] = {key, static_cast<int32_t>(i)};
+  }
+}
+
+int32_t find_run(const RunIndex &index, int32_t key) {
+  if (index.slots.empty()) return -1;
+  const uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
+  for (uint32_t s = slot_of(key, index.shift);; s = (s + 1) & mask) {
+    const RunIndex::Slot &slot = index.slots[s];
+    if (slot.first == -1) return -1;
+    if (slot.key == key) return slot.first;
+  }
+}

@@ -1,0 +1,87 @@
+// Ordering the flow table for the walks: a stable radix sort on the signed
+// key, so that the records of a run keep the order of the file.
+#include <array>
+#include <utility>
+
+#include "flow.h"
+
+namespace {
+
+constexpr int kDigitBits = 11;
+constexpr uint32_t kBuckets = 1u << kDigitBits;
+constexpr int kPasses = 3;  // 11 + 11 + 10 bits
+
+// Flipping the sign bit makes unsigned order equal signed order.
+inline uint32_t sort_key(const FlowRecord &r, bool by_to) {
+  return static_cast<uint32_t>(by_to ? r.to_id : r.from_id) ^ 0x80000000u;
+}
+
+inline uint32_t digit(uint32_t key, int pass) {
+  return (key >> (pass * kDigitBits)) & (kBuckets - 1);
+}
+
+void scatter(const FlowRecord *from, size_t n, FlowRecord *to, bool by_to,
+             int pass, std::array<uint32_t, kBuckets> &next) {
+  for (size_t i = 0; i < n; ++i) {
+    to[next[digit(sort_key(from[i], by_to), pass)]++] = from[i];
+  }
+}
+
+// The records of `load` in ascending key order, load order within a run.
+// With `consume`, `load` may serve as scratch room and is left empty.
+std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
+                                bool consume) {
+  const size_t n = load.size();
+  std::vector<std::array<uint32_t, kBuckets>> counts(kPasses);
+  for (auto &c : counts) c.fill(0);
+  for (const FlowRecord &r : load) {
+    uint32_t key = sort_key(r, by_to);
+    for (int p = 0; p < kPasses; ++p) ++counts[static_cast<size_t>(p)][digit(key, p)];
+  }
+  std::vector<int> passes;
+  for (int p = 0; p < kPasses; ++p) {
+    // A digit that all keys share orders nothing.
+    bool shared = false;
+    for (uint32_t c : counts[static_cast<size_t>(p)]) shared |= c == n;
+    if (!shared) passes.push_back(p);
+  }
+  if (passes.empty()) return consume ? std::move(load) : load;
+
+  std::vector<FlowRecord> out(n);
+  std::vector<FlowRecord> spare;
+  const FlowRecord *from = load.data();
+  std::vector<FlowRecord> *into = &out;
+  for (size_t k = 0; k < passes.size(); ++k) {
+    std::array<uint32_t, kBuckets> next;
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+      next[b] = sum;
+      sum += counts[static_cast<size_t>(passes[k])][b];
+    }
+    if (k == 1) {
+      if (consume) spare = std::move(load);
+      else spare.resize(n);
+    }
+    scatter(from, n, into->data(), by_to, passes[k], next);
+    from = into->data();
+    into = into == &out ? &spare : &out;
+  }
+  std::vector<FlowRecord> result = std::move(from == out.data() ? out : spare);
+  if (consume) std::vector<FlowRecord>().swap(load);
+  return result;
+}
+
+}  // namespace
+
+void sort_flow_table(FlowTable &table, bool by_from, bool by_to,
+                     bool keep_load_order) {
+  if (by_from) {
+    table.by_from.records = ordered(table.records, false, !by_to && !keep_load_order);
+    build_run_index(table.by_from.runs, table.by_from.records, false);
+  }
+  if (by_to) {
+    table.by_to.records = ordered(table.records, true, !keep_load_order);
+    build_run_index(table.by_to.runs, table.by_to.records, true);
+  }
+  if ((by_from || by_to) && !keep_load_order) std::vector<FlowRecord>().swap(table.records);
+}

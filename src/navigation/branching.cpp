@@ -1,0 +1,99 @@
+// The branching walks: upstream with every tributary (N03) and downstream
+// with every divergence (N04). One algorithm; the walks differ in the key of
+// the run, the far end of a link, the admission test and the log.
+#include "flow.h"
+#include "navigation.h"
+#include "output.h"
+
+namespace {
+
+inline bool is_main_kind(const FlowRecord &link) {
+  return link.flow_code == 714 || (link.flow_code == 709 && link.branch_level == 0);
+}
+
+inline bool is_branch(const FlowRecord &link) {
+  return link.flow_code == 709 && link.branch_level != 0;
+}
+
+}  // namespace
+
+// The admission test is the pending list: a reach queued once, waiting or
+// taken, is neither chosen nor queued again, but a reach reached again by a
+// braid is walked again, and its links count against the budget again. That
+// budget is what ends the walk on a cycle.
+void walk_upstream_tributaries(RunState &state, ReachId start) {
+  clear_id_list(state.visited);
+  const std::vector<FlowRecord> &records = state.flow.by_to.records;
+  const int32_t last = state.flow.last_index;
+  IdList &pending = state.pending;
+  const int64_t budget = walk_budget(state.flow);
+  ReachId current = start;
+  int32_t cursor = -1;
+  int64_t links = 0;
+  while (cursor <= pending.last_index && links <= budget) {
+    if (visit(state, current, 1) == 0) write_result(state, current);
+    const ReachId key = current;
+    current = 0;
+    for (int32_t i = first_by_to(state.flow, key);
+         i >= 0 && i <= last && records[static_cast<size_t>(i)].to_id == key && links <= budget;
+         ++i, ++links) {
+      const FlowRecord &link = records[static_cast<size_t>(i)];
+      if (!is_main_kind(link) && !is_branch(link)) continue;
+      if (is_pending(state, link.from_id) == 1) continue;
+      // Choosing reach 0 chooses nothing, so a later main link still can.
+      if (is_main_kind(link) && current == 0) current = link.from_id;
+      else append_id(pending, link.from_id);
+    }
+    if (current == 0 && ++cursor <= pending.last_index)
+      current = pending.ids[static_cast<size_t>(cursor)];
+  }
+  if (links > budget) {
+    log_message(state, Message::kNavigationError);
+    state.navigation_errors |= 4;
+  }
+}
+
+// The walk admits a reach it has not stood on itself, whatever earlier walks
+// of the call output, so that divergences below their reaches are still
+// found; whether a reach is output is still the visited list's answer. A
+// reach queued twice is walked once: later copies are passed over, so each
+// link is examined at most once.
+void walk_downstream_divergences(RunState &state, ReachId start) {
+  const std::vector<FlowRecord> &records = state.flow.by_from.records;
+  const int32_t last = state.flow.last_index;
+  IdList queue = create_id_list();
+  IdSet stood;
+  const int64_t budget = walk_budget(state.flow);
+  ReachId current = start;
+  int32_t cursor = -1;
+  int64_t links = 0;
+  while (cursor <= queue.last_index && links <= budget) {
+    set_insert(stood, current);
+    if (visit(state, current, 1) == 0) {
+      log_message(state, Message::kOutputRoid, {current});
+      write_result(state, current);
+    }
+    const ReachId key = current;
+    current = 0;
+    for (int32_t i = first_by_from(state.flow, key);
+         i >= 0 && i <= last && records[static_cast<size_t>(i)].from_id == key && links <= budget;
+         ++i, ++links) {
+      const FlowRecord &link = records[static_cast<size_t>(i)];
+      if (!is_main_kind(link) && !is_branch(link)) continue;
+      if (set_holds(stood, link.to_id)) continue;
+      if (is_main_kind(link) && current == 0) current = link.to_id;
+      else append_id(queue, link.to_id);
+    }
+    if (current == 0) {
+      do {
+        ++cursor;
+      } while (cursor <= queue.last_index &&
+               set_holds(stood, queue.ids[static_cast<size_t>(cursor)]));
+      if (cursor <= queue.last_index) current = queue.ids[static_cast<size_t>(cursor)];
+    }
+  }
+  if (links > budget) {
+    log_message(state, Message::kNavigationError);
+    state.navigation_errors |= 8;
+  }
+}

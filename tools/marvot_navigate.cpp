@@ -1,0 +1,60 @@
+// marvot-navigate: runs one navigation request from the command line.
+#include <cstdio>
+#include <cstring>
+
+#include "marvot_navigate.h"
+
+namespace {
+
+// The library never returns this status, so it tells a usage error apart.
+constexpr int kUsageError = 64;
+
+const char kUsage[] =
+    "usage: marvot-navigate REQUEST\n"
+    "       marvot-navigate --help\n"
+    "\n"
+    "Runs one navigation request through drainnavigation and exits with the\n"
+    "value it returns.\n"
+    "\n"
+    "REQUEST is six fields separated by backticks (`); a run of backticks is\n"
+    "one separator, and fields behind the sixth are ignored:\n"
+    "  1 Checks     the walks: N01 downstream main path, N02 upstream main\n"
+    "               path, N03 upstream with every tributary, N04 downstream\n"
+    "               with every divergence; any order, other text ignored\n"
+    "  2 Reach      the start reach, a decimal number\n"
+    "  3 CU         the unit code: names the message file CU.out\n"
+    "  4 ViewName   begins the names of the flow table and results files\n"
+    "  5 Data Path  written to the message file only\n"
+    "  6 directory  the message directory, usually ending in a separator\n"
+    "\n"
+    "Files (paths are plain concatenations, no separator is added):\n"
+    "  read    directory + ViewName + dflow.txt   the flow table\n"
+    "  written directory + CU + .out              the message file (log)\n"
+    "  written directory + ViewName + results.txt the reaches output\n"
+    "\n"
+    "Example:\n"
+    "  marvot-navigate 'N01N03`5329293`walker`walker/`none`./'\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the request ran; results.txt is complete when the message file\n"
+    "      ends with \"Navigation completed\"\n"
+    "  1   the flow table is missing or holds no record (see the message file)\n"
+    "  2   fewer than six fields: no file written\n"
+    "  3   the message file cannot be created: no file written\n"
+    "  4   the results file cannot be created (see the message file)\n"
+    "  5   out of memory\n"
+    "  64  usage error of this program\n";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2) {
+    std::fputs(kUsage, stderr);
+    return kUsageError;
+  }
+  return drainnavigation(argv[1]);
+}
