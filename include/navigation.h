@@ -42,6 +42,10 @@ void set_clear(IdSet &set);
 // walks whose flags are set, in the order N01, N02, N03, N04.
 void navigate(RunState &state, ReachId start);
 
+// Runs the walks whose flags are set, in the order N01, N02, N03, N04, on
+// lists that navigate created (or that a caller emptied).
+void run_walks(RunState &state, ReachId start);
+
 // N01: downstream along the main path.
 void walk_downstream_main(RunState &state, ReachId start);
 

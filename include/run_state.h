@@ -93,6 +93,10 @@ struct RunState {
   FlowTable flow;
   IdList visited;
   IdList pending;
+  // Each walk's own bookkeeping, emptied as the walk starts: the reaches it
+  // stood on, and the N04 walk's list of reaches to walk.
+  IdSet stood;
+  IdList divergences;
   // Where output reaches go when there is no results file (the batch
   // command): appended in order, 0 left out as in the file.
   std::vector<ReachId> *collected = nullptr;

@@ -61,8 +61,11 @@ void walk_upstream_tributaries(RunState &state, ReachId start) {
 void walk_downstream_divergences(RunState &state, ReachId start) {
   const std::vector<FlowRecord> &records = state.flow.by_from.records;
   const int32_t last = state.flow.last_index;
-  IdList queue = create_id_list();
-  IdSet stood;
+  IdList &queue = state.divergences;
+  if (queue.capacity == 0) queue = create_id_list();
+  else clear_id_list(queue);
+  IdSet &stood = state.stood;
+  set_clear(stood);
   const int64_t budget = walk_budget(state.flow);
   ReachId current = start;
   int32_t cursor = -1;

@@ -19,7 +19,8 @@ struct MainstemWalk {
 void walk_mainstem(RunState &state, ReachId start, const MainstemWalk &walk) {
   const std::vector<FlowRecord> &records =
       walk.upstream ? state.flow.by_to.records : state.flow.by_from.records;
-  IdSet stood;
+  IdSet &stood = state.stood;
+  set_clear(stood);
   ReachId current = start;
   for (;;) {
     set_insert(stood, current);
