@@ -1,0 +1,72 @@
+# Windows-only settings: MarvotNavigate.dll with its one plain export, its
+# import library, the command-line program and the test hosts. Included from
+# the top-level CMakeLists.txt when the target is Windows.
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(MARVOT_WINDOWS_X86 TRUE)
+else()
+  set(MARVOT_WINDOWS_X86 FALSE)
+endif()
+
+# The compiler's run-time libraries go into each binary, so that nothing
+# beyond KERNEL32.dll and msvcrt.dll is needed at run time.
+set(MARVOT_WINDOWS_STATIC_RUNTIME -static-libgcc -static-libstdc++)
+
+# The DLL: MarvotNavigate.dll, not libMarvotNavigate.dll. The module-definition
+# file alone names the export; the function carries no dllexport, which on
+# x86 would add the decorated drainnavigation@4 beside it.
+target_sources(MarvotNavigate PRIVATE
+  src/platform/dll_main_windows.cpp
+  src/entry/MarvotNavigate.def)
+set_source_files_properties(src/platform/dll_main_windows.cpp PROPERTIES
+  COMPILE_OPTIONS "${MARVOT_WARNINGS}")
+set_target_properties(MarvotNavigate PROPERTIES
+  PREFIX ""
+  IMPORT_PREFIX ""
+  IMPORT_SUFFIX ".lib")
+target_link_options(MarvotNavigate PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
+if(MARVOT_WINDOWS_X86)
+  # The plain name in the .def resolves to the stdcall symbol
+  # drainnavigation@4; said explicitly, the linker does it without a warning.
+  target_link_options(MarvotNavigate PRIVATE "LINKER:--enable-stdcall-fixup")
+endif()
+
+# The import library that hosts link against. The linker's own one would
+# offer drainnavigation under the export's plain name, while a 32-bit host
+# compiled with the stdcall header asks for drainnavigation@4: dlltool -k
+# maps that decorated name to the plain export.
+if(NOT CMAKE_DLLTOOL)
+  message(FATAL_ERROR "dlltool not found: set CMAKE_DLLTOOL (the toolchain files do)")
+endif()
+if(MARVOT_WINDOWS_X86)
+  set(MARVOT_IMPORT_DEF ${CMAKE_CURRENT_SOURCE_DIR}/src/entry/MarvotNavigate_x86_import.def)
+  set(MARVOT_DLLTOOL_MACHINE i386)
+else()
+  set(MARVOT_IMPORT_DEF ${CMAKE_CURRENT_SOURCE_DIR}/src/entry/MarvotNavigate.def)
+  set(MARVOT_DLLTOOL_MACHINE i386:x86-64)
+endif()
+add_custom_command(TARGET MarvotNavigate POST_BUILD
+  COMMAND ${CMAKE_DLLTOOL} -k -m ${MARVOT_DLLTOOL_MACHINE}
+          -d ${MARVOT_IMPORT_DEF} -D MarvotNavigate.dll
+          -l $<TARGET_LINKER_FILE:MarvotNavigate>
+  COMMENT "Writing the import library MarvotNavigate.lib"
+  VERBATIM)
+set_property(TARGET MarvotNavigate APPEND PROPERTY LINK_DEPENDS ${MARVOT_IMPORT_DEF})
+
+# marvot-navigate.exe, from the same source as on Linux.
+# The library's objects are linked into it, so its drainnavigation is
+# declared as inside the library, not imported from the DLL.
+target_compile_definitions(marvot-navigate PRIVATE MARVOT_BUILDING_LIBRARY=1)
+target_link_options(marvot-navigate PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
+
+# The test hosts: one that loads the DLL at run time as Windows hosts do,
+# one that links the import library through the public header.
+add_executable(marvot-host tests/windows/host.c)
+target_compile_options(marvot-host PRIVATE ${MARVOT_WARNINGS})
+target_link_options(marvot-host PRIVATE -static-libgcc)
+
+add_executable(marvot-c-host tests/windows/c_host.c)
+target_include_directories(marvot-c-host PRIVATE include)
+target_compile_options(marvot-c-host PRIVATE ${MARVOT_WARNINGS})
+target_link_options(marvot-c-host PRIVATE -static-libgcc)
+target_link_libraries(marvot-c-host PRIVATE MarvotNavigate)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Cross-builds MarvotNavigate.dll, its import library, marvot-navigate.exe and
+# the test hosts for 32-bit and 64-bit Windows with mingw-w64, in
+# BUILD_ROOT/build-win32 and BUILD_ROOT/build-win64.
+#
+# usage: scripts/build-windows.sh [BUILD_ROOT]   (default: the repository)
+# Needs the compilers that scripts/install-windows-tools.sh installs.
+set -eu
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+root=${1:-$repo}
+mkdir -p "$root"
+root=$(cd "$root" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+for target in win32:i686 win64:x86_64; do
+  dir=$root/build-${target%%:*}
+  toolchain=$repo/cmake/mingw-${target#*:}.cmake
+  # The library's own tests need GoogleTest built for Linux; the Windows
+  # binaries are tested under wine by tests/windows/wine-tests.sh.
+  mkdir -p "$dir"
+  cmake -S "$repo" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF > "$dir/configure.log" 2>&1 \
+    || { cat "$dir/configure.log" >&2; exit 1; }
+  cmake --build "$dir" -j "$jobs"
+done
