@@ -1,0 +1,377 @@
+// Reach id lists, the dispatcher and the four walks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "flow.h"
+#include "marvot_navigate.h"
+#include "navigation.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(IdList, CreateAppendVisit) {
+  RunState state;
+  state.visited = create_id_list();
+  EXPECT_EQ(state.visited.last_index, -1);
+  EXPECT_EQ(state.visited.capacity, 50000);
+  for (ReachId r : {0, 1, -1, INT32_MIN, INT32_MAX}) EXPECT_EQ(is_visited(state, r), 0) << r;
+  // Add flags other than 1 only test.
+  EXPECT_EQ(visit(state, 7, 0), 0);
+  EXPECT_EQ(visit(state, 7, 2), 0);
+  EXPECT_EQ(state.visited.last_index, -1);
+  EXPECT_EQ(visit(state, 7, 1), 0);
+  EXPECT_EQ(state.visited.last_index, 0);
+  EXPECT_EQ(state.visited.ids[0], 7);
+  EXPECT_EQ(visit(state, 7, 1), 1);
+  EXPECT_EQ(state.visited.last_index, 0);
+  // 0, -1 and INT32_MIN are ids like any other, never an empty slot.
+  for (ReachId r : {0, -1, INT32_MIN}) {
+    EXPECT_EQ(visit(state, r, 1), 0) << r;
+    EXPECT_EQ(visit(state, r, 1), 1) << r;
+  }
+  EXPECT_EQ(visit(state, 1, 0), 0);
+  EXPECT_EQ(state.visited.last_index, 3);
+}
+
+TEST(IdList, GrowsAtEachMultipleOf50000AndClearsWithoutShrinking) {
+  RunState state;
+  state.pending = create_id_list();
+  IdList &list = state.pending;
+  for (int32_t i = 1; i < 50000; ++i) append_id(list, i * 7);
+  EXPECT_EQ(list.capacity, 50000);
+  append_id(list, 50000 * 7);  // the 50,000th append
+  EXPECT_EQ(list.capacity, 100000);
+  for (int32_t i = 50001; i <= 100000; ++i) append_id(list, i * 7);
+  EXPECT_EQ(list.capacity, 150000);
+  for (int32_t i = 1; i <= 100000; i += 997) ASSERT_EQ(is_pending(state, i * 7), 1) << i;
+  EXPECT_EQ(is_pending(state, 3), 0);
+  clear_id_list(list);
+  EXPECT_EQ(list.last_index, -1);
+  EXPECT_EQ(list.capacity, 150000);
+  for (int32_t i = 1; i <= 100000; i += 997) ASSERT_EQ(is_pending(state, i * 7), 0) << i;
+  for (int32_t i = 1; i <= 50000; ++i) append_id(list, -i);
+  EXPECT_EQ(list.capacity, 200000);
+  EXPECT_EQ(is_pending(state, -50000), 1);
+  EXPECT_EQ(is_pending(state, 7), 0);
+}
+
+TEST(IdSet, AnswersLikeAScanThroughGrowthAndClearing) {
+  IdSet set;
+  std::set<ReachId> model;
+  uint32_t x = 99;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 30000; ++i) {
+      x = x * 1103515245u + 12345u;
+      ReachId id = static_cast<ReachId>(x % 5000) - 2500;  // many repeats, 0 and negatives
+      if (i % 7 == 0) id = static_cast<ReachId>(x);
+      ASSERT_EQ(set_insert(set, id), model.insert(id).second);
+    }
+    for (ReachId id : {0, -1, INT32_MIN, INT32_MAX, 2500, -2500})
+      EXPECT_EQ(set_holds(set, id), model.count(id) == 1) << id;
+    set_clear(set);
+    model.clear();
+    for (ReachId id : {0, -1, INT32_MIN, 5}) EXPECT_FALSE(set_holds(set, id));
+  }
+}
+
+// The lines a call's walks wrote: between "Read_all completed" and
+// "Navigation completed", CR LF as on disk.
+std::string walk_lines(const std::string &messages) {
+  const std::string from = "Read_all completed\r\n";
+  const std::string to = "Navigation completed\r\n";
+  size_t a = messages.find(from);
+  size_t b = messages.rfind(to);
+  if (a == std::string::npos || b == std::string::npos) return "<incomplete>";
+  a += from.size();
+  return messages.substr(a, b - a);
+}
+
+struct WalkCase {
+  const char *name;
+  std::vector<Link> links;
+  const char *checks;
+  const char *start;
+  std::vector<ReachId> results;
+  std::string lines;  // the walks' lines, with "\n" line ends
+};
+
+void run_cases(const std::vector<WalkCase> &cases) {
+  for (const WalkCase &c : cases) {
+    ScratchDir dir;
+    CallResult r = run_call(dir, c.links, c.checks, c.start);
+    ASSERT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(result_reaches(r.results), c.results) << c.name;
+    EXPECT_EQ(walk_lines(r.messages), crlf(c.lines)) << c.name;
+  }
+}
+
+const std::vector<Link> kChain = {{11, 12, 0, 709}, {12, 13, 0, 709}};
+const std::vector<Link> kLongChain = {{11, 12, 0, 709}, {12, 13, 0, 709}, {13, 14, 0, 709}};
+
+TEST(Mainstem, FollowsTheChosenLink) {
+  run_cases({
+      {"N01 down the chain", kChain, "N01", "11", {11, 12, 13},
+       "Output ROID: 11\nOutput ROID: 12\nOutput ROID: 13\n"},
+      {"N02 up the chain", kChain, "N02", "13", {13, 12, 11},
+       "Output Roid: 13\nOutput Roid: 12\nOutput Roid: 11\n"},
+      {"N01 then N02 share the visited list", kChain, "N02N01", "12", {12, 13, 11},
+       "Output ROID: 12\nOutput ROID: 13\nOutput Roid: 11\n"},
+      {"N01 from a reach not in the table", kChain, "N01", "99", {99}, "Output ROID: 99\n"},
+      {"N02 from a reach not in the table", kChain, "N02", "99", {99}, "Output Roid: 99\n"},
+      {"N01 from 0", kChain, "N01", "x", {}, "Output ROID: 0\n"},
+      {"N01 and N02 from 0", kChain, "N01N02", "0", {}, "Output ROID: 0\n"},
+      {"N01 into 0", {{11, 12, 0, 709}, {12, 0, 0, 709}}, "N01", "11", {11, 12},
+       "Output ROID: 11\nOutput ROID: 12\nOutput ROID: 0\n"},
+      {"N02 from 0", {{0, 11, 0, 709}, {11, 12, 0, 709}}, "N02", "12", {12, 11},
+       "Output Roid: 12\nOutput Roid: 11\nOutput Roid: 0\n"},
+      {"N01 falls back to another code", {{11, 12, 0, 710}}, "N01", "11", {11, 12},
+       "Output ROID: 11\nOutput ROID: 12\n"},
+      {"N02 takes 709 and 714 only", {{11, 12, 0, 710}}, "N02", "12", {12}, "Output Roid: 12\n"},
+      {"reach 0 ends N01 in the lookups", {{11, 12, 0, 709}, {12, 0, 0, 709}, {0, 13, 0, 709}},
+       "N01", "11", {11, 12}, "Output ROID: 11\nOutput ROID: 12\nOutput ROID: 0\n"},
+      {"negative ids", {{-5, -6, 0, 709}, {-6, INT32_MIN, 0, 714}}, "N01", "-5",
+       {-5, -6, INT32_MIN}, "Output ROID: -5\nOutput ROID: -6\nOutput ROID: -2147483648\n"},
+      {"N01 takes the main path, N02 the lowest level",
+       {{11, 12, 1, 709}, {11, 13, 0, 709}, {14, 13, 1, 709}, {15, 13, 0, 709}}, "N01N02", "11",
+       {11, 13}, "Output ROID: 11\nOutput ROID: 13\n"},
+      {"N02 takes the lowest level", {{14, 13, 1, 709}, {15, 13, 0, 709}, {16, 13, 2, 709}},
+       "N02", "13", {13, 15}, "Output Roid: 13\nOutput Roid: 15\n"},
+  });
+}
+
+TEST(Mainstem, EndsWithAnErrorWhereItMeetsItsOwnTrack) {
+  const std::vector<Link> two = {{11, 12, 0, 709}, {12, 11, 0, 709}};
+  run_cases({
+      {"N01 on a two-reach cycle", two, "N01", "11", {11, 12},
+       "Output ROID: 11\nOutput ROID: 12\nNAVIGATION ERROR\n"},
+      {"N02 on a two-reach cycle", two, "N02", "11", {11, 12},
+       "Output Roid: 11\nOutput Roid: 12\nNAVIGATION ERROR\n"},
+      {"N01 into a cycle", {{11, 12, 0, 709}, {12, 13, 0, 709}, {13, 12, 0, 709}}, "N01", "11",
+       {11, 12, 13}, "Output ROID: 11\nOutput ROID: 12\nOutput ROID: 13\nNAVIGATION ERROR\n"},
+      {"N01 on a self-loop", {{11, 11, 0, 709}}, "N01", "11", {11},
+       "Output ROID: 11\nNAVIGATION ERROR\n"},
+      {"N02 goes on after N01's cycle",
+       {{12, 13, 1, 709}, {13, 12, 0, 709}, {20, 13, 0, 709}}, "N01N02", "12", {12, 13, 20},
+       "Output ROID: 12\nOutput ROID: 13\nNAVIGATION ERROR\nOutput Roid: 20\n"},
+  });
+}
+
+TEST(Branching, WalksEveryBranch) {
+  const std::vector<Link> tributaries = {
+      {11, 12, 0, 709}, {12, 13, 0, 709}, {15, 13, 1, 709}, {16, 15, 0, 709}, {17, 12, 2, 709}};
+  std::vector<WalkCase> cases = {
+      {"N03 up a chain", kLongChain, "N03", "14", {14, 13, 12, 11}, ""},
+      {"N04 down a chain", kLongChain, "N04", "11", {11, 12, 13, 14},
+       "Output Roid: 11\nOutput Roid: 12\nOutput Roid: 13\nOutput Roid: 14\n"},
+      {"N04 over a divergence that rejoins",
+       {{11, 12, 0, 709}, {11, 15, 1, 709}, {12, 13, 0, 709}, {15, 16, 0, 709}, {16, 13, 0, 709},
+        {13, 14, 0, 709}},
+       "N04", "11", {11, 12, 13, 14, 15, 16},
+       "Output Roid: 11\nOutput Roid: 12\nOutput Roid: 13\nOutput Roid: 14\n"
+       "Output Roid: 15\nOutput Roid: 16\n"},
+      {"N03: a queued reach is not chosen", {{17, 11, 1, 709}, {17, 11, 0, 709}, {18, 11, 0, 709}},
+       "N03", "11", {11, 18, 17}, ""},
+      {"N04: a reach queued and followed", {{11, 17, 1, 709}, {11, 17, 0, 709}, {11, 18, 0, 709}},
+       "N04", "11", {11, 17, 18}, "Output Roid: 11\nOutput Roid: 17\nOutput Roid: 18\n"},
+      {"N04: 714 is main-kind at any level",
+       {{11, 13, 3, 714}, {11, 12, 0, 714}, {12, 14, 0, 709}}, "N04", "11", {11, 13, 12, 14},
+       "Output Roid: 11\nOutput Roid: 13\nOutput Roid: 12\nOutput Roid: 14\n"},
+      {"N04: other codes are not followed",
+       {{11, 12, 0, 710}, {11, 13, 0, 709}, {13, 14, 0, 709}}, "N04", "11", {11, 13, 14},
+       "Output Roid: 11\nOutput Roid: 13\nOutput Roid: 14\n"},
+      {"N03: a negative level is a branch", {{12, 11, -1, 709}, {13, 11, 2, 714}, {14, 13, 0, 709}},
+       "N03", "11", {11, 13, 14, 12}, ""},
+      {"N03: start on a cycle of branch links",
+       {{12, 11, 1, 709}, {11, 12, 1, 709}, {13, 12, 1, 709}}, "N03", "11", {11, 12, 13}, ""},
+      {"N04: a reach queued twice",
+       {{11, 12, 0, 709}, {11, 19, 1, 709}, {12, 13, 0, 709}, {12, 19, 1, 709}, {13, 14, 0, 709}},
+       "N04", "11", {11, 12, 13, 14, 19},
+       "Output Roid: 11\nOutput Roid: 12\nOutput Roid: 13\nOutput Roid: 14\nOutput Roid: 19\n"},
+      {"N04: a second copy is passed over",
+       {{10, 20, 1, 709}, {10, 20, 1, 709}, {10, 30, 1, 709}, {20, 41, 0, 709}, {20, 42, 0, 709}},
+       "N04", "10", {10, 20, 41, 30, 42},
+       "Output Roid: 10\nOutput Roid: 20\nOutput Roid: 41\nOutput Roid: 30\nOutput Roid: 42\n"},
+      {"N03 re-walks a braid",
+       {{19, 18, 0, 709}, {18, 17, 0, 709}, {17, 16, 0, 709}, {17, 15, 0, 709}, {16, 14, 0, 709},
+        {15, 14, 1, 709}, {14, 13, 0, 709}},
+       "N03", "13", {13, 14, 16, 17, 18, 19, 15}, ""},
+      {"N04: a branch to 0 is walked and logged",
+       {{11, 12, 0, 709}, {12, 0, 1, 709}, {12, 13, 0, 709}}, "N04", "11", {11, 12, 13},
+       "Output Roid: 11\nOutput Roid: 12\nOutput Roid: 13\nOutput Roid: 0\n"},
+      {"N03: a branch from 0", {{0, 12, 1, 709}, {12, 13, 0, 709}}, "N03", "13", {13, 12}, ""},
+      {"N03: choosing 0 chooses nothing", {{0, 11, 0, 709}, {12, 11, 0, 709}}, "N03", "11",
+       {11, 12}, ""},
+      {"N04: choosing 0 chooses nothing", {{11, 12, 0, 709}, {12, 0, 0, 709}, {0, 13, 0, 709}},
+       "N04", "11", {11, 12}, "Output Roid: 11\nOutput Roid: 12\n"},
+      {"N03 from 0", kLongChain, "N03", "0", {}, ""},
+      {"N04 from 0", kLongChain, "N04", "0", {}, "Output Roid: 0\n"},
+      {"N03 from a reach not in the table", kLongChain, "N03", "99", {99}, ""},
+      {"N04 from a reach not in the table", kLongChain, "N04", "99", {99}, "Output Roid: 99\n"},
+      {"N03 on one link", {{11, 12, 0, 709}}, "N03", "12", {12, 11}, ""},
+      {"N04 on one link", {{11, 12, 0, 709}}, "N04", "11", {11, 12},
+       "Output Roid: 11\nOutput Roid: 12\n"},
+      {"N04 on one link of another code", {{11, 12, 0, 710}}, "N04", "11", {11},
+       "Output Roid: 11\n"},
+      {"N02 then N03 writes again", kLongChain, "N02N03", "14", {14, 13, 12, 11, 14, 13, 12, 11},
+       "Output Roid: 14\nOutput Roid: 13\nOutput Roid: 12\nOutput Roid: 11\n"},
+      {"N04 alone finds the divergence",
+       {{11, 12, 0, 709}, {12, 13, 0, 709}, {12, 15, 1, 709}, {15, 16, 0, 709}}, "N04", "11",
+       {11, 12, 13, 15, 16},
+       "Output Roid: 11\nOutput Roid: 12\nOutput Roid: 13\nOutput Roid: 15\nOutput Roid: 16\n"},
+      {"N04 after N01 still finds it",
+       {{11, 12, 0, 709}, {12, 13, 0, 709}, {12, 15, 1, 709}, {15, 16, 0, 709}}, "N01N04", "11",
+       {11, 12, 13, 15, 16},
+       "Output ROID: 11\nOutput ROID: 12\nOutput ROID: 13\nOutput Roid: 15\nOutput Roid: 16\n"},
+  };
+  // The tributaries come in the order queued, whatever the table order.
+  std::vector<Link> order = tributaries;
+  std::sort(order.begin(), order.end(), [](const Link &a, const Link &b) { return a.from < b.from; });
+  do {
+    cases.push_back({"N03 tributaries in any table order", order, "N03", "13",
+                     {13, 12, 11, 15, 16, 17}, ""});
+  } while (std::next_permutation(order.begin(), order.end(),
+                                 [](const Link &a, const Link &b) { return a.from < b.from; }));
+  run_cases(cases);
+}
+
+TEST(Branching, BudgetEndsN03OnACycleButNotN04) {
+  const std::vector<Link> cycle = {{11, 12, 0, 709}, {12, 11, 0, 709}};
+  std::vector<Link> diamonds;  // eight branch-only splits that rejoin, 100 to 124
+  for (int32_t top = 100; top < 124; top += 3) {
+    diamonds.push_back({top, top + 1, 1, 709});
+    diamonds.push_back({top, top + 2, 1, 709});
+    diamonds.push_back({top + 1, top + 3, 1, 709});
+    diamonds.push_back({top + 2, top + 3, 1, 709});
+  }
+  std::vector<ReachId> all;
+  std::string logged;
+  for (int32_t r = 100; r <= 124; ++r) {
+    all.push_back(r);
+    logged += "Output Roid: " + std::to_string(r) + "\n";
+  }
+  run_cases({
+      {"N03 on a cycle", cycle, "N03", "11", {11, 12}, "NAVIGATION ERROR\n"},
+      {"N04 on a cycle", cycle, "N04", "11", {11, 12}, "Output Roid: 11\nOutput Roid: 12\n"},
+      {"N03 then N04 on a cycle", cycle, "N04N03", "12", {12, 11},
+       "NAVIGATION ERROR\n"},
+      {"N04 over eight diamonds", diamonds, "N04", "100", all, logged},
+  });
+}
+
+// Each walk alone, and what any combination must then give: the walks run
+// in code order, N03 empties the visited list, and every walk leaves out
+// what the visited list already holds.
+TEST(Navigate, EveryCombinationOfCheckCodes) {
+  const std::vector<Link> net = {
+      {1, 2, 0, 709}, {2, 3, 0, 709}, {2, 4, 1, 709}, {4, 5, 0, 709}, {5, 3, 0, 709},
+      {3, 6, 0, 709}, {7, 2, 1, 709}, {8, 7, 0, 709}, {9, 3, 2, 709}, {10, 9, 0, 714},
+      {6, 11, 0, 710}};
+  const char *start = "2";
+  const std::map<std::string, std::vector<ReachId>> alone = {
+      {"N01", {2, 3, 6, 11}},
+      {"N02", {2, 1}},
+      {"N03", {2, 1, 7, 8}},
+      {"N04", {2, 3, 6, 4, 5}},
+  };
+  const std::map<std::string, std::string> log_text = {
+      {"N01", "Output ROID: "}, {"N02", "Output Roid: "}, {"N03", ""}, {"N04", "Output Roid: "}};
+  for (int mask = 0; mask < 16; ++mask) {
+    std::string checks = "x";
+    std::vector<ReachId> expected;
+    std::string lines;
+    std::set<ReachId> visited;
+    for (int w = 0; w < 4; ++w) {
+      if ((mask & (1 << w)) == 0) continue;
+      const std::string code = "N0" + std::to_string(w + 1);
+      checks = code + checks;  // written in reverse order: order does not matter
+      if (code == "N03") visited.clear();
+      for (ReachId r : alone.at(code)) {
+        if (!visited.insert(r).second) continue;
+        expected.push_back(r);
+        if (!log_text.at(code).empty()) lines += log_text.at(code) + std::to_string(r) + "\n";
+      }
+    }
+    ScratchDir dir;
+    CallResult r = run_call(dir, net, checks, start);
+    EXPECT_EQ(result_reaches(r.results), expected) << checks;
+    EXPECT_EQ(walk_lines(r.messages), crlf(lines)) << checks;
+  }
+}
+
+// Reaches downstream of (or upstream from) `start` over links of code 709
+// or 714, by a plain search of the whole link list.
+std::set<ReachId> reachable(const std::vector<Link> &links, ReachId start, bool down) {
+  std::set<ReachId> seen = {start};
+  std::vector<ReachId> todo = {start};
+  while (!todo.empty()) {
+    ReachId r = todo.back();
+    todo.pop_back();
+    for (const Link &l : links) {
+      if (l.code != 709 && l.code != 714) continue;
+      ReachId near = down ? l.from : l.to;
+      ReachId far = down ? l.to : l.from;
+      if (near == r && seen.insert(far).second) todo.push_back(far);
+    }
+  }
+  return seen;
+}
+
+std::vector<Link> read_links(const std::string &path) {
+  std::istringstream in(read_file(path));
+  std::string line;
+  std::getline(in, line);
+  std::vector<Link> links;
+  while (std::getline(in, line)) {
+    Link l;
+    char c;
+    std::istringstream fields(line);
+    fields >> l.from >> c >> l.to >> c >> l.level >> c >> l.code;
+    links.push_back(l);
+  }
+  return links;
+}
+
+TEST(RealNetworks, N03FromTheOutletHoldsTheWholeBundledBasin) {
+  const std::vector<Link> links = read_links(MARVOT_REAL_DATA "/walker/dflow.txt");
+  std::set<ReachId> froms, all;
+  for (const Link &l : links) {
+    froms.insert(l.from);
+    all.insert(l.from);
+    all.insert(l.to);
+  }
+  ReachId outlet = 0;
+  for (ReachId r : all)
+    if (froms.count(r) == 0) outlet = r;
+  ScratchDir dir;
+  CallResult r = run_call(dir, links, "N03", std::to_string(outlet));
+  std::vector<ReachId> got = result_reaches(r.results);
+  EXPECT_EQ(got.size(), 62u);
+  EXPECT_EQ(std::set<ReachId>(got.begin(), got.end()), all);
+  EXPECT_EQ(walk_lines(r.messages), "");
+}
+
+TEST(RealNetworks, N04FromEachHeadwaterHoldsExactlyWhatLiesDownstream) {
+  const std::vector<Link> links = read_links(MARVOT_TEST_DATA "/new_hope/dflow.txt");
+  std::set<ReachId> tos, heads;
+  for (const Link &l : links) tos.insert(l.to);
+  for (const Link &l : links)
+    if (tos.count(l.from) == 0) heads.insert(l.from);
+  ASSERT_GT(heads.size(), 10u);
+  ScratchDir dir;
+  write_file(dir.path + "net/dflow.txt", read_file(MARVOT_TEST_DATA "/new_hope/dflow.txt"));
+  for (ReachId head : heads) {
+    std::string request = request_for(dir, "N04", std::to_string(head));
+    ASSERT_EQ(drainnavigation(request.c_str()), 0);
+    std::vector<ReachId> got = result_reaches(read_file(dir.path + "net/results.txt"));
+    std::set<ReachId> unique(got.begin(), got.end());
+    EXPECT_EQ(unique.size(), got.size()) << head;
+    EXPECT_EQ(unique, reachable(links, head, true)) << head;
+    EXPECT_EQ(read_file(dir.path + "t.out").find("NAVIGATION ERROR"), std::string::npos) << head;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Text-mode streams and the process end.
+#include <gtest/gtest.h>
+
+#include "platform.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::string> all_lines(const std::string &path) {
+  ReaderPtr reader(open_reader(path));
+  EXPECT_TRUE(reader);
+  std::vector<std::string> lines;
+  LineView line;
+  while (reader && read_line(*reader, line)) lines.emplace_back(line.text, line.size);
+  return lines;
+}
+
+TEST(TextWriter, LineFeedsBecomeCrLfAndNumbersAreSignedDecimal) {
+  ScratchDir dir;
+  TextWriter *w = open_writer(dir.path + "out.txt");
+  ASSERT_NE(w, nullptr);
+  writer_put(*w, "a\nb\n\nc", 6);
+  for (int32_t n : {0, 7, -7, INT32_MAX, INT32_MIN}) {
+    writer_put_int(*w, n);
+    writer_put(*w, "\n", 1);
+  }
+  close_writer(w);
+  EXPECT_EQ(read_file(dir.path + "out.txt"),
+            "a\r\nb\r\n\r\nc0\r\n7\r\n-7\r\n2147483647\r\n-2147483648\r\n");
+}
+
+TEST(TextWriter, HoldsItsBufferUntilFlushedFullOrClosed) {
+  ScratchDir dir;
+  const std::string path = dir.path + "out.txt";
+  TextWriter *w = open_writer(path);
+  ASSERT_NE(w, nullptr);
+  writer_put(*w, "x\n", 2);
+  EXPECT_EQ(read_file(path), "");
+  writer_flush(*w);
+  EXPECT_EQ(read_file(path), "x\r\n");
+  // Filling the buffer writes it out; the rest waits.
+  std::string block(kWriterBufferSize, 'y');
+  writer_put(*w, block.data(), block.size());
+  writer_put(*w, "z", 1);
+  EXPECT_EQ(read_file(path), "x\r\n" + block);
+  close_writer(w);
+  EXPECT_EQ(read_file(path), "x\r\n" + block + "z");
+}
+
+TEST(TextWriter, EmptiesAnExistingFileAndRefusesADirectory) {
+  ScratchDir dir;
+  write_file(dir.path + "old.txt", "a much longer earlier content\r\n");
+  TextWriter *w = open_writer(dir.path + "old.txt");
+  ASSERT_NE(w, nullptr);
+  writer_put(*w, "new\n", 4);
+  close_writer(w);
+  EXPECT_EQ(read_file(dir.path + "old.txt"), "new\r\n");
+  EXPECT_EQ(open_writer(dir.path), nullptr);
+  EXPECT_EQ(open_writer(dir.path + "missing/x.txt"), nullptr);
+}
+
+TEST(TextReader, ReadsLinesAsATextStream) {
+  struct Row {
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"lf", "a\nb\n", {"a", "b"}},
+      {"crlf", "a\r\nb\r\n", {"a", "b"}},
+      {"lone cr kept", "a\rb\r\nc\r", {"a\rb", "c\r"}},
+      {"cr cr lf", "a\r\r\n", {"a\r"}},
+      {"last line without lf", "a\nb", {"a", "b"}},
+      {"empty lines", "\n\r\n\n", {"", "", ""}},
+      {"0x1A ends the file", "a\nb\x1A" "c\nd\n", {"a", "b"}},
+      {"0x1A first", "\x1A" "a\n", {}},
+      {"nul is a character", std::string("1\0,2\n", 5), {std::string("1\0,2", 4)}},
+      {"empty file", "", {}},
+  };
+  for (const Row &row : rows) {
+    ScratchDir dir;
+    write_file(dir.path + "in.txt", row.bytes);
+    EXPECT_EQ(all_lines(dir.path + "in.txt"), row.lines) << row.name;
+  }
+}
+
+TEST(TextReader, ReadsLinesLongerThanItsChunkWhole) {
+  ScratchDir dir;
+  std::string long_line(3 * 1024 * 1024 + 17, 'z');
+  long_line[1 << 20] = '\r';  // a CR at a chunk boundary stays a CR
+  write_file(dir.path + "in.txt", "h\r\n" + long_line + "\r\nend");
+  std::vector<std::string> lines = all_lines(dir.path + "in.txt");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], long_line);
+  EXPECT_EQ(lines[2], "end");
+}
+
+TEST(TextReader, CrLfSplitAcrossChunksReadsAsLineFeed) {
+  ScratchDir dir;
+  std::string first((1 << 20) - 1, 'a');  // its CR is the chunk's last byte
+  write_file(dir.path + "in.txt", first + "\r\nb\r\n");
+  EXPECT_EQ(all_lines(dir.path + "in.txt"), (std::vector<std::string>{first, "b"}));
+}
+
+TEST(TextReader, MissingFileAndDirectoryAreNotOpened) {
+  ScratchDir dir;
+  EXPECT_EQ(open_reader(dir.path + "none.txt"), nullptr);
+  EXPECT_EQ(open_reader(dir.path), nullptr);
+}
+
+TEST(EndProcess, WritesOutEveryOpenWriterFirst) {
+  ScratchDir dir;
+  const std::string path = dir.path + "open.txt";
+  EXPECT_EXIT(
+      {
+        TextWriter *w = open_writer(path);
+        writer_put(*w, "kept\n", 5);
+        end_process(1);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(read_file(path), "kept\r\n");
+}
+
+}  // namespace
