@@ -1,0 +1,67 @@
+// Generated tables on disk. The summary is written last, so a directory
+// without one holds a table that was cut off and is generated again.
+#include "bench_tables.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Raised whenever the generator's output changes, so that old tables on disk
+// are not taken for new ones.
+constexpr int kGeneratorVersion = 1;
+
+}  // namespace
+
+std::string table_name(const NetworkOptions &o) {
+  std::string s = "links-" + std::to_string(o.links) + "-seed-" + std::to_string(o.seed);
+  if (o.big_basin_reaches >= 0) s += "-big-" + std::to_string(o.big_basin_reaches);
+  if (o.braid_fraction != NetworkOptions{}.braid_fraction) {
+    s += "-braid-" + std::to_string(o.braid_fraction);
+  }
+  if (o.braided_everywhere) s += "-braided";
+  if (o.negative_ids) s += "-negative";
+  return s + "-v" + std::to_string(kGeneratorVersion) + "/";
+}
+
+bool ensure_table(const std::string &data_dir, const NetworkOptions &options,
+                  BenchTable &table, std::string &error) {
+  namespace fs = std::filesystem;
+  table.data_dir = data_dir;
+  if (table.data_dir.empty() || table.data_dir.back() != '/') table.data_dir += '/';
+  table.name = table_name(options);
+  const std::string dir = table.data_dir + table.name;
+  table.flow_path = dir + "dflow.txt";
+  const std::string summary_path = dir + "summary.txt";
+  std::error_code ec;
+  if (!read_summary(summary_path, table.summary)) {
+    fs::create_directories(dir, ec);
+    if (ec) {
+      error = "cannot create " + dir + ": " + ec.message();
+      return false;
+    }
+    fs::remove(summary_path, ec);
+    std::fprintf(stderr, "generating %s\n", table.flow_path.c_str());
+    GeneratedNetwork network;
+    if (!generate_network(options, network, error)) return false;
+    if (!write_flow_file(table.flow_path, network.links)) {
+      error = "cannot write " + table.flow_path;
+      return false;
+    }
+    std::FILE *f = std::fopen(summary_path.c_str(), "w");
+    if (f == nullptr) {
+      error = "cannot write " + summary_path;
+      return false;
+    }
+    write_summary(f, network.summary);
+    std::fclose(f);
+    table.summary = network.summary;
+  }
+  table.file_bytes = static_cast<int64_t>(fs::file_size(table.flow_path, ec));
+  if (ec) {
+    error = "cannot read " + table.flow_path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,29 @@
+// Generated tables kept on disk between benchmark runs, one directory each.
+#ifndef MARVOT_BENCH_BENCH_TABLES_H_
+#define MARVOT_BENCH_BENCH_TABLES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "network.h"
+
+// A generated table: `data_dir`/`name`/dflow.txt with summary.txt beside it.
+struct BenchTable {
+  std::string data_dir;  // ends in '/'; serves as a request's message directory
+  std::string name;      // ends in '/'; serves as a request's ViewName
+  std::string flow_path;
+  int64_t file_bytes = 0;
+  NetworkSummary summary;
+};
+
+// The directory name that `options` give: every option that changes the
+// table is in it, with the generator's version.
+std::string table_name(const NetworkOptions &options);
+
+// Finds the table that `options` describe under `data_dir`, or generates it
+// there first. Returns false with `error` set when it can be neither read
+// nor written.
+bool ensure_table(const std::string &data_dir, const NetworkOptions &options,
+                  BenchTable &table, std::string &error);
+
+#endif  // MARVOT_BENCH_BENCH_TABLES_H_

@@ -1,0 +1,348 @@
+// marvot-bench: each stage of a call on generated tables of 100k to 10M
+// links, then the whole call through drainnavigation.
+//
+// Stages, each for every table size:
+//   load     read_flow_records on the file (the page cache warm)
+//   sort     sort_flow_table for one key order and for both, run index built
+//   N01..N04 one walk on a table sorted both ways: N01 and N04 from the
+//            largest basin's farthest headwater, N02 and N03 from its outlet
+//   call     drainnavigation with N03 from the outlet: load, sort, walk and
+//            both files
+// and the N03 call on a table where every reach braids, which the walk
+// budget ends.
+//
+// Own options (before Google Benchmark's own --benchmark_* options):
+//   --sizes=100k,1M,3M  table sizes in links (default; 10M is added by
+//                       --with-10m or MARVOT_BENCH_10M=1)
+//   --data-dir=DIR      where generated tables are kept (MARVOT_BENCH_DATA,
+//                       else ./bench-data)
+//   --smoke             100k links and a tiny minimum time: a check that
+//                       every stage runs, not a measurement
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_tables.h"
+#include "flow.h"
+#include "marvot_navigate.h"
+#include "navigation.h"
+#include "platform.h"
+#include "run_state.h"
+
+namespace {
+
+struct Settings {
+  std::vector<int64_t> sizes;
+  std::string data_dir;
+  bool smoke = false;
+};
+
+// One generated table, loaded and sorted once for the stages that start
+// from a loaded table.
+struct SizeFixture {
+  BenchTable table;
+  BenchTable braided;               // every reach braids; same size, up to 3M
+  bool has_braided = false;
+  std::vector<FlowRecord> records;  // load order
+  RunState walk_state;              // flow sorted both ways
+  std::vector<ReachId> collected;
+  bool ready = false;
+};
+
+std::map<int64_t, std::unique_ptr<SizeFixture>> &fixtures() {
+  static std::map<int64_t, std::unique_ptr<SizeFixture>> all;
+  return all;
+}
+
+bool load_records(const std::string &path, FlowTable &table, std::string &error) {
+  ReaderPtr reader(open_reader(path));
+  if (!reader) {
+    error = "cannot open " + path;
+    return false;
+  }
+  FlowLoad load;
+  read_flow_records(*reader, table, load);
+  if (load.skipped != 0) {
+    error = path + ": lines skipped";
+    return false;
+  }
+  return true;
+}
+
+// The fixture of `links` with its table loaded and sorted; null on failure,
+// with the reason given to the benchmark.
+SizeFixture *ready_fixture(benchmark::State &state, int64_t links) {
+  SizeFixture &f = *fixtures().at(links);
+  if (!f.ready) {
+    FlowTable table;
+    std::string error;
+    if (!load_records(f.table.flow_path, table, error)) {
+      state.SkipWithError(error.c_str());
+      return nullptr;
+    }
+    f.records = table.records;
+    sort_flow_table(table, true, true, false);
+    f.walk_state.flow = std::move(table);
+    f.ready = true;
+  }
+  return &f;
+}
+
+void count_links(benchmark::State &state, int64_t links) {
+  state.counters["links"] = static_cast<double>(links);
+  // Seconds per link: how the stage scales, side by side across sizes.
+  state.counters["per_link"] = benchmark::Counter(
+      static_cast<double>(links),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void bm_load(benchmark::State &state) {
+  const int64_t links = state.range(0);
+  const BenchTable &t = fixtures().at(links)->table;
+  for (auto _ : state) {
+    FlowTable table;
+    std::string error;
+    if (!load_records(t.flow_path, table, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    if (table.last_index + 1 != links) {
+      state.SkipWithError("record count differs from the table's links");
+      return;
+    }
+    benchmark::DoNotOptimize(table.records.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * t.file_bytes);
+  count_links(state, links);
+}
+
+void bm_sort(benchmark::State &state, bool by_from, bool by_to) {
+  const int64_t links = state.range(0);
+  SizeFixture *f = ready_fixture(state, links);
+  if (f == nullptr) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FlowTable table;
+    table.records = f->records;
+    table.last_index = static_cast<int32_t>(links - 1);
+    state.ResumeTiming();
+    sort_flow_table(table, by_from, by_to, false);
+    benchmark::DoNotOptimize(table.by_to.records.data());
+    benchmark::DoNotOptimize(table.by_from.records.data());
+    state.PauseTiming();
+    table = FlowTable{};
+    state.ResumeTiming();
+  }
+  count_links(state, links);
+}
+
+using Walk = void (*)(RunState &, ReachId);
+
+void bm_walk(benchmark::State &state, Walk walk, bool from_outlet) {
+  const int64_t links = state.range(0);
+  SizeFixture *f = ready_fixture(state, links);
+  if (f == nullptr) return;
+  RunState &rs = f->walk_state;
+  const ReachId start = from_outlet ? f->table.summary.outlet : f->table.summary.headwater;
+  const std::string log_path = f->table.data_dir + "bench-walk.out";
+  uint8_t errors = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // What navigate gives each call: fresh lists and sets.
+    rs.visited = create_id_list();
+    rs.pending = create_id_list();
+    rs.stood = IdSet{};
+    rs.divergences = IdList{};
+    rs.navigation_errors = 0;
+    f->collected.clear();
+    rs.collected = &f->collected;
+    rs.message_file.reset(open_writer(log_path));
+    if (!rs.message_file) {
+      state.SkipWithError(("cannot create " + log_path).c_str());
+      return;
+    }
+    state.ResumeTiming();
+    walk(rs, start);
+    errors |= rs.navigation_errors;
+  }
+  rs.message_file.reset();
+  state.counters["reaches"] = static_cast<double>(f->collected.size());
+  state.counters["nav_error"] = errors != 0 ? 1 : 0;
+  count_links(state, links);
+}
+
+int64_t count_lines(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+}
+
+bool file_holds(const std::string &path, const char *text) {
+  std::ifstream in(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return all.find(text) != std::string::npos;
+}
+
+void bm_call(benchmark::State &state, bool braided) {
+  const int64_t links = state.range(0);
+  const SizeFixture &f = *fixtures().at(links);
+  const BenchTable &t = braided ? f.braided : f.table;
+  const std::string cu = braided ? "bench-call-braided" : "bench-call";
+  const std::string request = "N03`" + std::to_string(t.summary.outlet) + "`" + cu + "`" +
+                              t.name + "`none`" + t.data_dir;
+  for (auto _ : state) {
+    int32_t status = drainnavigation(request.c_str());
+    if (status != 0) {
+      state.SkipWithError(("drainnavigation returned " + std::to_string(status)).c_str());
+      return;
+    }
+  }
+  const std::string log = t.data_dir + cu + ".out";
+  if (!file_holds(log, "Navigation completed")) {
+    state.SkipWithError(("no \"Navigation completed\" in " + log).c_str());
+    return;
+  }
+  state.counters["reaches"] =
+      static_cast<double>(count_lines(t.data_dir + t.name + "results.txt") - 1);
+  state.counters["nav_error"] = file_holds(log, "NAVIGATION ERROR") ? 1 : 0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * t.file_bytes);
+  count_links(state, links);
+}
+
+bool parse_size(const std::string &text, int64_t &value) {
+  char *end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return false;
+  if (*end == 'k' || *end == 'K') {
+    v *= 1e3;
+    ++end;
+  } else if (*end == 'M' || *end == 'm') {
+    v *= 1e6;
+    ++end;
+  }
+  if (*end != '\0' || !(v >= 1 && v <= 1e9)) return false;
+  value = static_cast<int64_t>(v + 0.5);
+  return true;
+}
+
+bool parse_sizes(const std::string &list, std::vector<int64_t> &sizes) {
+  sizes.clear();
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t comma = list.find(',', begin);
+    if (comma == std::string::npos) comma = list.size();
+    int64_t v = 0;
+    if (!parse_size(list.substr(begin, comma - begin), v)) return false;
+    sizes.push_back(v);
+    begin = comma + 1;
+  }
+  return !sizes.empty();
+}
+
+// Takes this program's own options out of argv; returns false on a bad one.
+bool take_settings(int &argc, char **argv, Settings &s) {
+  const char *env_dir = std::getenv("MARVOT_BENCH_DATA");
+  s.data_dir = env_dir != nullptr && *env_dir != '\0' ? env_dir : "bench-data";
+  const char *env_10m = std::getenv("MARVOT_BENCH_10M");
+  bool with_10m = env_10m != nullptr && std::strcmp(env_10m, "1") == 0;
+  std::string sizes = "100k,1M,3M";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--sizes=", 0) == 0) {
+      sizes = a.substr(8);
+    } else if (a.rfind("--data-dir=", 0) == 0) {
+      s.data_dir = a.substr(11);
+    } else if (a == "--with-10m") {
+      with_10m = true;
+    } else if (a == "--smoke") {
+      s.smoke = true;
+    } else {
+      argv[kept++] = argv[i];
+      continue;
+    }
+  }
+  argc = kept;
+  if (s.smoke) sizes = "100k";
+  if (!parse_sizes(sizes, s.sizes)) {
+    std::fprintf(stderr, "marvot-bench: bad --sizes: %s\n", sizes.c_str());
+    return false;
+  }
+  if (with_10m && !s.smoke) s.sizes.push_back(10000000);
+  return true;
+}
+
+constexpr int64_t kLargestBraided = 3000000;
+
+benchmark::internal::Benchmark *shape(benchmark::internal::Benchmark *b,
+                                      const Settings &s,
+                                      int64_t largest = INT64_MAX) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (int64_t n : s.sizes) {
+    if (n <= largest) b->Arg(n);
+  }
+  if (s.smoke) b->MinTime(0.001);
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Settings settings;
+  if (!take_settings(argc, argv, settings)) return 64;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 64;
+
+  for (int64_t n : settings.sizes) {
+    auto f = std::make_unique<SizeFixture>();
+    NetworkOptions options;
+    options.links = n;
+    std::string error;
+    if (!ensure_table(settings.data_dir, options, f->table, error)) {
+      std::fprintf(stderr, "marvot-bench: %s\n", error.c_str());
+      return 1;
+    }
+    // The budget ends N03 there after 30 link examinations per record,
+    // seconds beyond 3M links.
+    options.braided_everywhere = true;
+    f->has_braided = n <= kLargestBraided;
+    if (f->has_braided && !ensure_table(settings.data_dir, options, f->braided, error)) {
+      std::fprintf(stderr, "marvot-bench: %s\n", error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "table %s: %lld bytes, largest basin %lld reaches\n",
+                 f->table.flow_path.c_str(), static_cast<long long>(f->table.file_bytes),
+                 static_cast<long long>(f->table.summary.big_basin_reaches));
+    fixtures()[n] = std::move(f);
+  }
+
+  const Settings &s = settings;
+  shape(benchmark::RegisterBenchmark("load", bm_load), s);
+  shape(benchmark::RegisterBenchmark("sort_by_to", bm_sort, false, true), s);
+  shape(benchmark::RegisterBenchmark("sort_by_from", bm_sort, true, false), s);
+  shape(benchmark::RegisterBenchmark("sort_both", bm_sort, true, true), s);
+  shape(benchmark::RegisterBenchmark("N01_from_headwater", bm_walk,
+                                     walk_downstream_main, false), s);
+  shape(benchmark::RegisterBenchmark("N02_from_outlet", bm_walk,
+                                     walk_upstream_main, true), s);
+  shape(benchmark::RegisterBenchmark("N03_from_outlet", bm_walk,
+                                     walk_upstream_tributaries, true), s);
+  shape(benchmark::RegisterBenchmark("N04_from_headwater", bm_walk,
+                                     walk_downstream_divergences, false), s);
+  shape(benchmark::RegisterBenchmark("call_N03_from_outlet", bm_call, false), s);
+  shape(benchmark::RegisterBenchmark("call_N03_braided_everywhere", bm_call, true), s,
+        kLargestBraided);
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
