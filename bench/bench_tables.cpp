@@ -2,7 +2,11 @@
 // without one holds a table that was cut off and is generated again.
 #include "bench_tables.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -63,5 +67,44 @@ bool ensure_table(const std::string &data_dir, const NetworkOptions &options,
     error = "cannot read " + table.flow_path + ": " + ec.message();
     return false;
   }
+  return true;
+}
+
+bool ensure_table_apart(const std::string &data_dir, const NetworkOptions &options,
+                        BenchTable &table, std::string &error) {
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    error = "cannot fork";
+    return false;
+  }
+  if (child == 0) {
+    bool ok = ensure_table(data_dir, options, table, error);
+    if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+    std::fflush(nullptr);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    error = "generating the table failed";
+    return false;
+  }
+  return ensure_table(data_dir, options, table, error);
+}
+
+bool parse_link_count(const char *text, int64_t &value) {
+  char *end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text) return false;
+  if (*end == 'k' || *end == 'K') {
+    v *= 1e3;
+    ++end;
+  } else if (*end == 'M' || *end == 'm') {
+    v *= 1e6;
+    ++end;
+  }
+  if (*end != '\0' || !(v >= 1 && v <= 1e9)) return false;
+  value = static_cast<int64_t>(v + 0.5);
   return true;
 }

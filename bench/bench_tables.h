@@ -26,4 +26,13 @@ std::string table_name(const NetworkOptions &options);
 bool ensure_table(const std::string &data_dir, const NetworkOptions &options,
                   BenchTable &table, std::string &error);
 
+// ensure_table in a child process, so that generating leaves no trace in
+// this process's peak memory or open files.
+bool ensure_table_apart(const std::string &data_dir, const NetworkOptions &options,
+                        BenchTable &table, std::string &error);
+
+// Parses a link count: digits with an optional suffix k (thousand) or M
+// (million), "1.5M" too. Returns false for anything else or below 1.
+bool parse_link_count(const char *text, int64_t &value);
+
 #endif  // MARVOT_BENCH_BENCH_TABLES_H_

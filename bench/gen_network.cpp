@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_tables.h"
 #include "network.h"
 
 namespace {
@@ -33,22 +34,6 @@ const char kUsage[] =
     "The summary (key=value lines, on standard error and in --info) names\n"
     "the largest basin's outlet (the start of N02 and N03) and its\n"
     "headwater farthest from the outlet (the start of N01 and N04).\n";
-
-bool parse_count(const char *text, int64_t &value) {
-  char *end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text) return false;
-  if (*end == 'k' || *end == 'K') {
-    v *= 1e3;
-    ++end;
-  } else if (*end == 'M' || *end == 'm') {
-    v *= 1e6;
-    ++end;
-  }
-  if (*end != '\0' || !(v >= 0 && v <= 4e9)) return false;
-  value = static_cast<int64_t>(v + 0.5);
-  return true;
-}
 
 int usage_error(const char *what, const char *arg) {
   std::fprintf(stderr, "marvot-gen-network: %s%s%s (see --help)\n", what,
@@ -78,9 +63,9 @@ int main(int argc, char **argv) {
     } else if (std::strcmp(a, "--negative-ids") == 0) {
       options.negative_ids = true;
     } else if (takes_value("--links")) {
-      if (!parse_count(value, options.links)) return usage_error("bad --links", value);
+      if (!parse_link_count(value, options.links)) return usage_error("bad --links", value);
     } else if (takes_value("--big-basin")) {
-      if (!parse_count(value, options.big_basin_reaches)) {
+      if (!parse_link_count(value, options.big_basin_reaches)) {
         return usage_error("bad --big-basin", value);
       }
     } else if (takes_value("--seed")) {

@@ -218,22 +218,6 @@ void bm_call(benchmark::State &state, bool braided) {
   count_links(state, links);
 }
 
-bool parse_size(const std::string &text, int64_t &value) {
-  char *end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str()) return false;
-  if (*end == 'k' || *end == 'K') {
-    v *= 1e3;
-    ++end;
-  } else if (*end == 'M' || *end == 'm') {
-    v *= 1e6;
-    ++end;
-  }
-  if (*end != '\0' || !(v >= 1 && v <= 1e9)) return false;
-  value = static_cast<int64_t>(v + 0.5);
-  return true;
-}
-
 bool parse_sizes(const std::string &list, std::vector<int64_t> &sizes) {
   sizes.clear();
   size_t begin = 0;
@@ -241,7 +225,7 @@ bool parse_sizes(const std::string &list, std::vector<int64_t> &sizes) {
     size_t comma = list.find(',', begin);
     if (comma == std::string::npos) comma = list.size();
     int64_t v = 0;
-    if (!parse_size(list.substr(begin, comma - begin), v)) return false;
+    if (!parse_link_count(list.substr(begin, comma - begin).c_str(), v)) return false;
     sizes.push_back(v);
     begin = comma + 1;
   }

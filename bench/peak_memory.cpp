@@ -1,0 +1,81 @@
+// marvot-bench-memory: the peak resident memory of a process that makes one
+// whole N03 call from the largest basin's outlet, against the bytes of the
+// loaded records (20 per link). The table is generated, when missing, in a
+// child process, so that this process holds nothing but the call.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench_tables.h"
+#include "marvot_navigate.h"
+#include "process_stats.h"
+#include "run_state.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: marvot-bench-memory [--links N] [--data-dir DIR] [--goal RATIO]\n"
+    "  --links N      links of the generated table (3M)\n"
+    "  --data-dir DIR where generated tables are kept (bench-data)\n"
+    "  --goal RATIO   exit 1 when the peak exceeds RATIO x the records' bytes\n";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  NetworkOptions options;
+  options.links = 3000000;
+  std::string data_dir = "bench-data";
+  double goal = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char *a = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (value != nullptr && std::strcmp(a, "--links") == 0 &&
+        parse_link_count(value, options.links)) {
+      ++i;
+    } else if (value != nullptr && std::strcmp(a, "--data-dir") == 0) {
+      data_dir = value;
+      ++i;
+    } else if (value != nullptr && std::strcmp(a, "--goal") == 0 &&
+               (goal = std::atof(value)) > 0) {
+      ++i;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 64;
+    }
+  }
+
+  BenchTable table;
+  std::string error;
+  if (!ensure_table_apart(data_dir, options, table, error)) {
+    std::fprintf(stderr, "marvot-bench-memory: %s\n", error.c_str());
+    return 1;
+  }
+  const int64_t before_kib = peak_rss_kib();
+  const std::string request = "N03`" + std::to_string(table.summary.outlet) +
+                              "`bench-memory`" + table.name + "`none`" + table.data_dir;
+  const int32_t status = drainnavigation(request.c_str());
+  const int64_t peak_kib = peak_rss_kib();
+  if (status != 0) {
+    std::fprintf(stderr, "marvot-bench-memory: drainnavigation returned %d\n", status);
+    return 1;
+  }
+  const double record_bytes = static_cast<double>(sizeof(FlowRecord)) *
+                              static_cast<double>(table.summary.links);
+  const double ratio = static_cast<double>(peak_kib) * 1024.0 / record_bytes;
+  std::printf("table              %s\n", table.flow_path.c_str());
+  std::printf("links              %lld\n", static_cast<long long>(table.summary.links));
+  std::printf("file bytes         %lld\n", static_cast<long long>(table.file_bytes));
+  std::printf("record bytes       %.0f (%zu per link)\n", record_bytes, sizeof(FlowRecord));
+  std::printf("peak before call   %lld KiB\n", static_cast<long long>(before_kib));
+  std::printf("peak (maxrss)      %lld KiB\n", static_cast<long long>(peak_kib));
+  std::printf("peak / records     %.2f\n", ratio);
+  std::printf("call's own share   %.2f (peak less the process before the call)\n",
+              static_cast<double>(peak_kib - before_kib) * 1024.0 / record_bytes);
+  if (goal > 0) {
+    std::printf("goal               at most %.2f: %s\n", goal,
+                ratio <= goal ? "met" : "MISSED");
+    if (ratio > goal) return 1;
+  }
+  return 0;
+}
