@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, MARVOT_BENCHMARKS=ON) and runs them:
+#   marvot-bench             load, sort, each walk and the whole N03 call on
+#                            generated tables of 100k, 1M and 3M links
+#   marvot-bench-memory      peak resident memory of one whole N03 call on
+#                            the 3M table, against the records' bytes (goal 3x)
+#   marvot-bench-call-loop   1,000 calls in one process, failing ones among
+#                            them: memory and open files stay flat
+#
+# usage: scripts/bench.sh [--smoke] [--with-10m] [marvot-bench options...]
+#   --smoke     a short run for CI (100k links, tiny minimum time; no memory
+#               goal, since at that size the process itself outweighs the
+#               table): checks that every stage runs, measures nothing
+#   --with-10m  adds the 10M-link table (generated once, about 300 MB)
+# Other arguments go to marvot-bench, e.g. --benchmark_filter=call.
+# Generated tables are kept in $MARVOT_BENCH_DATA (default build-bench/bench-data).
+#
+# Exit status: 0 when every program ran and every check held.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+smoke=0
+bench_args=()
+for arg in "$@"; do
+    case "$arg" in
+        --smoke) smoke=1 ;;
+        *) bench_args+=("$arg") ;;
+    esac
+done
+
+bash scripts/install-bench-tools.sh
+
+build=build-bench
+data=${MARVOT_BENCH_DATA:-$build/bench-data}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
+    -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target marvot-gen-network marvot-bench \
+    marvot-bench-memory marvot-bench-call-loop
+mkdir -p "$data"
+bin=$build/bench
+status=0
+
+if [ "$smoke" -eq 1 ]; then
+    echo "== benchmark smoke run (100k links)"
+    "$bin/marvot-bench" --smoke --data-dir="$data" "${bench_args[@]}" || status=1
+    echo "== peak memory of one N03 call (100k links, no goal)"
+    "$bin/marvot-bench-memory" --links 100k --data-dir "$data" || status=1
+    echo "== 1,000 calls in one process"
+    "$bin/marvot-bench-call-loop" --links 5k --calls 1000 --data-dir "$data" || status=1
+else
+    echo "== stage benchmarks"
+    "$bin/marvot-bench" --data-dir="$data" \
+        --benchmark_out="$build/bench-results.json" --benchmark_out_format=json \
+        "${bench_args[@]}" || status=1
+    echo "== peak memory of one N03 call (3M links, goal 3x the records)"
+    "$bin/marvot-bench-memory" --links 3M --data-dir "$data" --goal 3 || status=1
+    echo "== 1,000 calls in one process"
+    "$bin/marvot-bench-call-loop" --links 20k --calls 1000 --data-dir "$data" || status=1
+fi
+exit "$status"
