@@ -70,3 +70,34 @@ target_include_directories(marvot-c-host PRIVATE include)
 target_compile_options(marvot-c-host PRIVATE ${MARVOT_WARNINGS})
 target_link_options(marvot-c-host PRIVATE -static-libgcc)
 target_link_libraries(marvot-c-host PRIVATE MarvotNavigate)
+
+# The platform layer's tests, built for Windows and run under wine, so that
+# the text streams and the process end are proven on msvcrt too. GoogleTest
+# is built here from its sources (Debian's googletest package).
+set(MARVOT_GTEST_SOURCE_DIR /usr/src/googletest/googletest CACHE PATH
+  "GoogleTest sources, built for the Windows test programs")
+if(EXISTS ${MARVOT_GTEST_SOURCE_DIR}/src/gtest-all.cc)
+  add_library(marvot_windows_gtest STATIC
+    ${MARVOT_GTEST_SOURCE_DIR}/src/gtest-all.cc
+    ${MARVOT_GTEST_SOURCE_DIR}/src/gtest_main.cc)
+  # Our port header goes first: the win32-thread compilers lack std::mutex.
+  target_include_directories(marvot_windows_gtest SYSTEM BEFORE
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/gtest_port
+           ${MARVOT_GTEST_SOURCE_DIR}/include
+    PRIVATE ${MARVOT_GTEST_SOURCE_DIR})
+
+  add_executable(marvot-platform-tests
+    tests/platform_test.cpp
+    tests/test_support.cpp
+    tests/windows/mkdtemp_windows.cpp
+    $<TARGET_OBJECTS:marvot_entry>)
+  target_include_directories(marvot-platform-tests PRIVATE tests tests/windows)
+  target_compile_options(marvot-platform-tests PRIVATE ${MARVOT_WARNINGS}
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  # The test support calls drainnavigation, linked in, not imported.
+  target_compile_definitions(marvot-platform-tests PRIVATE MARVOT_BUILDING_LIBRARY=1)
+  set_source_files_properties(tests/test_support.cpp PROPERTIES COMPILE_OPTIONS
+    "-include;${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/mkdtemp_windows.h")
+  target_link_libraries(marvot-platform-tests PRIVATE marvot_core marvot_windows_gtest)
+  target_link_options(marvot-platform-tests PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
+endif()

@@ -25,6 +25,8 @@ command -v i686-w64-mingw32-dlltool >/dev/null 2>&1 \
 command -v wine >/dev/null 2>&1 || need_packages+=(wine)
 have_package wine64 || need_packages+=(wine64)
 have_package wine32:i386 || need_packages+=(wine32:i386)
+# GoogleTest's sources, built for Windows to run the platform tests under wine.
+[ -f /usr/src/googletest/googletest/src/gtest-all.cc ] || need_packages+=(googletest)
 command -v zip >/dev/null 2>&1 || need_packages+=(zip)
 command -v unzip >/dev/null 2>&1 || need_packages+=(unzip)
 

@@ -63,6 +63,7 @@ fi
 
 passed=0
 failed=0
+skipped=0
 total() {
   local counts
   counts=$(sed -n 's/^counts: //p' "$1" | tail -n 1)
@@ -71,8 +72,11 @@ total() {
     failed=$((failed + 1))
     return
   fi
-  passed=$((passed + ${counts% *}))
-  failed=$((failed + ${counts#* }))
+  local p f s
+  read -r p f s <<< "$counts"
+  passed=$((passed + p))
+  failed=$((failed + f))
+  skipped=$((skipped + s))
 }
 
 work=$root/build-wine/cases
@@ -109,5 +113,5 @@ else
   failed=$((failed + 1))
 fi
 
-echo "windows: $passed passed, $failed failed"
+echo "windows: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -10,7 +10,8 @@
 #   OTHER_DLL   the DLL of the other bitness, to show that loading it fails
 #               with error 193
 # The caller sets WINEPREFIX and keeps a wineserver running. Prints one line
-# per check, then "counts: PASSED FAILED"; exits 1 when a check failed.
+# per check, then "counts: PASSED FAILED SKIPPED"; exits 1 when a check
+# failed.
 set -u
 
 arch=$1
@@ -28,8 +29,10 @@ esac
 
 passed=0
 failed=0
+skipped=0
 pass() { passed=$((passed + 1)); echo "ok   $arch $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL $arch $1: $2"; }
+skip() { skipped=$((skipped + 1)); echo "SKIP $arch $1: $2"; }
 
 # Unix path to the path wine shows programs (drive Z: is the root).
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -377,5 +380,35 @@ if [ -n "$other_dll" ]; then
   host_failure host_wrong_bitness 91 'error 193' 'N01`11`07`v1_`none`./' "$(win_path "$other_dll")"
 fi
 
-echo "counts: $passed $failed"
+# ---- the platform layer's own tests, built for Windows ---------------------
+
+# EndProcess.WritesOutEveryOpenWriterFirst needs fork-style death tests: on
+# Windows GoogleTest's child runs the test again from its start, makes a
+# scratch folder of its own and writes there, so the parent finds nothing.
+# What it proves, our buffers written out before the process ends, is shown
+# on Windows by the missing_table cases above (the results header survives).
+platform_skip=EndProcess.WritesOutEveryOpenWriterFirst
+platform_tests() {
+  local name="platform layer tests (tests/platform_test.cpp)"
+  local exe=$win_build/marvot-platform-tests.exe
+  if [ ! -f "$exe" ]; then
+    fail "$name" "marvot-platform-tests.exe was not built (are GoogleTest's sources in /usr/src/googletest?)"
+    return
+  fi
+  dir=$work/platform_tests
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  wine_in "$dir" "$exe" "--gtest_filter=-$platform_skip"
+  local ran
+  ran=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests*\.$/\1/p')
+  if [ "$status" -eq 0 ] && [ -n "$ran" ] && [ "$ran" -gt 0 ]; then
+    pass "$name: $ran passed"
+  else
+    fail "$name" "exit status $status; $(printf '%s\n' "$out" | grep -E 'FAILED|Failure' | head -n 5 | tr '\n' ' ')"
+  fi
+  skip "platform test $platform_skip" "needs fork-style death tests; the process end is shown by missing_table"
+}
+platform_tests
+
+echo "counts: $passed $failed $skipped"
 [ "$failed" -eq 0 ]
