@@ -16,3 +16,9 @@ echo "== clang++ build and tests"
 cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-clang -j"$jobs"
 ctest --test-dir build-clang -j"$jobs" --output-on-failure
+
+# --- Windows: cross-built DLLs, programs and platform tests run under wine
+# (scripts/windows-test.sh; skipped with the reason when the tools cannot be
+# installed, a failure with CI=true).
+echo "== Windows builds under wine"
+bash scripts/windows-test.sh
