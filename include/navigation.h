@@ -35,6 +35,9 @@ bool set_insert(IdSet &set, ReachId id);
 // True when `id` is in the set.
 bool set_holds(const IdSet &set, ReachId id);
 
+// Starts loading what a test of `id` will read.
+void set_prefetch(const IdSet &set, ReachId id);
+
 // Empties the set in constant time; its room stays.
 void set_clear(IdSet &set);
 

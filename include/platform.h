@@ -54,6 +54,7 @@ struct TextReader {
   size_t end = 0;
   bool at_end = false;  // end of file, a 0x1A byte, or a read error met
   bool failed = false;  // a read error ended the stream
+  int64_t size_hint = 0;  // the file's size when known, else 0
   std::vector<char> line;  // a line that spans chunks is assembled here
 };
 
@@ -80,8 +81,30 @@ struct LineView {
 // line cut off by a read error is not returned.
 bool read_line(TextReader &r, LineView &line);
 
+// Asks the system to back a large block, not yet touched, with huge pages:
+// the tables of a national network are walked in random order, and small
+// pages make most of those steps a TLB miss. A hint only; it may do nothing.
+void advise_large(const void *block, size_t bytes);
+
+// Reserves room for `n` elements and gives the hint above for it, before
+// the room is touched.
+template <class T>
+void reserve_large(std::vector<T> &v, size_t n) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  advise_large(v.data(), v.capacity() * sizeof(T));
+}
+
 // Writes out and flushes every writer still open.
 void flush_open_writers();
+
+// For the command-line program: true when standard error is a terminal.
+// Not part of the library.
+bool stderr_is_terminal();
+
+// For the command-line program: standard output writes bytes as they are,
+// a line feed staying one byte on every system. Not part of the library.
+void set_stdout_binary();
 
 // Ends the process with `status` after writing out every open writer.
 [[noreturn]] void end_process(int status);

@@ -103,14 +103,48 @@ struct RunState {
   uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
 };
 
-// Converts decimal text: leading white space, one optional sign, then digits
-// up to the first other character; no digits give 0. The value is reduced
-// modulo 2^32 into the 32-bit signed range. Reads no further than `end`.
-int32_t decimal_to_int(const char *text, const char *end);
+// The home slot of a 32-bit key in a table of 2^(32 - shift) slots:
+// Fibonacci hashing, whose high product bits spread any pattern of ids.
+inline uint32_t hash_slot(uint32_t key, uint32_t shift) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
+}
+
+// Starts loading the cache line at `p`; the walks use it to overlap the
+// lookups of the next reach with the work on this one.
+inline void prefetch(const void *p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
 
 // True for the white space of decimal conversion: space, \t, \n, \v, \f, \r.
 inline bool is_blank_char(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// Converts decimal text at `text`: leading white space, one optional sign,
+// then digits up to the first other character; no digits give 0. The value
+// is reduced modulo 2^32 into the 32-bit signed range, by unsigned
+// arithmetic, so that no count of digits is undefined. Moves `text` past
+// what it read, never beyond `end`.
+inline int32_t parse_decimal(const char *&text, const char *end) {
+  while (text < end && is_blank_char(*text)) ++text;
+  bool negative = false;
+  if (text < end && (*text == '+' || *text == '-')) {
+    negative = *text == '-';
+    ++text;
+  }
+  uint32_t value = 0;
+  while (text < end && static_cast<unsigned char>(*text - '0') < 10) {
+    value = value * 10u + static_cast<uint32_t>(*text - '0');
+    ++text;
+  }
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+// parse_decimal of the text from `text` to `end`.
+int32_t decimal_to_int(const char *text, const char *end);
 
 #endif  // MARVOT_INCLUDE_RUN_STATE_H_

@@ -6,9 +6,11 @@
 
 namespace {
 
-// Records are gathered in blocks, so that loading never copies what it has
-// read and holds no more room than one block beyond the records.
-constexpr size_t kBlockRecords = 1 << 16;
+// The shortest line that holds a record, "1,2,0,7" and its line feed: the
+// file's size over it bounds the number of records, so the table's room is
+// reserved once and never copied. Room that no record fills is never
+// touched and takes no memory.
+constexpr int64_t kShortestRecordLine = 8;
 
 bool is_blank_line(const char *text, size_t size) {
   for (size_t i = 0; i < size; ++i)
@@ -31,9 +33,12 @@ int parse_flow_line(const char *text, size_t size, FlowRecord &record) {
   while (found < 4) {
     while (p < end && *p == ',') ++p;  // a run of commas is one separator
     if (p == end) break;
-    values[found++] = decimal_to_int(p, end);
-    const void *comma = std::memchr(p, ',', static_cast<size_t>(end - p));
-    p = comma != nullptr ? static_cast<const char *>(comma) : end;
+    values[found++] = parse_decimal(p, end);
+    // A field ends at its comma; what follows the number in it is ignored.
+    if (p < end && *p != ',') {
+      const void *comma = std::memchr(p, ',', static_cast<size_t>(end - p));
+      p = comma != nullptr ? static_cast<const char *>(comma) : end;
+    }
   }
   // The file gives the branch level before the flow code.
   record.from_id = values[0];
@@ -44,7 +49,10 @@ int parse_flow_line(const char *text, size_t size, FlowRecord &record) {
 }
 
 void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load) {
-  std::vector<std::vector<FlowRecord>> blocks;
+  std::vector<FlowRecord> &records = table.records;
+  records.clear();
+  if (reader.size_hint > 0)
+    reserve_large(records, static_cast<size_t>(reader.size_hint / kShortestRecordLine + 1));
   int64_t count = 0;
   int64_t line_number = 0;
   LineView line;
@@ -59,19 +67,9 @@ void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load) {
       continue;
     }
     if (count == INT32_MAX) break;  // indexes are 32-bit
-    if (blocks.empty() || blocks.back().size() == kBlockRecords) {
-      blocks.emplace_back();
-      blocks.back().reserve(kBlockRecords);
-    }
     record.ordinal = static_cast<int32_t>(count++);
-    blocks.back().push_back(record);
+    records.push_back(record);
     if (load.keep_line_numbers) load.record_lines.push_back(line_number);
-  }
-  table.records.clear();
-  table.records.reserve(static_cast<size_t>(count));
-  for (auto &block : blocks) {
-    table.records.insert(table.records.end(), block.begin(), block.end());
-    std::vector<FlowRecord>().swap(block);
   }
   table.last_index = static_cast<int32_t>(count - 1);
 }

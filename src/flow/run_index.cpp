@@ -5,8 +5,7 @@
 namespace {
 
 inline uint32_t slot_of(int32_t key, uint32_t shift) {
-  // Fibonacci hashing: the high bits of the product spread any id pattern.
-  return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
+  return hash_slot(static_cast<uint32_t>(key), shift);
 }
 
 }  // namespace
@@ -21,6 +20,7 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   uint32_t bits = 4;
   while ((size_t{1} << bits) * 3 < runs * 4) ++bits;
   index.shift = 32 - bits;
+  reserve_large(index.slots, size_t{1} << bits);
   index.slots.assign(size_t{1} << bits, RunIndex::Slot{0, -1});
   const uint32_t mask = (1u << bits) - 1;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -30,6 +30,10 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
     while (index.slots[s].first != -1) s = (s + 1) & mask;
     index.slots[s] = {key, static_cast<int32_t>(i)};
   }
+}
+
+void prefetch_run(const RunIndex &index, int32_t key) {
+  if (!index.slots.empty()) prefetch(&index.slots[slot_of(key, index.shift)]);
 }
 
 int32_t find_run(const RunIndex &index, int32_t key) {

@@ -47,7 +47,9 @@ std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
   }
   if (passes.empty()) return consume ? std::move(load) : load;
 
-  std::vector<FlowRecord> out(n);
+  std::vector<FlowRecord> out;
+  reserve_large(out, n);
+  out.resize(n);
   std::vector<FlowRecord> spare;
   const FlowRecord *from = load.data();
   std::vector<FlowRecord> *into = &out;
@@ -60,7 +62,10 @@ std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
     }
     if (k == 1) {
       if (consume) spare = std::move(load);
-      else spare.resize(n);
+      else {
+        reserve_large(spare, n);
+        spare.resize(n);
+      }
     }
     scatter(from, n, into->data(), by_to, passes[k], next);
     from = into->data();

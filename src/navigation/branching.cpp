@@ -15,6 +15,26 @@ inline bool is_branch(const FlowRecord &link) {
   return link.flow_code == 709 && link.branch_level != 0;
 }
 
+// The walks are chains of cache misses on tables far larger than the
+// cache: the run of the reach chosen next is found, and its first record
+// and what the walk will test there start loading, while this reach's
+// remaining links are examined.
+inline int32_t run_ahead(const FlowOrdering &order, const IdSet &visited, ReachId reach) {
+  set_prefetch(visited, reach);
+  const int32_t first = reach == 0 ? -1 : find_run(order.runs, reach);
+  if (first >= 0) prefetch(&order.records[static_cast<size_t>(first)]);
+  return first;
+}
+
+// The entry after the one just taken from a queue starts loading too.
+inline void queue_ahead(const FlowOrdering &order, const IdSet &visited,
+                        const IdList &queue, int32_t cursor) {
+  if (cursor + 1 > queue.last_index) return;
+  const ReachId next = queue.ids[static_cast<size_t>(cursor + 1)];
+  set_prefetch(visited, next);
+  prefetch_run(order.runs, next);
+}
+
 }  // namespace
 
 // The admission test is the pending list: a reach queued once, waiting or
@@ -27,25 +47,36 @@ void walk_upstream_tributaries(RunState &state, ReachId start) {
   const int32_t last = state.flow.last_index;
   IdList &pending = state.pending;
   const int64_t budget = walk_budget(state.flow);
+  const FlowOrdering &order = state.flow.by_to;
   ReachId current = start;
   int32_t cursor = -1;
   int64_t links = 0;
+  int32_t next_run = first_by_to(state.flow, start);
   while (cursor <= pending.last_index && links <= budget) {
     if (visit(state, current, 1) == 0) write_result(state, current);
     const ReachId key = current;
+    int32_t i = next_run;
     current = 0;
-    for (int32_t i = first_by_to(state.flow, key);
-         i >= 0 && i <= last && records[static_cast<size_t>(i)].to_id == key && links <= budget;
+    next_run = -1;
+    for (; i >= 0 && i <= last && records[static_cast<size_t>(i)].to_id == key && links <= budget;
          ++i, ++links) {
       const FlowRecord &link = records[static_cast<size_t>(i)];
       if (!is_main_kind(link) && !is_branch(link)) continue;
+      prefetch_run(order.runs, link.from_id);
       if (is_pending(state, link.from_id) == 1) continue;
       // Choosing reach 0 chooses nothing, so a later main link still can.
-      if (is_main_kind(link) && current == 0) current = link.from_id;
-      else append_id(pending, link.from_id);
+      if (is_main_kind(link) && current == 0) {
+        current = link.from_id;
+        next_run = run_ahead(order, state.visited.index, current);
+      } else {
+        append_id(pending, link.from_id);
+      }
     }
-    if (current == 0 && ++cursor <= pending.last_index)
+    if (current == 0 && ++cursor <= pending.last_index) {
       current = pending.ids[static_cast<size_t>(cursor)];
+      next_run = first_by_to(state.flow, current);
+      queue_ahead(order, state.visited.index, pending, cursor);
+    }
   }
   if (links > budget) {
     log_message(state, Message::kNavigationError);
@@ -67,9 +98,11 @@ void walk_downstream_divergences(RunState &state, ReachId start) {
   IdSet &stood = state.stood;
   set_clear(stood);
   const int64_t budget = walk_budget(state.flow);
+  const FlowOrdering &order = state.flow.by_from;
   ReachId current = start;
   int32_t cursor = -1;
   int64_t links = 0;
+  int32_t next_run = first_by_from(state.flow, start);
   while (cursor <= queue.last_index && links <= budget) {
     set_insert(stood, current);
     if (visit(state, current, 1) == 0) {
@@ -77,22 +110,32 @@ void walk_downstream_divergences(RunState &state, ReachId start) {
       write_result(state, current);
     }
     const ReachId key = current;
+    int32_t i = next_run;
     current = 0;
-    for (int32_t i = first_by_from(state.flow, key);
-         i >= 0 && i <= last && records[static_cast<size_t>(i)].from_id == key && links <= budget;
+    next_run = -1;
+    for (; i >= 0 && i <= last && records[static_cast<size_t>(i)].from_id == key && links <= budget;
          ++i, ++links) {
       const FlowRecord &link = records[static_cast<size_t>(i)];
       if (!is_main_kind(link) && !is_branch(link)) continue;
+      prefetch_run(order.runs, link.to_id);
       if (set_holds(stood, link.to_id)) continue;
-      if (is_main_kind(link) && current == 0) current = link.to_id;
-      else append_id(queue, link.to_id);
+      if (is_main_kind(link) && current == 0) {
+        current = link.to_id;
+        next_run = run_ahead(order, state.visited.index, current);
+      } else {
+        append_id(queue, link.to_id);
+      }
     }
     if (current == 0) {
       do {
         ++cursor;
       } while (cursor <= queue.last_index &&
                set_holds(stood, queue.ids[static_cast<size_t>(cursor)]));
-      if (cursor <= queue.last_index) current = queue.ids[static_cast<size_t>(cursor)];
+      if (cursor <= queue.last_index) {
+        current = queue.ids[static_cast<size_t>(cursor)];
+        next_run = first_by_from(state.flow, current);
+        queue_ahead(order, state.visited.index, queue, cursor);
+      }
     }
   }
   if (links > budget) {

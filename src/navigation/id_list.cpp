@@ -20,6 +20,7 @@ void append_id(IdList &list, ReachId reach) {
   // The count alone decides: the append that brings it to a multiple of
   // 50,000 raises the capacity, so a list always has a free entry.
   if ((list.last_index + 1) % kListStep == 0) list.capacity += kListStep;
+  if (list.ids.size() == list.ids.capacity()) reserve_large(list.ids, 2 * list.ids.size());
   list.ids.push_back(reach);
 }
 
@@ -30,10 +31,18 @@ void clear_id_list(IdList &list) {
   list.indexed_through = -1;
 }
 
-int16_t list_holds(IdList &list, ReachId reach) {
-  // Lists that nothing searches never pay for an index.
+namespace {
+
+// Lists that nothing searches never pay for an index.
+void bring_index_up_to_date(IdList &list) {
   while (list.indexed_through < list.last_index)
     set_insert(list.index, list.ids[static_cast<size_t>(++list.indexed_through)]);
+}
+
+}  // namespace
+
+int16_t list_holds(IdList &list, ReachId reach) {
+  bring_index_up_to_date(list);
   return set_holds(list.index, reach) ? 1 : 0;
 }
 
@@ -42,7 +51,12 @@ int16_t is_visited(RunState &state, ReachId reach) { return list_holds(state.vis
 int16_t is_pending(RunState &state, ReachId reach) { return list_holds(state.pending, reach); }
 
 int16_t visit(RunState &state, ReachId reach, int16_t add) {
-  if (is_visited(state, reach) == 1) return 1;
-  if (add == 1) append_id(state.visited, reach);
+  if (add != 1) return is_visited(state, reach);
+  // One probe both tests and records the reach.
+  IdList &visited = state.visited;
+  bring_index_up_to_date(visited);
+  if (!set_insert(visited.index, reach)) return 1;
+  append_id(visited, reach);
+  visited.indexed_through = visited.last_index;
   return 0;
 }

@@ -7,9 +7,7 @@
 
 namespace {
 
-inline uint32_t slot_of(uint32_t id, uint32_t shift) {
-  return static_cast<uint32_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
-}
+inline uint32_t slot_of(uint32_t id, uint32_t shift) { return hash_slot(id, shift); }
 
 void place(IdSet &set, uint32_t id) {
   const uint32_t mask = static_cast<uint32_t>(set.slots.size() - 1);
@@ -24,6 +22,7 @@ void grow(IdSet &set) {
   old.swap(set.slots);
   const uint32_t bits = old.empty() ? 10 : 33 - set.shift;
   set.shift = 32 - bits;
+  reserve_large(set.slots, size_t{1} << bits);
   set.slots.assign(size_t{1} << bits, IdSet::Slot{0, 0});
   const uint32_t generation = set.generation;
   set.generation = 1;
@@ -32,6 +31,10 @@ void grow(IdSet &set) {
 }
 
 }  // namespace
+
+void set_prefetch(const IdSet &set, ReachId id) {
+  if (!set.slots.empty()) prefetch(&set.slots[slot_of(static_cast<uint32_t>(id), set.shift)]);
+}
 
 bool set_holds(const IdSet &set, ReachId id) {
   if (set.count == 0) return false;
@@ -45,10 +48,21 @@ bool set_holds(const IdSet &set, ReachId id) {
 }
 
 bool set_insert(IdSet &set, ReachId id) {
-  if (set_holds(set, id)) return false;
-  // At most half full.
-  if (static_cast<size_t>(set.count + 1) * 2 > set.slots.size()) grow(set);
-  place(set, static_cast<uint32_t>(id));
+  const uint32_t key = static_cast<uint32_t>(id);
+  if (!set.slots.empty()) {
+    const uint32_t mask = static_cast<uint32_t>(set.slots.size() - 1);
+    uint32_t s = slot_of(key, set.shift);
+    for (; set.slots[s].generation == set.generation; s = (s + 1) & mask)
+      if (set.slots[s].id == key) return false;
+    // At most half full; the free slot found serves unless the set grows.
+    if (static_cast<size_t>(set.count + 1) * 2 <= set.slots.size()) {
+      set.slots[s] = {key, set.generation};
+      ++set.count;
+      return true;
+    }
+  }
+  grow(set);
+  place(set, key);
   ++set.count;
   return true;
 }

@@ -32,6 +32,8 @@ void walk_mainstem(RunState &state, ReachId start, const MainstemWalk &walk) {
     if (link < 0) return;
     const FlowRecord &record = records[static_cast<size_t>(link)];
     const ReachId next = walk.upstream ? record.from_id : record.to_id;
+    set_prefetch(state.visited.index, next);
+    prefetch_run(walk.upstream ? state.flow.by_to.runs : state.flow.by_from.runs, next);
     if (set_holds(stood, next)) {
       log_message(state, Message::kNavigationError);
       state.navigation_errors |= walk.error_bit;

@@ -4,7 +4,9 @@
 
 #include "platform.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -12,13 +14,16 @@ namespace {
 
 constexpr size_t kChunkSize = 1 << 20;
 
-bool names_directory(std::FILE *file) {
+// The size of an open file, or -1 for a directory (which on Windows cannot
+// be opened at all); 0 when unknown.
+int64_t file_size(std::FILE *file) {
 #if defined(_WIN32)
-  (void)file;  // opening a directory already fails on Windows
-  return false;
+  return _filelengthi64(_fileno(file));
 #else
   struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+  if (fstat(fileno(file), &info) != 0) return 0;
+  if (S_ISDIR(info.st_mode)) return -1;
+  return S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
 #endif
 }
 
@@ -50,7 +55,8 @@ TextReader *open_reader(const std::string &path) {
   r->chunk.resize(kChunkSize);
   r->file = std::fopen(path.c_str(), "rb");
   if (r->file == nullptr) return nullptr;
-  if (names_directory(r->file)) {
+  r->size_hint = file_size(r->file);
+  if (r->size_hint < 0) {
     std::fclose(r->file);
     return nullptr;
   }
