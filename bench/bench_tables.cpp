@@ -14,7 +14,7 @@ namespace {
 
 // Raised whenever the generator's output changes, so that old tables on disk
 // are not taken for new ones.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 }  // namespace
 

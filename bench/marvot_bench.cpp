@@ -176,6 +176,12 @@ void bm_walk(benchmark::State &state, Walk walk, bool from_outlet) {
     errors |= rs.navigation_errors;
   }
   rs.message_file.reset();
+  // On a table without cycles N03 from the outlet outputs its whole basin.
+  if (walk == walk_upstream_tributaries && errors == 0 &&
+      static_cast<int64_t>(f->collected.size()) != f->table.summary.outlet_upstream) {
+    state.SkipWithError("N03 did not output the outlet's whole basin");
+    return;
+  }
   state.counters["reaches"] = static_cast<double>(f->collected.size());
   state.counters["nav_error"] = errors != 0 ? 1 : 0;
   count_links(state, links);
@@ -211,9 +217,14 @@ void bm_call(benchmark::State &state, bool braided) {
     state.SkipWithError(("no \"Navigation completed\" in " + log).c_str());
     return;
   }
-  state.counters["reaches"] =
-      static_cast<double>(count_lines(t.data_dir + t.name + "results.txt") - 1);
-  state.counters["nav_error"] = file_holds(log, "NAVIGATION ERROR") ? 1 : 0;
+  const int64_t reaches = count_lines(t.data_dir + t.name + "results.txt") - 1;
+  const bool nav_error = file_holds(log, "NAVIGATION ERROR");
+  if (!nav_error && reaches != t.summary.outlet_upstream) {
+    state.SkipWithError("the results file does not hold the outlet's whole basin");
+    return;
+  }
+  state.counters["reaches"] = static_cast<double>(reaches);
+  state.counters["nav_error"] = nav_error ? 1 : 0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * t.file_bytes);
   count_links(state, links);
 }

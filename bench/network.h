@@ -40,6 +40,9 @@ struct NetworkSummary {
   int32_t outlet = 0;         // the largest basin's outlet
   int32_t headwater = 0;      // its headwater farthest from the outlet
   int64_t headwater_depth = 0;  // reaches from that headwater to the outlet
+  // Reaches that 709 and 714 links lead from to the outlet, the outlet
+  // included: what N03 from the outlet outputs when its budget holds.
+  int64_t outlet_upstream = 0;
 };
 
 struct GeneratedNetwork {

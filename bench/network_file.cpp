@@ -70,10 +70,11 @@ void write_summary(std::FILE *out, const NetworkSummary &s) {
                "\ndivergences=%" PRId64 "\nlinks_714=%" PRId64
                "\nlinks_other=%" PRId64 "\nbig_basin_reaches=%" PRId64
                "\nbig_basin_links=%" PRId64 "\noutlet=%" PRId32
-               "\nheadwater=%" PRId32 "\nheadwater_depth=%" PRId64 "\n",
+               "\nheadwater=%" PRId32 "\nheadwater_depth=%" PRId64
+               "\noutlet_upstream=%" PRId64 "\n",
                s.links, s.reaches, s.basins, s.divergences, s.links_714,
                s.links_other, s.big_basin_reaches, s.big_basin_links, s.outlet,
-               s.headwater, s.headwater_depth);
+               s.headwater, s.headwater_depth, s.outlet_upstream);
 }
 
 bool read_summary(const std::string &path, NetworkSummary &s) {
@@ -96,6 +97,7 @@ bool read_summary(const std::string &path, NetworkSummary &s) {
       {"outlet", &outlet},
       {"headwater", &headwater},
       {"headwater_depth", &s.headwater_depth},
+      {"outlet_upstream", &s.outlet_upstream},
   };
   bool have_outlet = false, have_headwater = false;
   char line[256];

@@ -415,6 +415,7 @@ bool generate_network(const NetworkOptions &options, GeneratedNetwork &network,
   int64_t before = s.reaches;
   BasinEnds ends = emit_basin(g, plan);
   s.big_basin_reaches = s.reaches - before;
+  s.outlet_upstream = s.big_basin_reaches - plan.others;  // not the dead ends
   s.big_basin_links = plan_links(plan);
   s.outlet = ends.outlet;
   s.headwater = ends.headwater;
