@@ -4,7 +4,8 @@
 # BUILD_ROOT/build-win32 and BUILD_ROOT/build-win64.
 #
 # usage: scripts/build-windows.sh [BUILD_ROOT]   (default: the repository)
-# Needs the compilers that scripts/install-windows-tools.sh installs.
+# Installs the compilers first when they are missing
+# (scripts/install-windows-tools.sh, as root).
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +13,11 @@ root=${1:-$repo}
 mkdir -p "$root"
 root=$(cd "$root" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+
+if ! command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1 \
+    || ! command -v x86_64-w64-mingw32-g++-win32 >/dev/null 2>&1; then
+  bash "$repo/scripts/install-windows-tools.sh"
+fi
 
 for target in win32:i686 win64:x86_64; do
   dir=$root/build-${target%%:*}
