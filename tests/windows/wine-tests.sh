@@ -233,10 +233,13 @@ check_tables() {
   table=$("$objdump_tool" -p "$dll")
   exports=$(printf '%s\n' "$table" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' \
     | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p')
-  if [ "$exports" = drainnavigation ]; then
+  # An export by ordinal alone has no name: count the address table too.
+  local addresses
+  addresses=$(printf '%s\n' "$table" | sed -n '/^Export Address Table/,/^$/p' | grep -c 'Export RVA')
+  if [ "$exports" = drainnavigation ] && [ "$addresses" -eq 1 ]; then
     pass "exports drainnavigation alone, undecorated"
   else
-    fail "exports drainnavigation alone, undecorated" "exports: [$exports]"
+    fail "exports drainnavigation alone, undecorated" "exports: [$exports], $addresses addresses"
   fi
 
   local program
