@@ -1,17 +1,18 @@
-// marvot-navigate: runs one navigation request from the command line.
+// marvot-navigate: runs one navigation request from the command line, or
+// one of the commands batch and check.
 #include <cstdio>
 #include <cstring>
 
 #include "marvot_navigate.h"
+#include "toolkit.h"
 
 namespace {
-
-// The library never returns this status, so it tells a usage error apart.
-constexpr int kUsageError = 64;
 
 const char kUsage[] =
     "usage: marvot-navigate REQUEST\n"
     "       marvot-navigate --help\n"
+    "       marvot-navigate batch --table PATH --checks CODES --starts PATH ...\n"
+    "       marvot-navigate check --table PATH\n"
     "\n"
     "Runs one navigation request through drainnavigation and exits with the\n"
     "value it returns.\n"
@@ -43,11 +44,18 @@ const char kUsage[] =
     "  3   the message file cannot be created: no file written\n"
     "  4   the results file cannot be created (see the message file)\n"
     "  5   out of memory\n"
-    "  64  usage error of this program\n";
+    "  64  usage error of this program\n"
+    "\n"
+    "The commands batch (many starts on one table, loaded once) and check (the\n"
+    "faults of a flow table) each explain themselves with --help.\n";
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  // As a request, "batch" or "check" is one field and returns 2, so naming
+  // the commands by it takes nothing away.
+  if (argc >= 2 && std::strcmp(argv[1], "batch") == 0) return batch_command(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return check_command(argc - 2, argv + 2);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -1,0 +1,292 @@
+// marvot-navigate batch: many starts on one flow table, loaded and ordered
+// once, each start run as a fresh call would run it.
+#include <charconv>
+#include <chrono>
+#include <new>
+
+#include "navigation.h"
+#include "toolkit.h"
+
+namespace {
+
+const char kBatchUsage[] =
+    "usage: marvot-navigate batch --table PATH --checks CODES\n"
+    "                             (--starts PATH | --reach ID)... [--out PATH]\n"
+    "       marvot-navigate batch --help\n"
+    "\n"
+    "Loads one flow table once and runs the walks from each start reach, as\n"
+    "separate requests with the same check codes and that start would, but\n"
+    "without loading and ordering the table again for every start.\n"
+    "\n"
+    "  --table PATH    the flow table, in the format and by the loading rules\n"
+    "                  of dflow.txt; the lines that loading skips are\n"
+    "                  reported on standard error\n"
+    "  --checks CODES  the walks, comma-separated: N01 downstream main path,\n"
+    "                  N02 upstream main path, N03 upstream with every\n"
+    "                  tributary, N04 downstream with every divergence\n"
+    "                  (for instance N03,N04); they run in that order\n"
+    "  --starts PATH   a file of start reaches, one per line: optional blanks,\n"
+    "                  an optional sign, digits, optional blanks; blank lines\n"
+    "                  are passed over\n"
+    "  --reach ID      one start reach; may be repeated\n"
+    "  --out PATH      where the rows go (standard output by default)\n"
+    "\n"
+    "Starts come in the order given, --starts and --reach mixed; a start\n"
+    "given twice runs twice. Each start runs as a fresh call: its rows are\n"
+    "exactly the lines that a request with that start writes to results.txt\n"
+    "after the header, in the same order and with the same repeats, reach 0\n"
+    "left out. No message file is written.\n"
+    "\n"
+    "Output: CSV with the header start_id,com_id and one row per reach\n"
+    "output, in start order, LF line ends. At the end, standard error gets\n"
+    "one line per start: the reaches output, and which walks wrote\n"
+    "NAVIGATION ERROR (N01 or N02 on a cycle, N03 past its budget).\n"
+    "\n"
+    "Example:\n"
+    "  marvot-navigate batch --table examples/walker/dflow.txt \\\n"
+    "      --checks N01 --reach 5329315 --reach 5329303\n"
+    "\n"
+    "Exit status:\n"
+    "  0   every start ran (a NAVIGATION ERROR does not change it)\n"
+    "  1   the flow table holds no record, or the output cannot be written\n"
+    "  5   out of memory\n"
+    "  64  usage error: unknown option, missing or unreadable file, bad\n"
+    "      check code or start\n";
+
+constexpr char kCommand[] = "batch";
+
+// Rows are formatted into one buffer and written a buffer at a time.
+struct RowWriter {
+  std::FILE *out = nullptr;
+  char buffer[64 * 1024];
+  size_t used = 0;
+};
+
+void flush_rows(RowWriter &w) {
+  if (w.used > 0) std::fwrite(w.buffer, 1, w.used, w.out);
+  w.used = 0;
+}
+
+void put_row(RowWriter &w, ReachId start, ReachId reach) {
+  constexpr size_t kLongestRow = 2 * 11 + 2;  // "-2147483648,-2147483648\n"
+  if (sizeof w.buffer - w.used < kLongestRow) flush_rows(w);
+  char *p = w.buffer + w.used;
+  char *end = w.buffer + sizeof w.buffer;
+  p = std::to_chars(p, end, start).ptr;
+  *p++ = ',';
+  p = std::to_chars(p, end, reach).ptr;
+  *p++ = '\n';
+  w.used = static_cast<size_t>(p - w.buffer);
+}
+
+// A progress line that rewrites itself on a terminal, at most every 0.2 s.
+struct Progress {
+  bool enabled;
+  std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point next_shown = begin + std::chrono::seconds(1);
+  bool shown = false;
+};
+
+void show_progress(Progress &p, size_t done, size_t total, bool last) {
+  if (!p.enabled) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!last && now < p.next_shown) return;
+  if (last && !p.shown) return;
+  p.next_shown = now + std::chrono::milliseconds(200);
+  p.shown = true;
+  std::fprintf(stderr, "\rbatch: %zu of %zu starts, %.1f s%s", done, total,
+               std::chrono::duration<double>(now - p.begin).count(), last ? "\n" : "");
+  std::fflush(stderr);
+}
+
+void print_summary(const std::vector<StartResult> &results) {
+  int64_t rows = 0;
+  int64_t with_errors = 0;
+  for (const StartResult &r : results) {
+    rows += r.reaches;
+    std::fprintf(stderr, "start %d: %lld %s", r.start, static_cast<long long>(r.reaches),
+                 r.reaches == 1 ? "reach" : "reaches");
+    if (r.navigation_errors != 0) {
+      ++with_errors;
+      const char *sep = ", NAVIGATION ERROR from ";
+      for (int walk = 0; walk < 4; ++walk) {
+        if ((r.navigation_errors & (1u << walk)) == 0) continue;
+        std::fprintf(stderr, "%sN0%d", sep, walk + 1);
+        sep = ", ";
+      }
+    }
+    std::fputc('\n', stderr);
+  }
+  std::fprintf(stderr, "batch: %zu starts, %lld rows, %lld with NAVIGATION ERROR\n",
+               results.size(), static_cast<long long>(rows),
+               static_cast<long long>(with_errors));
+}
+
+struct BatchOptions {
+  std::string table;
+  std::string checks;
+  std::string out;
+  bool has_checks = false;
+  bool has_starts = false;
+  std::vector<ReachId> starts;
+};
+
+// Reads the arguments; the starts files are read here too, so that a bad
+// start stops the batch before the table is loaded. Returns -1 when the
+// batch should run, else the exit status.
+int read_arguments(int argc, char **argv, BatchOptions &options) {
+  static const char *const kOptions[] = {"--table", "--checks", "--out", "--starts", "--reach"};
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kBatchUsage, stdout);
+      return 0;
+    }
+    std::string name;
+    std::string value;
+    int took = 0;
+    for (const char *option : kOptions) {
+      took = take_option(argc, argv, i, option, value);
+      if (took != 0) {
+        name = option;
+        break;
+      }
+    }
+    if (took == -1) return usage_error(kCommand, name + " needs a value");
+    if (name == "--table") {
+      if (!options.table.empty()) return usage_error(kCommand, "--table given twice");
+      if (value.empty()) return usage_error(kCommand, "--table needs a path");
+      options.table = value;
+    } else if (name == "--checks") {
+      if (options.has_checks) return usage_error(kCommand, "--checks given twice");
+      options.checks = value;
+      options.has_checks = true;
+    } else if (name == "--out") {
+      if (!options.out.empty()) return usage_error(kCommand, "--out given twice");
+      if (value.empty()) return usage_error(kCommand, "--out needs a path");
+      options.out = value;
+    } else if (name == "--starts") {
+      std::string error;
+      if (!read_starts(value, options.starts, error)) return usage_error(kCommand, error);
+      options.has_starts = true;
+    } else if (name == "--reach") {
+      ReachId start = 0;
+      const StartLine kind = parse_start(value, start);
+      if (kind == StartLine::kOutOfRange)
+        return usage_error(kCommand, "--reach " + quoted(value) +
+                                         " is outside the 32-bit range of reach ids");
+      if (kind != StartLine::kReach)
+        return usage_error(kCommand, "--reach expects a reach id, found " + quoted(value));
+      options.starts.push_back(start);
+      options.has_starts = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage_error(kCommand, "unknown option " + arg);
+    } else {
+      return usage_error(kCommand, "unexpected argument " + quoted(arg));
+    }
+  }
+  if (options.table.empty()) return usage_error(kCommand, "--table is required");
+  if (!options.has_checks) return usage_error(kCommand, "--checks is required");
+  if (!options.has_starts) return usage_error(kCommand, "give --starts PATH or --reach ID");
+  return -1;
+}
+
+int run_batch_command(const BatchOptions &options) {
+  RunState state;
+  std::string bad;
+  if (!parse_check_codes(options.checks, state.checks, bad))
+    return usage_error(kCommand, "--checks: " + quoted(bad) + " is not one of N01, N02, N03, N04");
+
+  std::FILE *out = stdout;
+  if (!options.out.empty()) {
+    out = std::fopen(options.out.c_str(), "wb");
+    if (out == nullptr) return usage_error(kCommand, "cannot create the output file " + options.out);
+  } else {
+    set_stdout_binary();
+  }
+  const auto close_out = [&] { return out == stdout ? std::fflush(out) : std::fclose(out); };
+
+  FlowLoad load;
+  load.keep_line_numbers = true;
+  if (!load_batch_table(options.table, state, load)) {
+    close_out();
+    return usage_error(kCommand, "cannot open the flow table " + options.table);
+  }
+  for (int64_t line : load.skipped_lines)
+    std::fprintf(stderr, "marvot-navigate batch: %s line %lld skipped: fewer than four fields\n",
+                 options.table.c_str(), static_cast<long long>(line));
+  if (state.flow.last_index < 0) {
+    close_out();
+    std::fprintf(stderr, "marvot-navigate batch: the flow table %s holds no record\n",
+                 options.table.c_str());
+    return 1;
+  }
+
+  std::fputs("start_id,com_id\n", out);
+  std::vector<StartResult> results;
+  results.reserve(options.starts.size());
+  run_batch(state, options.starts, out, results, stderr_is_terminal());
+  const bool written = std::ferror(out) == 0;
+  if (close_out() != 0 || !written) {
+    std::fprintf(stderr, "marvot-navigate batch: cannot write %s\n",
+                 options.out.empty() ? "to standard output" : options.out.c_str());
+    return 1;
+  }
+  print_summary(results);
+  return 0;
+}
+
+}  // namespace
+
+bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load) {
+  ReaderPtr reader(open_reader(path));
+  if (!reader) return false;
+  state.flow = FlowTable{};
+  read_flow_records(*reader, state.flow, load);
+  reader.reset();
+  // Only the skipped lines are reported; the records' lines are not needed.
+  std::vector<int64_t>().swap(load.record_lines);
+  const CheckFlags &c = state.checks;
+  sort_flow_table(state.flow, c.n01 != 0 || c.n04 != 0, c.n02 != 0 || c.n03 != 0, false);
+  return true;
+}
+
+void run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *out,
+               std::vector<StartResult> &results, bool show_progress_line) {
+  // No message file and no results file: each output reach is collected.
+  std::vector<ReachId> collected;
+  state.collected = &collected;
+  state.visited = create_id_list();
+  state.pending = create_id_list();
+  RowWriter rows;
+  rows.out = out;
+  Progress progress{show_progress_line};
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const ReachId start = starts[k];
+    // A fresh call: both lists empty (their room stays), no error yet. Each
+    // walk empties its own sets and counts its links from 0 as it starts.
+    clear_id_list(state.visited);
+    clear_id_list(state.pending);
+    state.navigation_errors = 0;
+    collected.clear();
+    run_walks(state, start);
+    for (ReachId reach : collected) put_row(rows, start, reach);
+    results.push_back({start, static_cast<int64_t>(collected.size()), state.navigation_errors});
+    show_progress(progress, k + 1, starts.size(), false);
+  }
+  flush_rows(rows);
+  show_progress(progress, starts.size(), starts.size(), true);
+  state.collected = nullptr;
+}
+
+int batch_command(int argc, char **argv) {
+  try {
+    BatchOptions options;
+    const int status = read_arguments(argc, argv, options);
+    if (status >= 0) return status;
+    return run_batch_command(options);
+  } catch (const std::bad_alloc &) {
+    std::fputs("marvot-navigate batch: out of memory\n", stderr);
+    return 5;
+  }
+}

@@ -1,0 +1,44 @@
+// Option reading and usage messages shared by the program's commands.
+#include <cstring>
+
+#include "toolkit.h"
+
+int take_option(int argc, char **argv, int &i, const char *name, std::string &value) {
+  const char *arg = argv[i];
+  const size_t length = std::strlen(name);
+  if (std::strncmp(arg, name, length) != 0) return 0;
+  if (arg[length] == '=') {
+    value = arg + length + 1;
+    return 1;
+  }
+  if (arg[length] != '\0') return 0;  // a longer option that shares the prefix
+  if (i + 1 >= argc) return -1;
+  value = argv[++i];
+  return 1;
+}
+
+int usage_error(const char *command, const std::string &what) {
+  std::fprintf(stderr, "marvot-navigate %s: %s\n", command, what.c_str());
+  std::fprintf(stderr, "Try 'marvot-navigate %s --help'.\n", command);
+  return kUsageError;
+}
+
+std::string quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += text.size() > kShown ? "\"..." : "\"";
+  return out;
+}
