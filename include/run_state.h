@@ -2,7 +2,9 @@
 #ifndef MARVOT_INCLUDE_RUN_STATE_H_
 #define MARVOT_INCLUDE_RUN_STATE_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,19 +126,69 @@ inline bool is_blank_char(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Eight bytes of text as one little-endian word.
+inline uint64_t load_word(const char *text) {
+  uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  return word;
+}
+
+// How many of the word's first bytes are decimal digits, 0 to 8: a byte is
+// one when its high nibble is 3 and its low nibble plus 6 stays below 16.
+inline int leading_digits(uint64_t word) {
+  const uint64_t high = (word & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull;
+  const uint64_t low = ((word & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+  const uint64_t other = high | low;
+  return other == 0 ? 8 : std::countr_zero(other) / 8;
+}
+
+// The value of the word's first `n` digits, 1 to 8, in three multiplications:
+// the digits are shifted to the top, so that the bytes below read as
+// leading zeros, then combined pairwise.
+inline uint32_t digits_value(uint64_t word, int n) {
+  uint64_t v = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n));
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  return static_cast<uint32_t>(v);
+}
+
 // Converts decimal text at `text`: leading white space, one optional sign,
 // then digits up to the first other character; no digits give 0. The value
 // is reduced modulo 2^32 into the 32-bit signed range, by unsigned
 // arithmetic, so that no count of digits is undefined. Moves `text` past
 // what it read, never beyond `end`.
 inline int32_t parse_decimal(const char *&text, const char *end) {
-  while (text < end && is_blank_char(*text)) ++text;
-  bool negative = false;
-  if (text < end && (*text == '+' || *text == '-')) {
-    negative = *text == '-';
-    ++text;
-  }
   uint32_t value = 0;
+  bool negative = false;
+  bool in_digits = false;
+  // Ids of national tables have nine or ten digits of no fixed length: read
+  // them eight at a time rather than stop at a mispredicted branch. Only
+  // where sixteen bytes are at hand, so nothing past `end` is read.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - text >= 16 && static_cast<unsigned char>(*text - '0') < 10) {
+      uint64_t word = load_word(text);
+      int n = leading_digits(word);
+      value = digits_value(word, n);
+      text += n;
+      if (n < 8) return static_cast<int32_t>(value);
+      word = load_word(text);
+      n = leading_digits(word);
+      if (n == 0) return static_cast<int32_t>(value);
+      constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+      value = value * kPowers[n] + digits_value(word, n);
+      text += n;
+      if (n < 8) return static_cast<int32_t>(value);
+      in_digits = true;  // sixteen digits and more: the plain loop goes on
+    }
+  }
+  if (!in_digits) {
+    while (text < end && is_blank_char(*text)) ++text;
+    if (text < end && (*text == '+' || *text == '-')) {
+      negative = *text == '-';
+      ++text;
+    }
+  }
   while (text < end && static_cast<unsigned char>(*text - '0') < 10) {
     value = value * 10u + static_cast<uint32_t>(*text - '0');
     ++text;

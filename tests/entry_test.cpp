@@ -80,10 +80,46 @@ TEST(Request, DecimalTextWrapsModulo2To32) {
       {"-2147483649", 2147483647},
       {"99999999999999999999", 1661992959},
       {"000000000000000000000000000042", 42},
+      {"0000000000000000+5..............", 0},
+      {"1234567890123456789,............", static_cast<int32_t>(2112454933u)},
+      {"    12345678901,..................", static_cast<int32_t>(3755744309u)},
+      {"-12345678901,..................", static_cast<int32_t>(0u - 3755744309u)},
   };
   for (const Row &row : rows)
     EXPECT_EQ(decimal_to_int(row.text.data(), row.text.data() + row.text.size()), row.value)
         << row.text;
+}
+
+// Long texts take the eight-digits-at-a-time path: every length of digit
+// run, with every kind of byte behind it, gives what digit-by-digit
+// conversion gives, and reads nothing past the end.
+TEST(Request, DecimalTextOfEveryLengthMatchesDigitByDigit) {
+  uint32_t x = 7;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  const std::string tails[] = {",", "", " ", "x", "\x1A", std::string(1, '\0'), "+5", "9"};
+  for (int digits = 0; digits <= 24; ++digits) {
+    for (const std::string &tail : tails) {
+      for (int pad : {0, 1, 9, 20}) {
+        std::string text;
+        uint32_t expected = 0;
+        for (int i = 0; i < digits; ++i) {
+          char c = static_cast<char>('0' + next() % 10);
+          text += c;
+          expected = expected * 10u + static_cast<uint32_t>(c - '0');
+        }
+        if (tail == "9") {
+          expected = expected * 10u + 9u;  // the tail is one more digit
+        } else if (digits == 0 && tail == "+5") {
+          expected = 5;  // a sign, then a digit
+        }
+        text += tail + std::string(static_cast<size_t>(pad), ',');
+        std::vector<char> exact(text.begin(), text.end());  // no slack behind the end
+        const char *p = exact.data();
+        EXPECT_EQ(static_cast<uint32_t>(parse_decimal(p, exact.data() + exact.size())), expected)
+            << text;
+      }
+    }
+  }
 }
 
 TEST(Request, PathsAreTheDirectoryFollowedByCuOrViewName) {
