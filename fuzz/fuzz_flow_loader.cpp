@@ -1,0 +1,130 @@
+// Fuzz target: the flow table loader on arbitrary bytes. The bytes go to a
+// scratch file, are read as dflow.txt is, ordered for every combination of
+// walks, and searched; every answer is checked against a plain scan.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "flow.h"
+#include "reference.h"
+
+namespace {
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+const std::string &scratch_file() {
+  // Never destroyed: the exit handler that removes the file still needs it.
+  static const std::string *path = new std::string(
+      (std::filesystem::temp_directory_path() / ("marvot-fuzz-flow-" + std::to_string(getpid()) + ".txt"))
+          .string());
+  return *path;
+}
+
+void remove_scratch() { std::remove(scratch_file().c_str()); }
+
+void write_bytes(const std::string &path, const uint8_t *data, size_t size) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  require(f != nullptr);
+  if (size > 0) require(std::fwrite(data, 1, size, f) == size);
+  require(std::fclose(f) == 0);
+}
+
+// Reaches worth asking about: every id in the table, its neighbours (mostly
+// absent), 0 and the 32-bit limits.
+std::set<ReachId> probe_reaches(const std::vector<FlowRecord> &records) {
+  std::set<ReachId> reaches = {0, 1, -1, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
+  for (const FlowRecord &r : records) {
+    for (int32_t id : {r.from_id, r.to_id}) {
+      reaches.insert(id);
+      reaches.insert(static_cast<int32_t>(static_cast<uint32_t>(id) + 1u));
+      reaches.insert(static_cast<int32_t>(static_cast<uint32_t>(id) - 1u));
+    }
+  }
+  return reaches;
+}
+
+// What the lookups must answer for each probed reach in one ordering.
+struct Expected {
+  std::vector<FlowRecord> sorted;
+  std::map<ReachId, std::pair<int32_t, int32_t>> answers;  // first, chosen
+};
+
+Expected expected_ordering(const ref::Load &load, bool by_to, const std::set<ReachId> &reaches) {
+  Expected e;
+  e.sorted = ref::ordered(load.records, by_to);
+  std::map<ReachId, int32_t> first;
+  for (size_t i = e.sorted.size(); i-- > 0;) first[ref::key_of(e.sorted[i], by_to)] = static_cast<int32_t>(i);
+  for (ReachId reach : reaches) {
+    const auto at = first.find(reach);
+    const int32_t scan = reach == 0 || at == first.end() ? -1 : at->second;
+    const int32_t chosen = by_to ? ref::upstream_main(e.sorted, reach) : ref::downstream_main(e.sorted, reach);
+    e.answers[reach] = {scan, chosen};
+  }
+  return e;
+}
+
+void check_ordering(const FlowTable &table, const Expected &e, bool by_to, bool built) {
+  const FlowOrdering &ordering = by_to ? table.by_to : table.by_from;
+  if (!built) require(ordering.records.empty());
+  else require(ref::same_records(ordering.records, e.sorted));
+  for (const auto &[reach, answer] : e.answers) {
+    const int32_t first = by_to ? first_by_to(table, reach) : first_by_from(table, reach);
+    require(first == (built ? answer.first : -1));
+    if (!built) continue;
+    if (by_to) require(next_upstream_main(table, reach) == answer.second);
+    else require(next_downstream_main(table, reach) == answer.second);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const bool cleanup_registered = std::atexit(remove_scratch) == 0;
+  (void)cleanup_registered;
+  const std::string &path = scratch_file();
+  write_bytes(path, data, size);
+
+  const ref::Load expected =
+      ref::load_flow(std::string_view(reinterpret_cast<const char *>(data), size));
+
+  FlowTable loaded;
+  FlowLoad load;
+  load.keep_line_numbers = true;
+  {
+    ReaderPtr reader(open_reader(path));
+    require(reader != nullptr);
+    read_flow_records(*reader, loaded, load);
+  }
+  require(ref::same_records(loaded.records, expected.records));
+  require(loaded.last_index == static_cast<int32_t>(expected.records.size()) - 1);
+  require(load.skipped == expected.skipped);
+  require(load.record_lines == expected.record_lines);
+  require(load.skipped_lines == expected.skipped_lines);
+
+  const std::set<ReachId> reaches = probe_reaches(expected.records);
+  const Expected from_order = expected_ordering(expected, false, reaches);
+  const Expected to_order = expected_ordering(expected, true, reaches);
+  // Which orderings to build, and whether the load order is kept, comes
+  // from the input's size: one sort per run keeps the target fast, and the
+  // mutations that change the size visit every combination.
+  const bool by_from = (size & 1) != 0;
+  const bool by_to = (size & 2) != 0;
+  const bool keep_load_order = (size & 4) != 0;
+  sort_flow_table(loaded, by_from, by_to, keep_load_order);
+  require(loaded.last_index == static_cast<int32_t>(expected.records.size()) - 1);
+  // The load order stays unless an ordering replaces it.
+  if (keep_load_order || (!by_from && !by_to)) require(ref::same_records(loaded.records, expected.records));
+  else require(loaded.records.empty());
+  check_ordering(loaded, from_order, false, by_from);
+  check_ordering(loaded, to_order, true, by_to);
+  return 0;
+}

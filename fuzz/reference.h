@@ -1,0 +1,180 @@
+// Plain restatements of the request and flow file rules, written for
+// clarity rather than speed, that the fuzz targets hold the library to.
+#ifndef MARVOT_FUZZ_REFERENCE_H_
+#define MARVOT_FUZZ_REFERENCE_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_state.h"
+
+namespace ref {
+
+inline bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The exact value of the digits, reduced modulo 2^32 step by step in 64
+// bits, then mapped into the signed range.
+inline int32_t decimal(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = (value * 10 + static_cast<uint64_t>(text[i] - '0')) % 4294967296ull;
+  if (negative) value = (4294967296ull - value) % 4294967296ull;
+  return value >= 2147483648ull ? static_cast<int32_t>(static_cast<int64_t>(value) - 4294967296ll)
+                                : static_cast<int32_t>(value);
+}
+
+// Every non-empty piece between separators, in order.
+inline std::vector<std::string_view> pieces(std::string_view text, char separator) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == separator) {
+      if (i > start) out.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+// The request's fields: the first six non-empty pieces between backticks.
+inline std::vector<std::string_view> split_request(std::string_view text) {
+  std::vector<std::string_view> all = pieces(text, '`');
+  if (all.size() > 6) all.resize(6);
+  return all;
+}
+
+struct Load {
+  std::vector<FlowRecord> records;  // in load order, ordinals set
+  int32_t skipped = 0;
+  std::vector<int64_t> record_lines;
+  std::vector<int64_t> skipped_lines;
+};
+
+// The lines of a file as the text-mode reader gives them: 0x1A ends the
+// file, a line feed ends a line and a CR just before it goes with it, and
+// a last line without a line feed counts when it holds anything.
+inline std::vector<std::string_view> text_lines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t lf = bytes.find('\n', start);
+    if (lf == std::string_view::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    std::string_view line = bytes.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = lf + 1;
+  }
+  return lines;
+}
+
+inline Load load_flow(std::string_view bytes) {
+  Load load;
+  const std::vector<std::string_view> lines = text_lines(bytes);
+  for (size_t n = 1; n < lines.size(); ++n) {  // line 1 is the header
+    const std::string_view line = lines[n];
+    const std::vector<std::string_view> fields = pieces(line, ',');
+    if (fields.size() < 4) {
+      if (std::all_of(line.begin(), line.end(), is_blank)) continue;
+      ++load.skipped;
+      load.skipped_lines.push_back(static_cast<int64_t>(n + 1));
+      continue;
+    }
+    FlowRecord r;
+    r.from_id = decimal(fields[0]);
+    r.to_id = decimal(fields[1]);
+    r.branch_level = decimal(fields[2]);
+    r.flow_code = decimal(fields[3]);
+    r.ordinal = static_cast<int32_t>(load.records.size());
+    load.records.push_back(r);
+    load.record_lines.push_back(static_cast<int64_t>(n + 1));
+  }
+  return load;
+}
+
+inline bool same_record(const FlowRecord &a, const FlowRecord &b) {
+  return a.from_id == b.from_id && a.to_id == b.to_id && a.flow_code == b.flow_code &&
+         a.branch_level == b.branch_level && a.ordinal == b.ordinal;
+}
+
+inline bool same_records(const std::vector<FlowRecord> &a, const std::vector<FlowRecord> &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_record);
+}
+
+// The records in ascending signed order of one key, load order within a run.
+inline std::vector<FlowRecord> ordered(std::vector<FlowRecord> records, bool by_to) {
+  std::stable_sort(records.begin(), records.end(), [by_to](const FlowRecord &a, const FlowRecord &b) {
+    return by_to ? a.to_id < b.to_id : a.from_id < b.from_id;
+  });
+  return records;
+}
+
+inline int32_t key_of(const FlowRecord &r, bool by_to) { return by_to ? r.to_id : r.from_id; }
+
+// First index of the run of `reach` by a scan; -1 for reach 0 or none.
+inline int32_t first_of_run(const std::vector<FlowRecord> &sorted, ReachId reach, bool by_to) {
+  if (reach == 0) return -1;
+  for (size_t i = 0; i < sorted.size(); ++i)
+    if (key_of(sorted[i], by_to) == reach) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// The N01 chooser: the last main-path link, else the last 709 link at
+// level 1, else the first link of the run.
+inline int32_t downstream_main(const std::vector<FlowRecord> &by_from, ReachId reach) {
+  const int32_t first = first_of_run(by_from, reach, false);
+  if (first < 0) return -1;
+  int32_t main = -1, level_one = -1;
+  for (size_t i = static_cast<size_t>(first); i < by_from.size() && by_from[i].from_id == reach; ++i) {
+    const FlowRecord &r = by_from[i];
+    if (r.flow_code == 714 || (r.flow_code == 709 && r.branch_level == 0)) main = static_cast<int32_t>(i);
+    if (r.flow_code == 709 && r.branch_level == 1) level_one = static_cast<int32_t>(i);
+  }
+  return main >= 0 ? main : level_one >= 0 ? level_one : first;
+}
+
+// The N02 chooser: a 714 link takes over whatever came before; a 709 link
+// only below the lowest 709 level so far, starting from 999.
+inline int32_t upstream_main(const std::vector<FlowRecord> &by_to, ReachId reach) {
+  const int32_t first = first_of_run(by_to, reach, true);
+  if (first < 0) return -1;
+  int32_t choice = -1;
+  int32_t lowest = 999;
+  for (size_t i = static_cast<size_t>(first); i < by_to.size() && by_to[i].to_id == reach; ++i) {
+    const FlowRecord &r = by_to[i];
+    if (r.flow_code == 714) {
+      choice = static_cast<int32_t>(i);
+    } else if (r.flow_code == 709 && r.branch_level < lowest) {
+      choice = static_cast<int32_t>(i);
+      lowest = r.branch_level;
+    }
+  }
+  return choice;
+}
+
+// Each "\n" as "\r\n": what a text stream puts on disk.
+inline std::string crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace ref
+
+#endif  // MARVOT_FUZZ_REFERENCE_H_
