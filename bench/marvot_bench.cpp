@@ -161,7 +161,7 @@ void bm_walk(benchmark::State &state, Walk walk, bool from_outlet) {
     // What navigate gives each call: fresh lists and sets.
     rs.visited = create_id_list();
     rs.pending = create_id_list();
-    rs.stood = IdSet{};
+    rs.stood = IdList{};
     rs.divergences = IdList{};
     rs.navigation_errors = 0;
     f->collected.clear();

@@ -19,6 +19,9 @@ void clear_id_list(IdList &list);
 // 1 when `reach` is on the list, else 0.
 int16_t list_holds(IdList &list, ReachId reach);
 
+// 1 when `reach` was on the list already; otherwise 0, and it is appended.
+int16_t list_add(IdList &list, ReachId reach);
+
 // 1 when `reach` is on the visited list, else 0.
 int16_t is_visited(RunState &state, ReachId reach);
 
@@ -38,8 +41,12 @@ bool set_holds(const IdSet &set, ReachId id);
 // Starts loading what a test of `id` will read.
 void set_prefetch(const IdSet &set, ReachId id);
 
-// Empties the set in constant time; its room stays.
-void set_clear(IdSet &set);
+// Takes `id` out of the set, if it is there.
+void set_erase(IdSet &set, ReachId id);
+
+// Empties the set, given every id inserted since it was last empty (`held`,
+// `count` of them); its room stays.
+void set_clear(IdSet &set, const ReachId *held, size_t count);
 
 // The navigation stage: creates the visited and pending lists and runs the
 // walks whose flags are set, in the order N01, N02, N03, N04.

@@ -51,18 +51,17 @@ struct FlowTable {
   FlowOrdering by_to;       // built when N02 or N03 runs
 };
 
-// A set of reach ids with constant expected time membership. Each slot
-// carries the generation in which it was filled, so clearing is one
-// increment and any 32-bit id can be stored.
+// The value that marks a vacant slot of an IdSet. It is a reach id like any
+// other: the set holds it in a flag of its own.
+constexpr uint32_t kVacantSlot = 0xDEADBEEFu;
+
+// A set of reach ids with constant expected time membership: four bytes a
+// slot, so that the sets of a national walk stay in the cache.
 struct IdSet {
-  struct Slot {
-    uint32_t id;
-    uint32_t generation;  // the slot is full when this equals `generation`
-  };
-  std::vector<Slot> slots;  // size is a power of two, or 0 before first use
+  std::vector<uint32_t> slots;  // size is a power of two, or 0 before first use
   uint32_t shift = 32;
-  uint32_t generation = 1;
-  int64_t count = 0;
+  int64_t count = 0;          // ids held
+  bool holds_vacant = false;  // whether kVacantSlot itself is held
 };
 
 // A list of reach ids in order of appending. `capacity` is the room the list
@@ -97,7 +96,7 @@ struct RunState {
   IdList pending;
   // Each walk's own bookkeeping, emptied as the walk starts: the reaches it
   // stood on, and the N04 walk's list of reaches to walk.
-  IdSet stood;
+  IdList stood;
   IdList divergences;
   // Where output reaches go when there is no results file (the batch
   // command): appended in order, 0 left out as in the file.

@@ -59,22 +59,38 @@ TEST(IdList, GrowsAtEachMultipleOf50000AndClearsWithoutShrinking) {
   EXPECT_EQ(is_pending(state, 7), 0);
 }
 
-TEST(IdSet, AnswersLikeAScanThroughGrowthAndClearing) {
+// Random inserts and erases against a model set: ids crowded into one
+// small range so that clusters form, the vacant marker and the limits
+// among them, through growth and both ways of clearing.
+TEST(IdSet, AnswersLikeAModelThroughGrowthErasingAndClearing) {
   IdSet set;
   std::set<ReachId> model;
+  std::vector<ReachId> inserted;
   uint32_t x = 99;
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 30000; ++i) {
+  const ReachId specials[] = {0, -1, INT32_MIN, INT32_MAX, static_cast<ReachId>(kVacantSlot)};
+  for (int round = 0; round < 4; ++round) {
+    const int steps = round % 2 == 0 ? 40000 : 300;  // clear after many ids, and after few
+    for (int i = 0; i < steps; ++i) {
       x = x * 1103515245u + 12345u;
-      ReachId id = static_cast<ReachId>(x % 5000) - 2500;  // many repeats, 0 and negatives
-      if (i % 7 == 0) id = static_cast<ReachId>(x);
-      ASSERT_EQ(set_insert(set, id), model.insert(id).second);
+      ReachId id = static_cast<ReachId>(x >> 8) % 3000 - 1500;
+      if (i % 11 == 0) id = specials[(x >> 4) % 5];
+      if ((x >> 20) % 4 == 0) {
+        set_erase(set, id);
+        model.erase(id);
+      } else {
+        ASSERT_EQ(set_insert(set, id), model.insert(id).second) << id;
+        inserted.push_back(id);
+      }
+      ASSERT_EQ(set.count, static_cast<int64_t>(model.size()));
     }
-    for (ReachId id : {0, -1, INT32_MIN, INT32_MAX, 2500, -2500})
-      EXPECT_EQ(set_holds(set, id), model.count(id) == 1) << id;
-    set_clear(set);
+    for (ReachId id = -1600; id <= 1600; ++id) ASSERT_EQ(set_holds(set, id), model.count(id) == 1) << id;
+    for (ReachId id : specials) EXPECT_EQ(set_holds(set, id), model.count(id) == 1) << id;
+    set_clear(set, inserted.data(), inserted.size());
     model.clear();
-    for (ReachId id : {0, -1, INT32_MIN, 5}) EXPECT_FALSE(set_holds(set, id));
+    inserted.clear();
+    EXPECT_EQ(set.count, 0);
+    for (ReachId id = -1600; id <= 1600; ++id) ASSERT_FALSE(set_holds(set, id)) << id;
+    for (ReachId id : specials) EXPECT_FALSE(set_holds(set, id)) << id;
   }
 }
 

@@ -95,8 +95,8 @@ void walk_downstream_divergences(RunState &state, ReachId start) {
   IdList &queue = state.divergences;
   if (queue.capacity == 0) queue = create_id_list();
   else clear_id_list(queue);
-  IdSet &stood = state.stood;
-  set_clear(stood);
+  IdList &stood = state.stood;
+  clear_id_list(stood);
   const int64_t budget = walk_budget(state.flow);
   const FlowOrdering &order = state.flow.by_from;
   ReachId current = start;
@@ -104,7 +104,7 @@ void walk_downstream_divergences(RunState &state, ReachId start) {
   int64_t links = 0;
   int32_t next_run = first_by_from(state.flow, start);
   while (cursor <= queue.last_index && links <= budget) {
-    set_insert(stood, current);
+    list_add(stood, current);
     if (visit(state, current, 1) == 0) {
       log_message(state, Message::kOutputRoid, {current});
       write_result(state, current);
@@ -118,7 +118,7 @@ void walk_downstream_divergences(RunState &state, ReachId start) {
       const FlowRecord &link = records[static_cast<size_t>(i)];
       if (!is_main_kind(link) && !is_branch(link)) continue;
       prefetch_run(order.runs, link.to_id);
-      if (set_holds(stood, link.to_id)) continue;
+      if (list_holds(stood, link.to_id) == 1) continue;
       if (is_main_kind(link) && current == 0) {
         current = link.to_id;
         next_run = run_ahead(order, state.visited.index, current);
@@ -130,7 +130,7 @@ void walk_downstream_divergences(RunState &state, ReachId start) {
       do {
         ++cursor;
       } while (cursor <= queue.last_index &&
-               set_holds(stood, queue.ids[static_cast<size_t>(cursor)]));
+               list_holds(stood, queue.ids[static_cast<size_t>(cursor)]) == 1);
       if (cursor <= queue.last_index) {
         current = queue.ids[static_cast<size_t>(cursor)];
         next_run = first_by_from(state.flow, current);

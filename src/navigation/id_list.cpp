@@ -25,9 +25,9 @@ void append_id(IdList &list, ReachId reach) {
 }
 
 void clear_id_list(IdList &list) {
+  set_clear(list.index, list.ids.data(), static_cast<size_t>(list.indexed_through + 1));
   list.last_index = -1;
   list.ids.clear();
-  set_clear(list.index);
   list.indexed_through = -1;
 }
 
@@ -50,13 +50,16 @@ int16_t is_visited(RunState &state, ReachId reach) { return list_holds(state.vis
 
 int16_t is_pending(RunState &state, ReachId reach) { return list_holds(state.pending, reach); }
 
+int16_t list_add(IdList &list, ReachId reach) {
+  // One probe both tests and records the reach.
+  bring_index_up_to_date(list);
+  if (!set_insert(list.index, reach)) return 1;
+  append_id(list, reach);
+  list.indexed_through = list.last_index;
+  return 0;
+}
+
 int16_t visit(RunState &state, ReachId reach, int16_t add) {
   if (add != 1) return is_visited(state, reach);
-  // One probe both tests and records the reach.
-  IdList &visited = state.visited;
-  bring_index_up_to_date(visited);
-  if (!set_insert(visited.index, reach)) return 1;
-  append_id(visited, reach);
-  visited.indexed_through = visited.last_index;
-  return 0;
+  return list_add(state.visited, reach);
 }

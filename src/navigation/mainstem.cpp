@@ -19,11 +19,11 @@ struct MainstemWalk {
 void walk_mainstem(RunState &state, ReachId start, const MainstemWalk &walk) {
   const std::vector<FlowRecord> &records =
       walk.upstream ? state.flow.by_to.records : state.flow.by_from.records;
-  IdSet &stood = state.stood;
-  set_clear(stood);
+  IdList &stood = state.stood;
+  clear_id_list(stood);
   ReachId current = start;
   for (;;) {
-    set_insert(stood, current);
+    list_add(stood, current);
     if (visit(state, current, 1) == 0) {
       log_message(state, walk.output_line, {current});
       write_result(state, current);
@@ -34,7 +34,7 @@ void walk_mainstem(RunState &state, ReachId start, const MainstemWalk &walk) {
     const ReachId next = walk.upstream ? record.from_id : record.to_id;
     set_prefetch(state.visited.index, next);
     prefetch_run(walk.upstream ? state.flow.by_to.runs : state.flow.by_from.runs, next);
-    if (set_holds(stood, next)) {
+    if (list_holds(stood, next) == 1) {
       log_message(state, Message::kNavigationError);
       state.navigation_errors |= walk.error_bit;
       return;
