@@ -14,7 +14,7 @@ namespace {
 
 // Raised whenever the generator's output changes, so that old tables on disk
 // are not taken for new ones.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 
 }  // namespace
 
@@ -23,6 +23,9 @@ std::string table_name(const NetworkOptions &o) {
   if (o.big_basin_reaches >= 0) s += "-big-" + std::to_string(o.big_basin_reaches);
   if (o.braid_fraction != NetworkOptions{}.braid_fraction) {
     s += "-braid-" + std::to_string(o.braid_fraction);
+  }
+  if (o.chain_share != NetworkOptions{}.chain_share) {
+    s += "-chain-" + std::to_string(o.chain_share);
   }
   if (o.braided_everywhere) s += "-braided";
   if (o.negative_ids) s += "-negative";

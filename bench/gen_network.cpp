@@ -26,6 +26,9 @@ const char kUsage[] =
     "  --out PATH           the table to write\n"
     "  --big-basin R        reaches in the largest basin (links / 3)\n"
     "  --braid-fraction F   share of reaches that braid (0.015)\n"
+    "  --chain-share F      share of growth steps that add a reach between\n"
+    "                       junctions, not a junction (0.4); higher values\n"
+    "                       give longer main stems\n"
     "  --braided-everywhere every reach braids (a stress table for the\n"
     "                       N03 walk's budget)\n"
     "  --negative-ids       draw ids from the whole 32-bit range\n"
@@ -78,6 +81,10 @@ int main(int argc, char **argv) {
       if (end == value || *end != '\0') {
         return usage_error("bad --braid-fraction", value);
       }
+    } else if (takes_value("--chain-share")) {
+      char *end = nullptr;
+      options.chain_share = std::strtod(value, &end);
+      if (end == value || *end != '\0') return usage_error("bad --chain-share", value);
     } else if (takes_value("--out")) {
       out_path = value;
     } else if (takes_value("--info")) {
@@ -86,7 +93,8 @@ int main(int argc, char **argv) {
                (std::strcmp(a, "--links") == 0 || std::strcmp(a, "--out") == 0 ||
                 std::strcmp(a, "--seed") == 0 || std::strcmp(a, "--info") == 0 ||
                 std::strcmp(a, "--big-basin") == 0 ||
-                std::strcmp(a, "--braid-fraction") == 0)) {
+                std::strcmp(a, "--braid-fraction") == 0 ||
+                std::strcmp(a, "--chain-share") == 0)) {
       return usage_error("option needs a value", a);
     } else {
       return usage_error("unknown argument", a);

@@ -15,6 +15,10 @@ struct NetworkOptions {
   uint64_t seed = 1;
   int64_t big_basin_reaches = -1;   // reaches of the largest basin; -1: links / 3
   double braid_fraction = 0.015;    // share of reaches that diverge and rejoin
+  // Share of the tree's growth steps that add a reach between junctions
+  // rather than a junction and a headwater: higher values give longer main
+  // stems (a chain in the limit).
+  double chain_share = 0.4;
   bool braided_everywhere = false;  // every reach of every basin braids
   bool negative_ids = false;        // ids drawn from the whole 32-bit range
 };

@@ -20,7 +20,6 @@ namespace {
 constexpr int32_t kStreamCode = 709;
 constexpr int32_t kCoastCode = 714;
 constexpr double kOtherCodeRate = 0.0005;  // dead-end links of codes 710, 712
-constexpr double kChainShare = 0.4;        // insertions that add one reach
 constexpr int64_t kLinksPerCoast = 500000;
 
 // xoshiro256**, seeded by splitmix64: fixed output on every platform, which
@@ -226,7 +225,7 @@ int32_t grow_tree(Generator &g, int32_t nodes) {
   int32_t count = 1;
   while (count < nodes) {
     int32_t x = static_cast<int32_t>(below(g.rng, count));
-    if (nodes - count == 1 || unit(g.rng) <= kChainShare) {
+    if (nodes - count == 1 || unit(g.rng) <= g.options.chain_share) {
       int32_t y = count++;  // one reach just below x
       put_in_place_of(g, x, y, root);
       g.child0[y] = x;
@@ -323,10 +322,15 @@ BasinEnds emit_basin(Generator &g, const BasinPlan &plan) {
     int32_t c = a;  // the rejoining reach, 1 to 3 reaches down
     int32_t steps = 1 + static_cast<int32_t>(below(g.rng, 3));
     for (int32_t s = 0; s < steps && g.parent[c] >= 0; ++s) c = g.parent[c];
+    // A real divergence leaves by a minor link (level 1). Where every reach
+    // braids, both links out are main-kind, as in a split channel: the N03
+    // walk then climbs again from each split, since a reach it chose is
+    // never on its pending list.
+    const int32_t leave_level = g.options.braided_everywhere ? 0 : 1;
     int32_t prev = g.id[a];
     for (int32_t k = 0; k < length; ++k) {
       int32_t side = new_id(g.ids);
-      add_link(g, prev, side, k == 0 ? 1 : 0, kStreamCode);
+      add_link(g, prev, side, k == 0 ? leave_level : 0, kStreamCode);
       prev = side;
     }
     add_link(g, prev, g.id[c], 1, kStreamCode);
@@ -388,6 +392,10 @@ bool generate_network(const NetworkOptions &options, GeneratedNetwork &network,
                       std::string &error) {
   if (options.links < 1 || options.links > 1000000000) {
     error = "--links must be between 1 and 1000000000";
+    return false;
+  }
+  if (!(options.chain_share >= 0 && options.chain_share < 1)) {
+    error = "--chain-share must be at least 0 and below 1";
     return false;
   }
   if (!(options.braid_fraction >= 0 && options.braid_fraction <= 0.2)) {
