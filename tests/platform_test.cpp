@@ -1,6 +1,9 @@
 // Text-mode streams and the process end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "platform.h"
 #include "test_support.h"
 
@@ -109,8 +112,19 @@ TEST(TextReader, MissingFileAndDirectoryAreNotOpened) {
 }
 
 TEST(EndProcess, WritesOutEveryOpenWriterFirst) {
-  ScratchDir dir;
-  const std::string path = dir.path + "open.txt";
+  // A death test's child may run this test from its start again (always on
+  // Windows): it finds the parent's folder in the environment.
+  static const char kShared[] = "MARVOT_END_PROCESS_DIR";
+  std::unique_ptr<ScratchDir> own;
+  std::string folder;
+  if (const char *inherited = std::getenv(kShared)) {
+    folder = inherited;
+  } else {
+    own = std::make_unique<ScratchDir>();
+    folder = own->path;
+    set_environment(kShared, folder);
+  }
+  const std::string path = folder + "open.txt";
   EXPECT_EXIT(
       {
         TextWriter *w = open_writer(path);
@@ -119,6 +133,7 @@ TEST(EndProcess, WritesOutEveryOpenWriterFirst) {
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(read_file(path), "kept\r\n");
+  set_environment(kShared, "");
 }
 
 }  // namespace

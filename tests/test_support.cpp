@@ -33,6 +33,15 @@ std::string read_file(const std::string &path) {
   return all.str();
 }
 
+void set_environment(const char *name, const std::string &value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+#else
+  if (value.empty()) unsetenv(name);
+  else setenv(name, value.c_str(), 1);
+#endif
+}
+
 bool file_exists(const std::string &path) { return std::filesystem::exists(path); }
 
 std::string crlf(const std::string &text) {

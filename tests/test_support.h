@@ -58,6 +58,9 @@ std::vector<ReachId> result_reaches(const std::string &results);
 std::string request_for(const ScratchDir &dir, const std::string &checks,
                         const std::string &start);
 
+// Sets an environment variable; an empty value removes it.
+void set_environment(const char *name, const std::string &value);
+
 // Storage failure on demand: when 0 or more, that many allocations succeed
 // and the next one throws std::bad_alloc; -1 never fails.
 extern long allocations_until_failure;

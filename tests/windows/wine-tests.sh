@@ -385,12 +385,6 @@ fi
 
 # ---- the platform layer's own tests, built for Windows ---------------------
 
-# EndProcess.WritesOutEveryOpenWriterFirst needs fork-style death tests: on
-# Windows GoogleTest's child runs the test again from its start, makes a
-# scratch folder of its own and writes there, so the parent finds nothing.
-# What it proves, our buffers written out before the process ends, is shown
-# on Windows by the missing_table cases above (the results header survives).
-platform_skip=EndProcess.WritesOutEveryOpenWriterFirst
 platform_tests() {
   local name="platform layer tests (tests/platform_test.cpp)"
   local exe=$win_build/marvot-platform-tests.exe
@@ -401,7 +395,7 @@ platform_tests() {
   dir=$work/platform_tests
   rm -rf "$dir"
   mkdir -p "$dir"
-  wine_in "$dir" "$exe" "--gtest_filter=-$platform_skip"
+  wine_in "$dir" "$exe"
   local ran
   ran=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests*\.$/\1/p')
   if [ "$status" -eq 0 ] && [ -n "$ran" ] && [ "$ran" -gt 0 ]; then
@@ -409,7 +403,6 @@ platform_tests() {
   else
     fail "$name" "exit status $status; $(printf '%s\n' "$out" | grep -E 'FAILED|Failure' | head -n 5 | tr '\n' ' ')"
   fi
-  skip "platform test $platform_skip" "needs fork-style death tests; the process end is shown by missing_table"
 }
 platform_tests
 
