@@ -1,6 +1,8 @@
 // Loading dflow.txt, ordering it, and the searches over it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "entry.h"
 #include "flow.h"
 #include "marvot_navigate.h"
@@ -132,6 +134,41 @@ TEST(Sort, AscendingSignedKeyWithLoadOrderWithinARun) {
                                {INT32_MIN, 3, 0, 709}, {0, 5, 0, 709}, {-1, 5, 1, 709},
                                {-1, 7, 0, 709}, {5, 7, 2, 709}, {123456789, 7, 4, 709},
                                {-123456789, 7, 5, 709}}));
+}
+
+// Large tables go another way through the sort (a first scatter by the top
+// digit, then each bucket by the low ones): random keys, crowded keys and
+// keys that share their top digit must all come out ordered and stable.
+TEST(Sort, LargeTablesAreOrderedAndStable) {
+  uint32_t x = 5;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  const std::vector<std::function<int32_t()>> shapes = {
+      [&] { return static_cast<int32_t>(next()); },
+      [&] { return static_cast<int32_t>(next() % 1000) - 500; },
+      [&] { return static_cast<int32_t>(next() % 4000000); },
+  };
+  for (size_t shape = 0; shape < shapes.size(); ++shape) {
+    FlowTable table;
+    for (int32_t i = 0; i < 150000; ++i)
+      table.records.push_back({shapes[shape](), shapes[shape](), 709, 0, i});
+    table.last_index = static_cast<int32_t>(table.records.size()) - 1;
+    std::vector<FlowRecord> loaded = table.records;
+    sort_flow_table(table, true, true, false);
+    for (bool by_to : {false, true}) {
+      const std::vector<FlowRecord> &r = by_to ? table.by_to.records : table.by_from.records;
+      ASSERT_EQ(r.size(), loaded.size());
+      auto key = [by_to](const FlowRecord &f) { return by_to ? f.to_id : f.from_id; };
+      for (size_t i = 1; i < r.size(); ++i) {
+        ASSERT_TRUE(key(r[i - 1]) < key(r[i]) ||
+                    (key(r[i - 1]) == key(r[i]) && r[i - 1].ordinal < r[i].ordinal))
+            << "shape " << shape << " at " << i;
+      }
+      for (const FlowRecord &f : r) {
+        const FlowRecord &o = loaded[static_cast<size_t>(f.ordinal)];
+        ASSERT_TRUE(o.from_id == f.from_id && o.to_id == f.to_id) << "shape " << shape;
+      }
+    }
+  }
 }
 
 TEST(Sort, EachFlagSetGetsTheOrderingsItsWalksSearch) {

@@ -23,7 +23,11 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   reserve_large(index.slots, size_t{1} << bits);
   index.slots.assign(size_t{1} << bits, RunIndex::Slot{0, -1});
   const uint32_t mask = (1u << bits) - 1;
+  // Slots are written in random order: the slot of a record some way ahead
+  // starts loading while this one is placed.
+  constexpr size_t kAhead = 32;
   for (size_t i = 0; i < records.size(); ++i) {
+    if (i + kAhead < records.size()) prefetch(&index.slots[slot_of(key_at(i + kAhead), index.shift)]);
     int32_t key = key_at(i);
     if (key == 0 || (i > 0 && key == key_at(i - 1))) continue;
     uint32_t s = slot_of(key, index.shift);

@@ -1,5 +1,6 @@
 // Ordering the flow table for the walks: a stable radix sort on the signed
 // key, so that the records of a run keep the order of the file.
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -27,6 +28,35 @@ void scatter(const FlowRecord *from, size_t n, FlowRecord *to, bool by_to,
   }
 }
 
+// Sorts the records of [lo, hi) of `data` by the two low digits, stably,
+// with `scratch` as room of the same stretch; the result stays in `data`.
+void sort_low_digits(FlowRecord *data, FlowRecord *scratch, size_t lo, size_t hi, bool by_to) {
+  const size_t m = hi - lo;
+  if (m < 2) return;
+  std::array<std::array<uint32_t, kBuckets>, 2> counts{};
+  for (size_t i = lo; i < hi; ++i) {
+    const uint32_t key = sort_key(data[i], by_to);
+    ++counts[0][digit(key, 0)];
+    ++counts[1][digit(key, 1)];
+  }
+  FlowRecord *from = data + lo;
+  FlowRecord *into = scratch + lo;
+  for (int p = 0; p < 2; ++p) {
+    std::array<uint32_t, kBuckets> next;
+    uint32_t sum = 0;
+    bool shared = false;
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+      shared |= counts[static_cast<size_t>(p)][b] == m;
+      next[b] = sum;
+      sum += counts[static_cast<size_t>(p)][b];
+    }
+    if (shared) continue;
+    scatter(from, m, into, by_to, p, next);
+    std::swap(from, into);
+  }
+  if (from != data + lo) std::copy(from, from + m, data + lo);
+}
+
 // The records of `load` in ascending key order, load order within a run.
 // With `consume`, `load` may serve as scratch room and is left empty.
 std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
@@ -46,6 +76,35 @@ std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
     if (!shared) passes.push_back(p);
   }
   if (passes.empty()) return consume ? std::move(load) : load;
+
+  // A large table whose keys differ in the top digit: one scatter by that
+  // digit across memory, then each bucket, small enough for the cache, is
+  // finished by the two low digits where it lies.
+  if (n >= (size_t{1} << 16) && passes.back() == kPasses - 1) {
+    std::vector<FlowRecord> out;
+    reserve_large(out, n);
+    out.resize(n);
+    std::array<uint32_t, kBuckets> next;
+    std::array<uint32_t, kBuckets + 1> bounds;
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+      next[b] = bounds[b] = sum;
+      sum += counts[kPasses - 1][b];
+    }
+    bounds[kBuckets] = sum;
+    scatter(load.data(), n, out.data(), by_to, kPasses - 1, next);
+    std::vector<FlowRecord> spare;
+    if (consume) {
+      spare = std::move(load);
+    } else {
+      reserve_large(spare, n);
+      spare.resize(n);
+    }
+    for (uint32_t b = 0; b < kBuckets; ++b)
+      sort_low_digits(out.data(), spare.data(), bounds[b], bounds[b + 1], by_to);
+    if (consume) std::vector<FlowRecord>().swap(load);
+    return out;
+  }
 
   std::vector<FlowRecord> out;
   reserve_large(out, n);
