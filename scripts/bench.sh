@@ -4,6 +4,8 @@
 #                            generated tables of 100k, 1M and 3M links
 #   marvot-bench-memory      peak resident memory of one whole N03 call on
 #                            the 3M table, against the records' bytes (goal 3x)
+#   marvot-bench-stages      one whole N03 call on the 3M table in a fresh
+#                            process, stage by stage (load, sort, walk, close)
 #   marvot-bench-call-loop   1,000 calls in one process, failing ones among
 #                            them: memory and open files stay flat
 #
@@ -35,7 +37,7 @@ data=${MARVOT_BENCH_DATA:-$build/bench-data}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target marvot-gen-network marvot-bench \
-    marvot-bench-memory marvot-bench-call-loop
+    marvot-bench-memory marvot-bench-stages marvot-bench-call-loop
 mkdir -p "$data"
 bin=$build/bench
 status=0
@@ -43,6 +45,8 @@ status=0
 if [ "$smoke" -eq 1 ]; then
     echo "== benchmark smoke run (100k links)"
     "$bin/marvot-bench" --smoke --data-dir="$data" "${bench_args[@]}" || status=1
+    echo "== stages of one N03 call (100k links)"
+    "$bin/marvot-bench-stages" --links 100k --data-dir "$data" || status=1
     echo "== peak memory of one N03 call (100k links, no goal)"
     "$bin/marvot-bench-memory" --links 100k --data-dir "$data" || status=1
     echo "== 1,000 calls in one process"
@@ -52,6 +56,8 @@ else
     "$bin/marvot-bench" --data-dir="$data" \
         --benchmark_out="$build/bench-results.json" --benchmark_out_format=json \
         "${bench_args[@]}" || status=1
+    echo "== stages of one N03 call in a fresh process (3M links)"
+    "$bin/marvot-bench-stages" --links 3M --data-dir "$data" || status=1
     echo "== peak memory of one N03 call (3M links, goal 3x the records)"
     "$bin/marvot-bench-memory" --links 3M --data-dir "$data" --goal 3 || status=1
     echo "== 1,000 calls in one process"

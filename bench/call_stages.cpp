@@ -1,0 +1,133 @@
+// marvot-bench-stages: the stages of one whole call, timed one by one in a
+// fresh process, as a host's first call meets them: fresh memory (its page
+// faults included), a cold table. The stage benchmarks repeat each stage in
+// a warm process instead, so the two together tell what the first call pays.
+//
+// Stages: load (read_flow_records), sort (sort_flow_table for the walks'
+// orders), walk (navigate, writing results.txt and the message file), close
+// (both files written out and closed, the call's storage released).
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench_tables.h"
+#include "entry.h"
+#include "flow.h"
+#include "navigation.h"
+#include "output.h"
+#include "process_stats.h"
+#include "run_state.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: marvot-bench-stages [--links N] [--data-dir DIR] [--checks CODES]\n"
+    "  --links N      links of the generated table (3M)\n"
+    "  --data-dir DIR where generated tables are kept (bench-data)\n"
+    "  --checks CODES the walks, e.g. N03 (the default) or N01N04; N01 and\n"
+    "                 N04 start from the farthest headwater, N02 and N03\n"
+    "                 from the outlet of the largest basin\n";
+
+struct Mark {
+  std::chrono::steady_clock::time_point time;
+  int64_t minor_faults;
+};
+
+Mark mark() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return {std::chrono::steady_clock::now(), usage.ru_minflt};
+}
+
+void report(const char *stage, const Mark &from, const Mark &to) {
+  std::printf("%-6s %9.1f ms %10lld page faults %9lld KiB resident\n", stage,
+              std::chrono::duration<double, std::milli>(to.time - from.time).count(),
+              static_cast<long long>(to.minor_faults - from.minor_faults),
+              static_cast<long long>(status_kib("VmRSS")));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  NetworkOptions options;
+  options.links = 3000000;
+  std::string data_dir = "bench-data";
+  std::string checks = "N03";
+  for (int i = 1; i < argc; ++i) {
+    const char *a = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (value != nullptr && std::strcmp(a, "--links") == 0 &&
+        parse_link_count(value, options.links)) {
+      ++i;
+    } else if (value != nullptr && std::strcmp(a, "--data-dir") == 0) {
+      data_dir = value;
+      ++i;
+    } else if (value != nullptr && std::strcmp(a, "--checks") == 0) {
+      checks = value;
+      ++i;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 64;
+    }
+  }
+  BenchTable t;
+  std::string error;
+  if (!ensure_table_apart(data_dir, options, t, error)) {
+    std::fprintf(stderr, "marvot-bench-stages: %s\n", error.c_str());
+    return 1;
+  }
+
+  RunState *state = new RunState;
+  state->checks = parse_checks(checks);
+  const CheckFlags &c = state->checks;
+  const bool downstream = c.n01 != 0 || c.n04 != 0;
+  const bool upstream = c.n02 != 0 || c.n03 != 0;
+  if (!downstream && !upstream) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  // Both kinds of walk from one start would start where neither belongs;
+  // the upstream start serves then, as a host would pass one reach.
+  const ReachId start = upstream ? t.summary.outlet : t.summary.headwater;
+  const std::string results_path = t.data_dir + t.name + "results.txt";
+  state->message_file.reset(open_writer(t.data_dir + "bench-stages.out"));
+  state->results_file.reset(open_writer(results_path));
+  if (!state->message_file || !state->results_file) {
+    std::fprintf(stderr, "marvot-bench-stages: cannot create the files in %s\n",
+                 t.data_dir.c_str());
+    return 1;
+  }
+  write_results_header(*state->results_file);
+
+  std::printf("table %s (%lld links, %lld bytes), %s from %d\n", t.flow_path.c_str(),
+              static_cast<long long>(t.summary.links), static_cast<long long>(t.file_bytes),
+              checks.c_str(), start);
+  const Mark begin = mark();
+  {
+    ReaderPtr reader(open_reader(t.flow_path));
+    if (!reader) {
+      std::fprintf(stderr, "marvot-bench-stages: cannot open %s\n", t.flow_path.c_str());
+      return 1;
+    }
+    FlowLoad load;
+    read_flow_records(*reader, state->flow, load);
+  }
+  const Mark loaded = mark();
+  report("load", begin, loaded);
+  sort_flow_table(state->flow, downstream, upstream, false);
+  const Mark sorted = mark();
+  report("sort", loaded, sorted);
+  navigate(*state, start);
+  const Mark walked = mark();
+  report("walk", sorted, walked);
+  delete state;
+  const Mark closed = mark();
+  report("close", walked, closed);
+  report("call", begin, closed);
+  std::printf("peak resident %lld KiB\n", static_cast<long long>(peak_rss_kib()));
+  return 0;
+}
