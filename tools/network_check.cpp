@@ -1,5 +1,10 @@
 // The check of a loaded flow table: the faults that lead the walks astray,
 // each with its line in the file, and the shape of the network.
+//
+// Reach ids are shuffled in the file, so every pass that follows links
+// jumps about in memory; the passes below are shaped so that those jumps
+// are independent of each other (or loaded ahead), which is what keeps a
+// table of millions of links within a few seconds.
 #include <algorithm>
 #include <utility>
 
@@ -14,10 +19,17 @@ inline bool is_followed(const FlowRecord &link) {
   return link.flow_code == 709 || link.flow_code == 714;
 }
 
+inline size_t at(int32_t i) { return static_cast<size_t>(i); }
+
+// What the runs of a reach tell about it.
+constexpr uint8_t kEntered = 1;         // some link enters it
+constexpr uint8_t kLeftByFollowed = 2;  // a 709 or 714 link leaves it: no outlet
+
 // Reaches numbered densely: node k is reach_ids[k], in ascending id order,
 // reach 0 left out; each link's two ends as nodes, by ordinal (-1 for 0).
 struct Nodes {
   std::vector<ReachId> reach_ids;
+  std::vector<uint8_t> flags;
   std::vector<int32_t> from_node;
   std::vector<int32_t> to_node;
 };
@@ -34,9 +46,13 @@ void number_reaches(const FlowTable &table, Nodes &nodes) {
     const ReachId next = j == n || (i < n && by_from[i].from_id <= by_to[j].to_id)
                              ? by_from[i].from_id
                              : by_to[j].to_id;
-    while (i < n && by_from[i].from_id == next) ++i;
-    while (j < n && by_to[j].to_id == next) ++j;
-    if (next != 0) nodes.reach_ids.push_back(next);
+    uint8_t flags = 0;
+    for (; i < n && by_from[i].from_id == next; ++i)
+      if (is_followed(by_from[i])) flags |= kLeftByFollowed;
+    for (; j < n && by_to[j].to_id == next; ++j) flags |= kEntered;
+    if (next == 0) continue;
+    nodes.reach_ids.push_back(next);
+    nodes.flags.push_back(flags);
   }
   nodes.from_node.assign(n, -1);
   nodes.to_node.assign(n, -1);
@@ -44,13 +60,13 @@ void number_reaches(const FlowTable &table, Nodes &nodes) {
   for (const FlowRecord &r : by_from) {
     if (r.from_id == 0) continue;
     while (nodes.reach_ids[k] < r.from_id) ++k;
-    nodes.from_node[static_cast<size_t>(r.ordinal)] = static_cast<int32_t>(k);
+    nodes.from_node[at(r.ordinal)] = static_cast<int32_t>(k);
   }
   k = 0;
   for (const FlowRecord &r : by_to) {
     if (r.to_id == 0) continue;
     while (nodes.reach_ids[k] < r.to_id) ++k;
-    nodes.to_node[static_cast<size_t>(r.ordinal)] = static_cast<int32_t>(k);
+    nodes.to_node[at(r.ordinal)] = static_cast<int32_t>(k);
   }
 }
 
@@ -61,28 +77,28 @@ struct Graph {
   std::vector<int32_t> far;
 };
 
-void build_graph(const std::vector<FlowRecord> &records, const std::vector<int32_t> &key_node,
-                 const std::vector<int32_t> &far_node, size_t node_count, Graph &g) {
-  g.begin.assign(node_count + 1, 0);
-  const auto edge = [&](const FlowRecord &r, int32_t &key, int32_t &far) {
-    const size_t o = static_cast<size_t>(r.ordinal);
-    key = key_node[o];
-    far = far_node[o];
-    return is_followed(r) && key >= 0 && far >= 0 && key != far;
-  };
-  int32_t key = 0;
-  int32_t far = 0;
-  for (const FlowRecord &r : records)
-    if (edge(r, key, far)) ++g.begin[static_cast<size_t>(key) + 1];
-  for (size_t v = 0; v < node_count; ++v) g.begin[v + 1] += g.begin[v];
-  g.far.resize(static_cast<size_t>(g.begin[node_count]));
-  std::vector<int32_t> fill(g.begin.begin(), g.begin.end() - 1);
-  for (const FlowRecord &r : records)
-    if (edge(r, key, far)) g.far[static_cast<size_t>(fill[static_cast<size_t>(key)]++)] = far;
+// Built from an ordering ascending by the key, so that the nodes of the
+// keys, and the adjacency, are filled in order in one pass.
+void build_graph(const std::vector<FlowRecord> &ordered, bool key_is_to, const Nodes &nodes,
+                 Graph &g) {
+  const std::vector<ReachId> &ids = nodes.reach_ids;
+  const std::vector<int32_t> &far_node = key_is_to ? nodes.from_node : nodes.to_node;
+  g.begin.assign(ids.size() + 1, 0);
+  g.far.clear();
+  g.far.reserve(ordered.size());
+  size_t node = 0;  // the key's node; begin is set up to it
+  for (const FlowRecord &r : ordered) {
+    const ReachId key = key_is_to ? r.to_id : r.from_id;
+    const int32_t far = far_node[at(r.ordinal)];
+    if (key == 0 || far < 0 || !is_followed(r)) continue;
+    while (ids[node] < key) g.begin[++node] = static_cast<int32_t>(g.far.size());
+    if (far != static_cast<int32_t>(node)) g.far.push_back(far);
+  }
+  while (node < ids.size()) g.begin[++node] = static_cast<int32_t>(g.far.size());
 }
 
 int64_t line_of(const FlowLoad &load, const FlowRecord &r) {
-  return load.record_lines[static_cast<size_t>(r.ordinal)];
+  return load.record_lines[at(r.ordinal)];
 }
 
 // A pair on several lines: within each run of the from_id ordering, equal
@@ -103,8 +119,7 @@ void find_duplicated_links(const FlowTable &table, const FlowLoad &load,
         while (y < run.size() && run[y].first == run[x].first) ++y;
         if (y - x >= 2) {
           DuplicatedLink group{r[a].from_id, run[x].first, {}};
-          for (size_t k = x; k < y; ++k)
-            group.lines.push_back(load.record_lines[static_cast<size_t>(run[k].second)]);
+          for (size_t k = x; k < y; ++k) group.lines.push_back(load.record_lines[at(run[k].second)]);
           found.push_back(std::move(group));
         }
         x = y;
@@ -117,56 +132,111 @@ void find_duplicated_links(const FlowTable &table, const FlowLoad &load,
   });
 }
 
-// Tarjan's strongly connected components, with an explicit stack so that a
-// chain of millions of reaches does not exhaust the call stack. Returns
-// each node's cycle number, -1 for a node in no group of two or more.
-std::vector<int32_t> find_cycles(const Graph &down, const Nodes &nodes,
+// The outlets that a reach drains to, settled as the reach is peeled.
+constexpr int32_t kNoOutlet = -1;       // it reaches none (or is not settled)
+constexpr int32_t kSeveralOutlets = -2;
+
+// Reaches are peeled from the outlets up: a reach goes once every reach its
+// followed links lead to has gone. Each peeled reach learns the one outlet
+// it drains to, or that it drains to several. What is never peeled is the
+// cycles and what lies above them.
+struct Peel {
+  std::vector<int32_t> left;    // links to reaches not yet peeled; 0 once peeled
+  std::vector<int32_t> outlet;  // outlet number, kNoOutlet or kSeveralOutlets
+  std::vector<int32_t> outlets;  // node of each outlet number, ascending
+  bool whole = true;            // every reach was peeled: no cycle
+};
+
+void peel_from_outlets(const Graph &down, const Graph &up, const Nodes &nodes, Peel &peel) {
+  const size_t n = nodes.reach_ids.size();
+  peel.left.assign(n, 0);
+  peel.outlet.assign(n, kNoOutlet);
+  std::vector<int32_t> queue;
+  queue.reserve(n);
+  for (size_t v = 0; v < n; ++v) {
+    if ((nodes.flags[v] & kLeftByFollowed) == 0) {
+      peel.outlet[v] = static_cast<int32_t>(peel.outlets.size());
+      peel.outlets.push_back(static_cast<int32_t>(v));
+    }
+    peel.left[v] = down.begin[v + 1] - down.begin[v];
+    if (peel.left[v] == 0) queue.push_back(static_cast<int32_t>(v));
+  }
+  for (size_t k = 0; k < queue.size(); ++k) {
+    // The queue is known ahead: the room of a later reach in the adjacency,
+    // then its upstream reaches, start loading before they are needed.
+    if (k + 16 < queue.size()) prefetch(&up.begin[at(queue[k + 16])]);
+    if (k + 8 < queue.size()) prefetch(&up.far[at(up.begin[at(queue[k + 8])])]);
+    if (k + 2 < queue.size()) {
+      const size_t u = at(queue[k + 2]);
+      for (int32_t e = up.begin[u]; e < up.begin[u + 1]; ++e) {
+        prefetch(&peel.left[at(up.far[at(e)])]);
+        prefetch(&peel.outlet[at(up.far[at(e)])]);
+      }
+    }
+    const size_t v = at(queue[k]);
+    const int32_t drains = peel.outlet[v];
+    for (int32_t e = up.begin[v]; e < up.begin[v + 1]; ++e) {
+      const size_t u = at(up.far[at(e)]);
+      int32_t &mine = peel.outlet[u];
+      if (mine == kNoOutlet) mine = drains;
+      else if (drains != kNoOutlet && drains != mine) mine = kSeveralOutlets;
+      if (--peel.left[u] == 0) queue.push_back(static_cast<int32_t>(u));
+    }
+  }
+  peel.whole = queue.size() == n;
+}
+
+// Tarjan's strongly connected components over the reaches the peel left,
+// with an explicit stack so that a loop of millions of reaches does not
+// exhaust the call stack. Returns each node's cycle number, -1 for a node
+// in no group of two or more.
+std::vector<int32_t> find_cycles(const Graph &down, const Nodes &nodes, const Peel &peel,
                                  std::vector<Cycle> &cycles) {
   const size_t n = nodes.reach_ids.size();
+  std::vector<int32_t> cycle_of(n, -1);
+  if (peel.whole) return cycle_of;
   std::vector<int32_t> order(n, -1);  // discovery number
   std::vector<int32_t> low(n, 0);
   std::vector<uint8_t> on_stack(n, 0);
   std::vector<int32_t> stack;
   std::vector<std::pair<int32_t, int32_t>> calls;  // node, next edge
-  std::vector<int32_t> cycle_of(n, -1);
   std::vector<std::vector<int32_t>> groups;
   int32_t counter = 0;
   const auto enter = [&](int32_t v) {
-    order[static_cast<size_t>(v)] = low[static_cast<size_t>(v)] = counter++;
+    order[at(v)] = low[at(v)] = counter++;
     stack.push_back(v);
-    on_stack[static_cast<size_t>(v)] = 1;
-    calls.emplace_back(v, down.begin[static_cast<size_t>(v)]);
+    on_stack[at(v)] = 1;
+    calls.emplace_back(v, down.begin[at(v)]);
   };
   for (size_t s = 0; s < n; ++s) {
-    if (order[s] >= 0) continue;
+    if (peel.left[s] == 0 || order[s] >= 0) continue;
     enter(static_cast<int32_t>(s));
     while (!calls.empty()) {
       const int32_t v = calls.back().first;
-      const size_t vi = static_cast<size_t>(v);
       const int32_t e = calls.back().second;
-      if (e < down.begin[vi + 1]) {
+      if (e < down.begin[at(v) + 1]) {
         ++calls.back().second;
-        const int32_t w = down.far[static_cast<size_t>(e)];
-        if (order[static_cast<size_t>(w)] < 0) enter(w);
-        else if (on_stack[static_cast<size_t>(w)] != 0)
-          low[vi] = std::min(low[vi], order[static_cast<size_t>(w)]);
+        const int32_t w = down.far[at(e)];
+        if (peel.left[at(w)] == 0) continue;  // a peeled reach is on no cycle
+        if (order[at(w)] < 0) enter(w);
+        else if (on_stack[at(w)] != 0) low[at(v)] = std::min(low[at(v)], order[at(w)]);
         continue;
       }
-      if (low[vi] == order[vi]) {
+      if (low[at(v)] == order[at(v)]) {
         std::vector<int32_t> group;
         int32_t w = -1;
         do {
           w = stack.back();
           stack.pop_back();
-          on_stack[static_cast<size_t>(w)] = 0;
+          on_stack[at(w)] = 0;
           group.push_back(w);
         } while (w != v);
         if (group.size() >= 2) groups.push_back(std::move(group));
       }
       calls.pop_back();
       if (!calls.empty()) {
-        const size_t u = static_cast<size_t>(calls.back().first);
-        low[u] = std::min(low[u], low[vi]);
+        const size_t u = at(calls.back().first);
+        low[u] = std::min(low[u], low[at(v)]);
       }
     }
   }
@@ -175,45 +245,63 @@ std::vector<int32_t> find_cycles(const Graph &down, const Nodes &nodes,
   for (size_t c = 0; c < groups.size(); ++c) {
     Cycle cycle;
     for (int32_t v : groups[c]) {
-      cycle.reaches.push_back(nodes.reach_ids[static_cast<size_t>(v)]);
-      cycle_of[static_cast<size_t>(v)] = static_cast<int32_t>(c);
+      cycle.reaches.push_back(nodes.reach_ids[at(v)]);
+      cycle_of[at(v)] = static_cast<int32_t>(c);
     }
     cycles.push_back(std::move(cycle));
   }
   return cycle_of;
 }
 
-// Each outlet's basin is every reach from which a path of followed links
-// leads to it; a reach whose divergences reach two outlets counts in both.
-void measure_basins(const FlowTable &table, const Nodes &nodes, const Graph &up,
+// An outlet's basin is every reach from which followed links lead to it; a
+// reach whose divergences reach two outlets counts in both. Reaches that
+// the peel settled on one outlet are counted there. An outlet that a reach
+// draining to several, or one above a cycle, can reach is measured whole by
+// a search upstream from it instead.
+void measure_basins(const Nodes &nodes, const Graph &down, const Graph &up, const Peel &peel,
                     TableSummary &summary) {
   const size_t n = nodes.reach_ids.size();
-  std::vector<uint8_t> leaves(n, 0);
-  for (const FlowRecord &r : table.records) {
-    const int32_t from = nodes.from_node[static_cast<size_t>(r.ordinal)];
-    if (is_followed(r) && from >= 0) leaves[static_cast<size_t>(from)] = 1;
+  const size_t outlets = peel.outlets.size();
+  std::vector<int64_t> size(outlets, 0);
+  std::vector<uint8_t> searched(outlets, 0);
+  for (size_t v = 0; v < n; ++v) {
+    const int32_t o = peel.outlet[v];
+    if (peel.left[v] == 0 && o >= 0) {
+      ++size[at(o)];
+      continue;
+    }
+    if (peel.left[v] == 0 && o != kSeveralOutlets) continue;  // drains nowhere
+    for (int32_t e = down.begin[v]; e < down.begin[v + 1]; ++e) {
+      const int32_t w = down.far[at(e)];
+      if (peel.left[at(w)] == 0 && peel.outlet[at(w)] >= 0) searched[at(peel.outlet[at(w)])] = 1;
+    }
   }
-  std::vector<uint32_t> seen(n, 0);
+  std::vector<uint32_t> seen;
   std::vector<int32_t> queue;
   uint32_t stamp = 0;
-  for (size_t outlet = 0; outlet < n; ++outlet) {
-    if (leaves[outlet] != 0) continue;
-    ++summary.basins;
+  for (size_t o = 0; o < outlets; ++o) {
+    if (searched[o] == 0) continue;
+    if (seen.empty()) seen.assign(n, 0);
     ++stamp;
+    const size_t outlet = at(peel.outlets[o]);
     queue.assign(1, static_cast<int32_t>(outlet));
     seen[outlet] = stamp;
     for (size_t k = 0; k < queue.size(); ++k) {
-      const size_t v = static_cast<size_t>(queue[k]);
+      const size_t v = at(queue[k]);
       for (int32_t e = up.begin[v]; e < up.begin[v + 1]; ++e) {
-        const size_t w = static_cast<size_t>(up.far[static_cast<size_t>(e)]);
+        const size_t w = at(up.far[at(e)]);
         if (seen[w] == stamp) continue;
         seen[w] = stamp;
         queue.push_back(static_cast<int32_t>(w));
       }
     }
-    if (static_cast<int64_t>(queue.size()) > summary.largest_basin) {
-      summary.largest_basin = static_cast<int64_t>(queue.size());
-      summary.largest_outlet = nodes.reach_ids[outlet];
+    size[o] = static_cast<int64_t>(queue.size());
+  }
+  summary.basins = static_cast<int64_t>(outlets);
+  for (size_t o = 0; o < outlets; ++o) {
+    if (size[o] > summary.largest_basin) {
+      summary.largest_basin = size[o];
+      summary.largest_outlet = nodes.reach_ids[at(peel.outlets[o])];
     }
   }
 }
@@ -221,55 +309,68 @@ void measure_basins(const FlowTable &table, const Nodes &nodes, const Graph &up,
 // The N01 walk takes one chosen link per reach, so the reaches it outputs
 // from a reach are that reach and those from the next one, or the whole
 // loop where the chosen links close one (the walk stops as it meets its own
-// track). Lengths are found once per reach from the chooser; the walk
-// itself then runs from the winning headwater and gives the figure.
+// track). The lengths are settled from the last reaches of the walks back,
+// in the order that peeling the chosen links gives; the walk itself then
+// runs from the winning headwater and gives the figure.
 void measure_main_stem(RunState &state, const Nodes &nodes, TableSummary &summary) {
   const FlowTable &table = state.flow;
-  const size_t n = nodes.reach_ids.size();
-  std::vector<uint8_t> entered(n, 0);
-  for (int32_t to : nodes.to_node)
-    if (to >= 0) entered[static_cast<size_t>(to)] = 1;
+  const std::vector<FlowRecord> &by_from = table.by_from.records;
+  const std::vector<ReachId> &ids = nodes.reach_ids;
+  const size_t n = ids.size();
   std::vector<int32_t> next(n, -1);  // -1: the walk ends after this reach
-  for (size_t v = 0; v < n; ++v) {
-    const int32_t link = next_downstream_main(table, nodes.reach_ids[v]);
-    if (link >= 0) {
-      const FlowRecord &r = table.by_from.records[static_cast<size_t>(link)];
-      next[v] = nodes.to_node[static_cast<size_t>(r.ordinal)];
+  size_t node = 0;
+  for (size_t a = 0; a < by_from.size();) {
+    const ReachId reach = by_from[a].from_id;
+    size_t b = a + 1;
+    while (b < by_from.size() && by_from[b].from_id == reach) ++b;
+    if (reach != 0) {
+      while (ids[node] < reach) ++node;
+      // Of a run of one link the chooser can only give that link.
+      const int32_t link =
+          b - a == 1 ? static_cast<int32_t>(a) : next_downstream_main(table, reach);
+      next[node] = nodes.to_node[at(by_from[at(link)].ordinal)];
+    }
+    a = b;
+  }
+  std::vector<int32_t> into(n, 0);  // chosen links into the reach not yet peeled
+  for (int32_t w : next)
+    if (w >= 0) ++into[at(w)];
+  std::vector<int32_t> peeled;
+  peeled.reserve(n);
+  for (size_t v = 0; v < n; ++v)
+    if (into[v] == 0) peeled.push_back(static_cast<int32_t>(v));
+  for (size_t k = 0; k < peeled.size(); ++k) {
+    const int32_t w = next[at(peeled[k])];
+    if (w >= 0 && --into[at(w)] == 0) peeled.push_back(w);
+  }
+  std::vector<int32_t> length(n, 0);
+  if (peeled.size() < n) {
+    // What is left is the loops of chosen links, each walked once.
+    for (size_t v = 0; v < n; ++v) {
+      if (into[v] == 0 || length[v] != 0) continue;
+      int32_t loop = 0;
+      int32_t u = static_cast<int32_t>(v);
+      do {
+        ++loop;
+        u = next[at(u)];
+      } while (u != static_cast<int32_t>(v));
+      do {
+        length[at(u)] = loop;
+        u = next[at(u)];
+      } while (u != static_cast<int32_t>(v));
     }
   }
-  std::vector<int64_t> length(n, 0);
-  std::vector<uint8_t> mark(n, 0);  // 1 on the current path, 2 done
-  std::vector<int32_t> at(n, 0);    // position on the current path
-  std::vector<int32_t> path;
+  for (size_t k = peeled.size(); k-- > 0;) {
+    const size_t v = at(peeled[k]);
+    length[v] = 1 + (next[v] >= 0 ? length[at(next[v])] : 0);
+  }
   int32_t best = -1;
   for (size_t h = 0; h < n; ++h) {
-    if (entered[h] != 0) continue;
-    path.clear();
-    int32_t v = static_cast<int32_t>(h);
-    while (v >= 0 && mark[static_cast<size_t>(v)] == 0) {
-      mark[static_cast<size_t>(v)] = 1;
-      at[static_cast<size_t>(v)] = static_cast<int32_t>(path.size());
-      path.push_back(v);
-      v = next[static_cast<size_t>(v)];
-    }
-    size_t tail = path.size();
-    if (v >= 0 && mark[static_cast<size_t>(v)] == 1) {
-      tail = static_cast<size_t>(at[static_cast<size_t>(v)]);
-      const int64_t loop = static_cast<int64_t>(path.size() - tail);
-      for (size_t k = tail; k < path.size(); ++k) {
-        length[static_cast<size_t>(path[k])] = loop;
-        mark[static_cast<size_t>(path[k])] = 2;
-      }
-    }
-    for (size_t k = tail; k-- > 0;) {
-      const size_t u = static_cast<size_t>(path[k]);
-      length[u] = 1 + (next[u] >= 0 ? length[static_cast<size_t>(next[u])] : 0);
-      mark[u] = 2;
-    }
-    if (best < 0 || length[h] > length[static_cast<size_t>(best)]) best = static_cast<int32_t>(h);
+    if ((nodes.flags[h] & kEntered) != 0) continue;
+    if (best < 0 || length[h] > length[at(best)]) best = static_cast<int32_t>(h);
   }
   if (best < 0) return;
-  summary.longest_headwater = nodes.reach_ids[static_cast<size_t>(best)];
+  summary.longest_headwater = ids[at(best)];
   std::vector<ReachId> walked;
   state.collected = &walked;
   state.visited = create_id_list();
@@ -285,35 +386,37 @@ void check_loaded_table(RunState &state, const FlowLoad &load, CheckReport &repo
   const FlowTable &table = state.flow;
   for (int64_t line : load.skipped_lines) report.skipped_lines.push_back(line);
   for (const FlowRecord &r : table.records) {
-    const LinkOnLine at{line_of(load, r), r};
-    if (r.from_id == r.to_id) report.self_loops.push_back(at);
-    if (r.from_id == 0 || r.to_id == 0) report.zero_links.push_back(at);
-    if (!is_followed(r)) report.other_codes.push_back(at);
+    const LinkOnLine on_line{line_of(load, r), r};
+    if (r.from_id == r.to_id) report.self_loops.push_back(on_line);
+    if (r.from_id == 0 || r.to_id == 0) report.zero_links.push_back(on_line);
+    if (!is_followed(r)) report.other_codes.push_back(on_line);
   }
   find_duplicated_links(table, load, report.duplicated_links);
 
   Nodes nodes;
   number_reaches(table, nodes);
-  const size_t n = nodes.reach_ids.size();
   Graph down;
-  build_graph(table.records, nodes.from_node, nodes.to_node, n, down);
-  const std::vector<int32_t> cycle_of = find_cycles(down, nodes, report.cycles);
-  for (const FlowRecord &r : table.records) {
-    const int32_t from = nodes.from_node[static_cast<size_t>(r.ordinal)];
-    const int32_t to = nodes.to_node[static_cast<size_t>(r.ordinal)];
-    if (!is_followed(r) || from < 0 || to < 0) continue;
-    const int32_t c = cycle_of[static_cast<size_t>(from)];
-    if (c >= 0 && c == cycle_of[static_cast<size_t>(to)])
-      report.cycles[static_cast<size_t>(c)].lines.push_back(line_of(load, r));
+  build_graph(table.by_from.records, false, nodes, down);
+  Graph up;
+  build_graph(table.by_to.records, true, nodes, up);
+  Peel peel;
+  peel_from_outlets(down, up, nodes, peel);
+  const std::vector<int32_t> cycle_of = find_cycles(down, nodes, peel, report.cycles);
+  if (!report.cycles.empty()) {
+    for (const FlowRecord &r : table.records) {
+      const int32_t from = nodes.from_node[at(r.ordinal)];
+      const int32_t to = nodes.to_node[at(r.ordinal)];
+      if (!is_followed(r) || from < 0 || to < 0) continue;
+      const int32_t c = cycle_of[at(from)];
+      if (c >= 0 && c == cycle_of[at(to)]) report.cycles[at(c)].lines.push_back(line_of(load, r));
+    }
   }
-  std::vector<int32_t>().swap(down.far);
 
   TableSummary &summary = report.summary;
   summary.links = static_cast<int64_t>(table.last_index) + 1;
-  summary.reaches = static_cast<int64_t>(n);
-  Graph up;
-  build_graph(table.records, nodes.to_node, nodes.from_node, n, up);
-  measure_basins(table, nodes, up, summary);
+  summary.reaches = static_cast<int64_t>(nodes.reach_ids.size());
+  measure_basins(nodes, down, up, peel, summary);
+  down = Graph{};
   up = Graph{};
   measure_main_stem(state, nodes, summary);
 }

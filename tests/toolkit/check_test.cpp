@@ -111,6 +111,42 @@ TEST(Check, EachFaultAloneAndWhatIsNoFault) {
   }
 }
 
+TEST(Check, SummaryOfSmallShapes) {
+  struct Row {
+    const char *name;
+    const char *data;
+    TableSummary expected;  // links, reaches, basins, outlet, size, headwater, stem
+  };
+  const Row rows[] = {
+      {"a split to two outlets counts its reaches in both", "4,1,0,709\n1,2,0,709\n1,3,1,709\n",
+       {3, 4, 2, 2, 3, 4, 3}},
+      {"reaches above a split and beside it", "10,11,0,709\n11,12,0,709\n11,13,1,709\n"
+                                              "14,13,0,709\n15,14,0,709\n",
+       {5, 6, 2, 13, 5, 10, 3}},
+      {"a cycle above an outlet belongs to its basin; N01 stops on it",
+       "5,6,0,709\n6,5,0,709\n6,7,1,709\n8,5,0,709\n", {4, 4, 1, 7, 4, 8, 3}},
+      {"a link of another code leaves no basin", "1,2,0,710\n", {1, 2, 2, 1, 1, 1, 2}},
+      {"a reach draining to reach 0 is no outlet", "1,0,0,709\n2,1,0,709\n",
+       {2, 2, 0, 0, 0, 2, 2}},
+  };
+  for (const Row &row : rows) {
+    ScratchDir dir;
+    write_file(dir.path + "dflow.txt", std::string("from,to,level,code\n") + row.data);
+    CheckReport report;
+    std::string error;
+    ASSERT_NE(check_flow_table(dir.path + "dflow.txt", report, error), kCheckNoTable) << error;
+    const TableSummary &s = report.summary;
+    const TableSummary &e = row.expected;
+    EXPECT_EQ(s.links, e.links) << row.name;
+    EXPECT_EQ(s.reaches, e.reaches) << row.name;
+    EXPECT_EQ(s.basins, e.basins) << row.name;
+    EXPECT_EQ(s.largest_outlet, e.largest_outlet) << row.name;
+    EXPECT_EQ(s.largest_basin, e.largest_basin) << row.name;
+    EXPECT_EQ(s.longest_headwater, e.longest_headwater) << row.name;
+    EXPECT_EQ(s.longest_stem, e.longest_stem) << row.name;
+  }
+}
+
 TEST(Check, TablesItCannotCheckGiveStatus2AndTheProcessGoesOn) {
   ScratchDir dir;
   write_file(dir.path + "header.txt", "from,to,level,code\r\n");
