@@ -117,9 +117,9 @@ void print_summary(const std::vector<StartResult> &results) {
     }
     std::fputc('\n', stderr);
   }
-  std::fprintf(stderr, "batch: %zu starts, %lld rows, %lld with NAVIGATION ERROR\n",
-               results.size(), static_cast<long long>(rows),
-               static_cast<long long>(with_errors));
+  std::fprintf(stderr, "batch: %zu %s, %lld %s, %lld with NAVIGATION ERROR\n", results.size(),
+               results.size() == 1 ? "start" : "starts", static_cast<long long>(rows),
+               rows == 1 ? "row" : "rows", static_cast<long long>(with_errors));
 }
 
 struct BatchOptions {
