@@ -33,7 +33,8 @@ else
 fi
 
 bash scripts/install-bench-tools.sh >/dev/null
-build=build-toolkit-bench
+# The build of scripts/bench.sh, shared: same options, one more target.
+build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target marvot-gen-network marvot-navigate >/dev/null
