@@ -26,13 +26,22 @@ inline int32_t run_ahead(const FlowOrdering &order, const IdSet &visited, ReachI
   return first;
 }
 
-// The entry after the one just taken from a queue starts loading too.
+// Entries further down a queue start loading as one is taken: the slots
+// of the fourth entry ahead, and the first record of the second, whose run
+// slot the take before last started loading. Most queued reaches are
+// headwaters or short tributaries, so takes come quickly one after another.
 inline void queue_ahead(const FlowOrdering &order, const IdSet &visited,
                         const IdList &queue, int32_t cursor) {
-  if (cursor + 1 > queue.last_index) return;
-  const ReachId next = queue.ids[static_cast<size_t>(cursor + 1)];
-  set_prefetch(visited, next);
-  prefetch_run(order.runs, next);
+  if (cursor + 4 <= queue.last_index) {
+    const ReachId far = queue.ids[static_cast<size_t>(cursor + 4)];
+    set_prefetch(visited, far);
+    prefetch_run(order.runs, far);
+  }
+  if (cursor + 2 <= queue.last_index) {
+    const ReachId near = queue.ids[static_cast<size_t>(cursor + 2)];
+    const int32_t first = near == 0 ? -1 : find_run(order.runs, near);
+    if (first >= 0) prefetch(&order.records[static_cast<size_t>(first)]);
+  }
 }
 
 }  // namespace
