@@ -22,3 +22,7 @@ ctest --test-dir build-clang -j"$jobs" --output-on-failure
 # installed, a failure with CI=true).
 echo "== Windows builds under wine"
 bash scripts/windows-test.sh
+
+echo "== benchmark smoke runs (the programs run and their checks hold; no timing goal)"
+bash scripts/bench.sh --smoke
+bash scripts/bench-toolkit.sh --smoke
