@@ -1,4 +1,5 @@
 // The load stage: reading dflow.txt into the flow table.
+#include <algorithm>
 #include <cstring>
 
 #include "flow.h"
@@ -11,6 +12,12 @@ namespace {
 // reserved once and never copied. Room that no record fills is never
 // touched and takes no memory.
 constexpr int64_t kShortestRecordLine = 8;
+
+// The size is only a bound, and can be far off: a 0x1A ends the file where
+// it stands, so a file of 100 GB may hold two records, and wide lines hold
+// fewer. Beyond this many records the room is not reserved ahead but grows
+// as they come, so that no file asks for room its records do not need.
+constexpr int64_t kMostRecordsReserved = int64_t{1} << 24;
 
 bool is_blank_line(const char *text, size_t size) {
   for (size_t i = 0; i < size; ++i)
@@ -52,7 +59,8 @@ void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load) {
   std::vector<FlowRecord> &records = table.records;
   records.clear();
   if (reader.size_hint > 0)
-    reserve_large(records, static_cast<size_t>(reader.size_hint / kShortestRecordLine + 1));
+    reserve_large(records, static_cast<size_t>(std::min(reader.size_hint / kShortestRecordLine + 1,
+                                                        kMostRecordsReserved)));
   int64_t count = 0;
   int64_t line_number = 0;
   LineView line;

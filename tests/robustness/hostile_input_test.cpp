@@ -274,6 +274,14 @@ std::vector<Row> hostile_rows() {
   rows.push_back(on_table("ten_megabyte_last_line_without_line_feed",
                           [] { return kHeader + link_line(11, 12, 0, 709) + "12,13,0,709" + std::string(k10MB, ' '); },
                           "N01", "11", 0, chain_from(11, 2, 0, {11, 12, 13})));
+  // The file's size says nothing of its records: a 0x1A ends it long before.
+  Row hole = on_table("end_of_file_mark_then_a_hundred_gigabyte_hole", chain_table, "N01", "11", 0,
+                      chain_from(11, 2, 0, {11, 12, 13}));
+  hole.lay = [](const std::string &dir) {
+    put_file(dir + "net/dflow.txt", chain_table() + "\x1a");
+    fs::resize_file(dir + "net/dflow.txt", uintmax_t{100} << 30);
+  };
+  rows.push_back(hole);
   rows.push_back(on_table("nul_byte_is_an_ordinary_character",
                           [] {
                             static const char kLine[] = "11\0,12,0,709\r\n";

@@ -46,7 +46,14 @@ Tree tree_of(const std::string &root) {
   Tree tree;
   for (const fs::directory_entry &e : fs::recursive_directory_iterator(root)) {
     const std::string name = fs::relative(e.path(), root).string();
-    tree[name] = e.is_directory() ? std::string(kFolder) : get_file(e.path().string());
+    if (e.is_directory()) {
+      tree[name] = kFolder;
+    } else if (e.file_size() > (size_t{1} << 30)) {
+      // A huge (sparse) file is known by its size; its bytes are not read.
+      tree[name] = "<file of " + std::to_string(e.file_size()) + " bytes>";
+    } else {
+      tree[name] = get_file(e.path().string());
+    }
   }
   return tree;
 }

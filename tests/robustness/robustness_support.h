@@ -22,7 +22,8 @@ struct Scratch {
 void put_file(const std::string &path, const std::string &bytes);
 std::string get_file(const std::string &path);
 
-// Everything under `root`: relative path to bytes, folders as "<folder>".
+// Everything under `root`: relative path to bytes, folders as "<folder>",
+// files over 1 GB by their size alone.
 using Tree = std::map<std::string, std::string>;
 Tree tree_of(const std::string &root);
 extern const char kFolder[];
