@@ -95,6 +95,10 @@ void reserve_large(std::vector<T> &v, size_t n) {
   advise_large(v.data(), v.capacity() * sizeof(T));
 }
 
+// A value that differs from process to process and cannot be known ahead
+// of the process: the seed of the hash tables.
+uint32_t process_hash_seed();
+
 // Writes out and flushes every writer still open.
 void flush_open_writers();
 

@@ -104,10 +104,15 @@ struct RunState {
   uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
 };
 
+// Drawn once per process and mixed into every key before it is hashed: a
+// fixed hash lets a table be made of ids that all fall into one stretch of
+// slots, and every probe would then run the length of it.
+inline const uint32_t kHashSeed = process_hash_seed();
+
 // The home slot of a 32-bit key in a table of 2^(32 - shift) slots:
 // Fibonacci hashing, whose high product bits spread any pattern of ids.
 inline uint32_t hash_slot(uint32_t key, uint32_t shift) {
-  return static_cast<uint32_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
+  return static_cast<uint32_t>((static_cast<uint64_t>(key ^ kHashSeed) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
 }
 
 // Starts loading the cache line at `p`; the walks use it to overlap the

@@ -170,4 +170,27 @@ ChildEnd wait_child(int pid) {
   return end;
 }
 
+ChildEnd wait_child_for(int pid, int seconds) {
+  for (int waited_ms = 0; waited_ms < seconds * 1000; waited_ms += 10) {
+    int raw = 0;
+    const pid_t done = waitpid(static_cast<pid_t>(pid), &raw, WNOHANG);
+    if (done == static_cast<pid_t>(pid)) {
+      ChildEnd end;
+      if (WIFEXITED(raw)) {
+        end.exited = true;
+        end.status = WEXITSTATUS(raw);
+      } else if (WIFSIGNALED(raw)) {
+        end.signal = WTERMSIG(raw);
+      }
+      return end;
+    }
+    if (done < 0) return ChildEnd{};
+    usleep(10000);
+  }
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  ChildEnd end = wait_child(pid);
+  end.timed_out = true;
+  return end;
+}
+
 ChildEnd run_cli(const std::string &request) { return wait_child(start_cli(request)); }

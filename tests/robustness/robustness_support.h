@@ -64,6 +64,7 @@ int32_t call_on_small_stack(const std::string &request, size_t stack_bytes);
 
 // What a child process ended with.
 struct ChildEnd {
+  bool timed_out = false;  // killed by wait_child_for at its deadline
   bool exited = false;
   int status = -1;    // exit status when exited
   int signal = 0;     // the signal when killed
@@ -74,6 +75,10 @@ int start_cli(const std::string &request);
 
 // Waits for a child started by start_cli.
 ChildEnd wait_child(int pid);
+
+// Waits at most `seconds` for a child started by start_cli; one that has
+// not ended by then is killed and reported as timed out.
+ChildEnd wait_child_for(int pid, int seconds);
 
 // start_cli, then wait_child.
 ChildEnd run_cli(const std::string &request);

@@ -195,4 +195,33 @@ TEST_F(BraidedThreeMillion, N04WalksEachReachOnceAndWritesNoError) {
   expect_call("N04", a_of(0), output_lines(reaches, false), reaches);
 }
 
+// Ids chosen so that Fibonacci hashing with its usual constant sends every
+// one of them to the first 1/256 of any table's slots: one cluster that a
+// fixed hash would probe through on every insert and lookup, so that a
+// table of a million such links held the call for the best part of an
+// hour. The call must end well within a minute.
+TEST(CraftedIds, IdsThatShareOneHashBandDoNotHoldTheCall) {
+  constexpr size_t kReaches = 1000000;
+  std::vector<int32_t> ids;
+  ids.reserve(kReaches);
+  for (uint64_t k = 1; ids.size() < kReaches; ++k)
+    if (((k * 0x9E3779B97F4A7C15ull) >> 56) == 0) ids.push_back(static_cast<int32_t>(k));
+  Scratch scratch;
+  std::string table = kHeader;
+  for (size_t i = 0; i + 1 < kReaches; ++i) table += link_line(ids[i], ids[i + 1], 0, 709);
+  put_file(scratch.path + "net/dflow.txt", table);
+  table.clear();
+
+  const Fields f{"N03N04", std::to_string(ids.back()), "t", "net/", "data", scratch.path};
+  const ChildEnd end = wait_child_for(start_cli(f.request()), 60);
+  ASSERT_FALSE(end.timed_out) << "the call on crafted ids did not end within a minute";
+  ASSERT_TRUE(end.exited);
+  ASSERT_EQ(end.status, 0);
+  // N03 climbs the whole chain; N04 from its outlet outputs nothing new.
+  std::vector<int32_t> up(ids.rbegin(), ids.rend());
+  EXPECT_TRUE(get_file(scratch.path + "net/results.txt") == results_text(up));
+  EXPECT_EQ(get_file(scratch.path + "t.out"), message_head(f, ids.back()) + load_head(scratch.path + "net/dflow.txt") +
+                                                   load_done(kReaches - 1) + kDone);
+}
+
 }  // namespace
