@@ -70,7 +70,8 @@ void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load) {
     FlowRecord record{};
     if (parse_flow_line(line.text, line.size, record) < 4) {
       if (is_blank_line(line.text, line.size)) continue;
-      ++load.skipped;
+      // The count stops where the message's 32-bit number does.
+      if (load.skipped < INT32_MAX) ++load.skipped;
       if (load.keep_line_numbers) load.skipped_lines.push_back(line_number);
       continue;
     }

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "flow.h"
 #include "marvot_navigate.h"
 #include "reference.h"
 #include "robustness_support.h"
@@ -367,5 +368,26 @@ TEST_P(HostileInput, GetsItsBehaviourAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInput, testing::ValuesIn(hostile_rows()),
                          [](const testing::TestParamInfo<Row> &row) { return row.param.name; });
+
+}  // namespace
+
+namespace {
+
+// More than 2^31 short lines (a file of 4 GB of "x" lines) would overflow
+// the count of skipped lines; it stops at the largest value the message
+// can show. The count is started near its limit here in place of the
+// lines that would bring it there.
+TEST(SkippedLines, CountStopsAtTheLargest32BitValue) {
+  Scratch scratch;
+  put_file(scratch.path + "dflow.txt", kHeader + std::string("x\r\ny\r\nz\r\n") + link_line(11, 12, 0, 709));
+  ReaderPtr reader(open_reader(scratch.path + "dflow.txt"));
+  ASSERT_NE(reader, nullptr);
+  FlowTable table;
+  FlowLoad load;
+  load.skipped = INT32_MAX - 1;
+  read_flow_records(*reader, table, load);
+  EXPECT_EQ(load.skipped, INT32_MAX);
+  EXPECT_EQ(table.last_index, 0);
+}
 
 }  // namespace
