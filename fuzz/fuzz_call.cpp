@@ -93,95 +93,19 @@ std::string host_fields(std::string_view line) {
   return text;
 }
 
-bool parse_reach(std::string_view text, ReachId &reach) {
-  if (text.empty()) return false;
-  reach = ref::decimal(text);
-  return std::to_string(reach) == text;
+CheckFlags checks_in(std::string_view field) {
+  CheckFlags flags;
+  flags.n01 = field.find("N01") != std::string_view::npos;
+  flags.n02 = field.find("N02") != std::string_view::npos;
+  flags.n03 = field.find("N03") != std::string_view::npos;
+  flags.n04 = field.find("N04") != std::string_view::npos;
+  return flags;
 }
 
-struct WalkLog {
-  std::vector<ReachId> n01;    // "Output ROID" lines
-  std::vector<ReachId> other;  // "Output Roid" lines
-  std::vector<ReachId> all;    // both, in the order logged
-  int errors = 0;
-};
-
-// The walks' lines between "Read_all completed" and "Navigation completed".
-WalkLog parse_walk_lines(std::string_view text) {
-  WalkLog log;
-  bool roid_seen = false;
-  while (!text.empty()) {
-    const size_t end = text.find("\r\n");
-    require(end != std::string_view::npos);
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 2);
-    ReachId reach;
-    if (line == "NAVIGATION ERROR") {
-      ++log.errors;
-    } else if (line.substr(0, 13) == "Output ROID: " && parse_reach(line.substr(13), reach)) {
-      require(!roid_seen);  // the N01 walk runs first
-      log.n01.push_back(reach);
-      log.all.push_back(reach);
-    } else if (line.substr(0, 13) == "Output Roid: " && parse_reach(line.substr(13), reach)) {
-      roid_seen = true;
-      log.other.push_back(reach);
-      log.all.push_back(reach);
-    } else {
-      require(false);
-    }
-  }
-  return log;
-}
-
-std::vector<ReachId> parse_results(std::string_view text) {
-  const std::string_view header = "\"com_id\"\r\n";
-  require(text.substr(0, header.size()) == header);
-  text.remove_prefix(header.size());
-  std::vector<ReachId> reaches;
-  while (!text.empty()) {
-    const size_t end = text.find("\r\n");
-    require(end != std::string_view::npos);
-    ReachId reach;
-    require(parse_reach(text.substr(0, end), reach));
-    require(reach != 0);
-    reaches.push_back(reach);
-    text.remove_prefix(end + 2);
-  }
-  return reaches;
-}
-
-void check_walks(const CheckFlags &flags, ReachId start, const std::vector<FlowRecord> &records,
-                 const WalkLog &log, const std::vector<ReachId> &results) {
-  std::set<ReachId> known = {start};
-  for (const FlowRecord &r : records) {
-    known.insert(r.from_id);
-    known.insert(r.to_id);
-  }
-  for (ReachId reach : log.all) require(known.count(reach) == 1);
-  for (ReachId reach : results) require(known.count(reach) == 1);
-
-  if (flags.n01 == 0) require(log.n01.empty());
-  if (flags.n02 == 0 && flags.n04 == 0) require(log.other.empty());
-  // N04 examines each link once and never passes its budget.
-  require(log.errors <= flags.n01 + flags.n02 + flags.n03);
-
-  const bool any = flags.n01 + flags.n02 + flags.n03 + flags.n04 > 0;
-  if (!any) require(results.empty());
-  if (any && start != 0) require(!results.empty() && results.front() == start);
-
-  // The walks share the visited list, which only N03 empties: a reach is
-  // output once, or at most once more by N03 and what follows it.
-  std::map<ReachId, int> times;
-  for (ReachId reach : results) ++times[reach];
-  for (const auto &[reach, n] : times) require(n <= (flags.n03 != 0 && (flags.n01 | flags.n02) != 0 ? 2 : 1));
-
-  if (flags.n03 == 0) {
-    // Every reach output is logged, and only reach 0 is left out of the file.
-    std::vector<ReachId> logged;
-    for (ReachId reach : log.all)
-      if (reach != 0) logged.push_back(reach);
-    require(logged == results);
-  }
+std::string results_text(const std::vector<ReachId> &reaches) {
+  std::string text = "\"com_id\"\r\n";
+  for (ReachId reach : reaches) text += std::to_string(reach) + "\r\n";
+  return text;
 }
 
 }  // namespace
@@ -288,12 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int32_t count = static_cast<int32_t>(load.records.size());
   expected += "Successfully read " + std::to_string(count) + " records from the DFLOW file\r\n" +
               "Subscripts range from 0 to " + std::to_string(count - 1) + "\r\n\r\nRead_all completed\r\n";
-  const std::string_view done = "Navigation completed\r\n";
-  require(messages.size() >= expected.size() + done.size());
-  require(messages.compare(0, expected.size(), expected) == 0);
-  require(messages.compare(messages.size() - done.size(), done.size(), done) == 0);
-  const WalkLog log = parse_walk_lines(
-      std::string_view(messages).substr(expected.size(), messages.size() - expected.size() - done.size()));
-  check_walks(parse_checks(checks), start, load.records, log, parse_results(results));
+  // The walks, line by line and reach by reach, as the rules give them.
+  const ref::Walks walks = ref::navigate(load.records, checks_in(checks), start);
+  require(messages == expected + ref::crlf(walks.log + "Navigation completed\n"));
+  require(results == results_text(walks.results));
   return 0;
 }

@@ -164,6 +164,93 @@ inline int32_t upstream_main(const std::vector<FlowRecord> &by_to, ReachId reach
   return choice;
 }
 
+inline bool is_main_kind(const FlowRecord &r) {
+  return r.flow_code == 714 || (r.flow_code == 709 && r.branch_level == 0);
+}
+
+inline bool is_branch(const FlowRecord &r) { return r.flow_code == 709 && r.branch_level != 0; }
+
+inline bool holds(const std::vector<ReachId> &list, ReachId reach) {
+  return std::find(list.begin(), list.end(), reach) != list.end();
+}
+
+// What the walks of one call write: the walks' lines of the message file
+// (without line ends translated) and the reaches of the results file.
+struct Walks {
+  std::string log;
+  std::vector<ReachId> results;
+};
+
+// The walks as the rules give them, on lists searched from their first
+// entry: N01 and N02 follow the chosen link and stop at a reach they stood
+// on; N03 admits by its pending list and re-walks, within 30 x records
+// links; N04 admits by the reaches it stood on itself and passes over queued
+// reaches it stood on. The visited list is shared; only N03 empties it.
+inline Walks navigate(const std::vector<FlowRecord> &load_order, const CheckFlags &checks, ReachId start) {
+  const std::vector<FlowRecord> by_from = ordered(load_order, false);
+  const std::vector<FlowRecord> by_to = ordered(load_order, true);
+  const int64_t budget = 30 * static_cast<int64_t>(load_order.size());
+  Walks w;
+  std::vector<ReachId> visited;
+  auto output = [&](ReachId reach, const char *line) {
+    if (holds(visited, reach)) return;
+    visited.push_back(reach);
+    if (line != nullptr) w.log += line + std::to_string(reach) + "\n";
+    if (reach != 0) w.results.push_back(reach);
+  };
+  auto mainstem = [&](bool upstream) {
+    std::vector<ReachId> stood;
+    for (ReachId current = start;;) {
+      stood.push_back(current);
+      output(current, upstream ? "Output Roid: " : "Output ROID: ");
+      const int32_t link = current == 0 ? -1 : upstream ? upstream_main(by_to, current) : downstream_main(by_from, current);
+      if (link < 0) return;
+      const FlowRecord &r = (upstream ? by_to : by_from)[static_cast<size_t>(link)];
+      const ReachId next = upstream ? r.from_id : r.to_id;
+      if (holds(stood, next)) {
+        w.log += "NAVIGATION ERROR\n";
+        return;
+      }
+      current = next;
+    }
+  };
+  auto branching = [&](bool upstream) {
+    const std::vector<FlowRecord> &table = upstream ? by_to : by_from;
+    std::vector<ReachId> queue, stood;
+    if (upstream) visited.clear();
+    ReachId current = start;
+    int64_t cursor = -1, links = 0;
+    while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
+      stood.push_back(current);
+      output(current, upstream ? nullptr : "Output Roid: ");
+      const ReachId key = current;
+      current = 0;
+      int32_t i = first_of_run(table, key, upstream);
+      for (; i >= 0 && static_cast<size_t>(i) < table.size() && key_of(table[static_cast<size_t>(i)], upstream) == key &&
+             links <= budget;
+           ++i, ++links) {
+        const FlowRecord &r = table[static_cast<size_t>(i)];
+        if (!is_main_kind(r) && !is_branch(r)) continue;
+        const ReachId far = upstream ? r.from_id : r.to_id;
+        if (holds(upstream ? queue : stood, far)) continue;
+        if (is_main_kind(r) && current == 0) current = far;
+        else queue.push_back(far);
+      }
+      if (current == 0) {
+        do ++cursor;
+        while (!upstream && cursor < static_cast<int64_t>(queue.size()) && holds(stood, queue[static_cast<size_t>(cursor)]));
+        if (cursor < static_cast<int64_t>(queue.size())) current = queue[static_cast<size_t>(cursor)];
+      }
+    }
+    if (links > budget) w.log += "NAVIGATION ERROR\n";
+  };
+  if (checks.n01 != 0) mainstem(false);
+  if (checks.n02 != 0) mainstem(true);
+  if (checks.n03 != 0) branching(true);
+  if (checks.n04 != 0) branching(false);
+  return w;
+}
+
 // Each "\n" as "\r\n": what a text stream puts on disk.
 inline std::string crlf(std::string_view text) {
   std::string out;
