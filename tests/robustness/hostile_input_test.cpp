@@ -316,6 +316,25 @@ std::vector<Row> hostile_rows() {
     return completed(f, 0, 4, 0, output_lines({0}, true), {});
   }));
 
+  // -559038737 is 0xDEADBEEF, the mark of a free slot in the reach id sets.
+  constexpr int32_t kFreeMark = -559038737;
+  auto marked = [] {
+    return kHeader + link_line(kFreeMark, -1, 0, 709) + link_line(-1, INT32_MIN, 0, 709) +
+           link_line(INT32_MIN, INT32_MAX, 0, 709);
+  };
+  rows.push_back(on_table("free_slot_mark_as_a_reach_downstream", marked, "N01N02N03N04", "-559038737", 0,
+                          [](const Fields &f) {
+                            return completed(f, kFreeMark, 3, 0,
+                                             output_lines({kFreeMark, -1, INT32_MIN, INT32_MAX}, true) +
+                                                 output_lines({-1, INT32_MIN, INT32_MAX}, false),
+                                             {kFreeMark, -1, INT32_MIN, INT32_MAX, kFreeMark, -1, INT32_MIN, INT32_MAX});
+                          }));
+  rows.push_back(on_table("free_slot_mark_as_a_reach_upstream", marked, "N02N03", "2147483647", 0,
+                          [](const Fields &f) {
+                            return completed(f, INT32_MAX, 3, 0, output_lines({INT32_MAX, INT32_MIN, -1, kFreeMark}, false),
+                                             {INT32_MAX, INT32_MIN, -1, kFreeMark, INT32_MAX, INT32_MIN, -1, kFreeMark});
+                          }));
+
   rows.push_back(by_the_rules("random_binary_bytes", [] { return random_bytes(5, 1u << 20, ""); }));
   rows.push_back(by_the_rules("random_digits_commas_and_line_ends", [] {
     static const char kAlphabet[] = "0123456789,,,,,\r\n\n\n- +\t\0\xff\x7f";
