@@ -410,3 +410,39 @@ TEST(SkippedLines, CountStopsAtTheLargest32BitValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader takes the file in pieces of a megabyte: line ends, a CR
+// before its line feed, 0x1A and whole lines placed just before, on and
+// after the end of the first and second piece load as anywhere else.
+TEST(ReaderPieces, LinesAcrossPieceEndsLoadAsAnywhereElse) {
+  const std::string patterns[] = {"\r\n", "\r", "\n", "\x1a", "12,13,0,709\r\n", "\r\x1a", ",,,\r\n"};
+  Scratch scratch;
+  const std::string path = scratch.path + "dflow.txt";
+  for (size_t boundary : {size_t{1} << 20, size_t{2} << 20}) {
+    std::string filler = kHeader;
+    for (int32_t r = 1; filler.size() + 40 < boundary; ++r) filler += link_line(r, r + 1, 0, 709);
+    for (const std::string &pattern : patterns) {
+      for (int shift = -3; shift <= 3; ++shift) {
+        std::string bytes = filler;
+        const size_t place = static_cast<size_t>(static_cast<int64_t>(boundary) + shift);
+        bytes.append(place - bytes.size(), '7');
+        bytes += pattern;
+        bytes += "5,6,0,709\r\n7,8,1,714";
+        put_file(path, bytes);
+        ReaderPtr reader(open_reader(path));
+        ASSERT_NE(reader, nullptr);
+        FlowTable table;
+        FlowLoad load;
+        read_flow_records(*reader, table, load);
+        const ref::Load expected = ref::load_flow(bytes);
+        ASSERT_TRUE(ref::same_records(table.records, expected.records))
+            << "pattern " << testing::PrintToString(pattern) << " at " << boundary << " + " << shift;
+        ASSERT_EQ(load.skipped, expected.skipped) << testing::PrintToString(pattern) << " at " << boundary;
+      }
+    }
+  }
+}
+
+}  // namespace
