@@ -17,6 +17,15 @@ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -D
 cmake --build build-clang -j"$jobs"
 ctest --test-dir build-clang -j"$jobs" --output-on-failure
 
+echo "== ASan + UBSan build and tests"
+bash scripts/sanitize.sh
+
+echo "== valgrind memcheck on the end-to-end requests"
+bash scripts/valgrind.sh
+
+echo "== fuzzing (60 s a target; FUZZ_SECONDS changes it)"
+bash scripts/fuzz.sh
+
 # --- Windows: cross-built DLLs, programs and platform tests run under wine
 # (scripts/windows-test.sh; skipped with the reason when the tools cannot be
 # installed, a failure with CI=true).

@@ -2,6 +2,7 @@
 // key, so that the records of a run keep the order of the file.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "flow.h"
@@ -21,8 +22,17 @@ inline uint32_t digit(uint32_t key, int pass) {
   return (key >> (pass * kDigitBits)) & (kBuckets - 1);
 }
 
+using Counts = std::array<uint32_t, kBuckets>;
+
+// The counters of the bucket sorts live on the heap: a host may call from
+// a thread with little stack.
+struct BucketScratch {
+  std::array<Counts, 2> counts;
+  Counts next;
+};
+
 void scatter(const FlowRecord *from, size_t n, FlowRecord *to, bool by_to,
-             int pass, std::array<uint32_t, kBuckets> &next) {
+             int pass, Counts &next) {
   for (size_t i = 0; i < n; ++i) {
     to[next[digit(sort_key(from[i], by_to), pass)]++] = from[i];
   }
@@ -30,10 +40,13 @@ void scatter(const FlowRecord *from, size_t n, FlowRecord *to, bool by_to,
 
 // Sorts the records of [lo, hi) of `data` by the two low digits, stably,
 // with `scratch` as room of the same stretch; the result stays in `data`.
-void sort_low_digits(FlowRecord *data, FlowRecord *scratch, size_t lo, size_t hi, bool by_to) {
+void sort_low_digits(FlowRecord *data, FlowRecord *scratch, size_t lo, size_t hi, bool by_to,
+                     BucketScratch &work) {
   const size_t m = hi - lo;
   if (m < 2) return;
-  std::array<std::array<uint32_t, kBuckets>, 2> counts{};
+  std::array<Counts, 2> &counts = work.counts;
+  counts[0].fill(0);
+  counts[1].fill(0);
   for (size_t i = lo; i < hi; ++i) {
     const uint32_t key = sort_key(data[i], by_to);
     ++counts[0][digit(key, 0)];
@@ -42,7 +55,7 @@ void sort_low_digits(FlowRecord *data, FlowRecord *scratch, size_t lo, size_t hi
   FlowRecord *from = data + lo;
   FlowRecord *into = scratch + lo;
   for (int p = 0; p < 2; ++p) {
-    std::array<uint32_t, kBuckets> next;
+    Counts &next = work.next;
     uint32_t sum = 0;
     bool shared = false;
     for (uint32_t b = 0; b < kBuckets; ++b) {
@@ -62,7 +75,7 @@ void sort_low_digits(FlowRecord *data, FlowRecord *scratch, size_t lo, size_t hi
 std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
                                 bool consume) {
   const size_t n = load.size();
-  std::vector<std::array<uint32_t, kBuckets>> counts(kPasses);
+  std::vector<Counts> counts(kPasses);
   for (auto &c : counts) c.fill(0);
   for (const FlowRecord &r : load) {
     uint32_t key = sort_key(r, by_to);
@@ -84,8 +97,9 @@ std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
     std::vector<FlowRecord> out;
     reserve_large(out, n);
     out.resize(n);
-    std::array<uint32_t, kBuckets> next;
-    std::array<uint32_t, kBuckets + 1> bounds;
+    auto work = std::make_unique<BucketScratch>();
+    Counts &next = work->next;
+    std::vector<uint32_t> bounds(kBuckets + 1);
     uint32_t sum = 0;
     for (uint32_t b = 0; b < kBuckets; ++b) {
       next[b] = bounds[b] = sum;
@@ -101,11 +115,13 @@ std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
       spare.resize(n);
     }
     for (uint32_t b = 0; b < kBuckets; ++b)
-      sort_low_digits(out.data(), spare.data(), bounds[b], bounds[b + 1], by_to);
+      sort_low_digits(out.data(), spare.data(), bounds[b], bounds[b + 1], by_to, *work);
     if (consume) std::vector<FlowRecord>().swap(load);
     return out;
   }
 
+  std::vector<Counts> next_room(1);
+  Counts &next = next_room[0];
   std::vector<FlowRecord> out;
   reserve_large(out, n);
   out.resize(n);
@@ -113,7 +129,6 @@ std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
   const FlowRecord *from = load.data();
   std::vector<FlowRecord> *into = &out;
   for (size_t k = 0; k < passes.size(); ++k) {
-    std::array<uint32_t, kBuckets> next;
     uint32_t sum = 0;
     for (uint32_t b = 0; b < kBuckets; ++b) {
       next[b] = sum;
