@@ -1,5 +1,6 @@
 // The request, the paths, the driver's files and its return values.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -270,6 +271,38 @@ TEST(Call, ResultsFileThatCannotBeCreatedReturns4) {
                  "t.out\nViewName: nodir/\n\n\nPath: " + dir.path + "nodir/, Output File: " +
                  dir.path + "nodir/results.txt\nThe output file " + dir.path +
                  "nodir/results.txt was not opened\n"));
+}
+
+// Hosts call from threads of their own, some with little stack: a whole
+// call on a table large enough for every stage's large-table path runs on
+// a 32 KB stack.
+TEST(Call, RunsOnASmallThreadStack) {
+  ScratchDir dir;
+  std::vector<Link> chain;
+  for (int32_t i = 1; i <= 70000; ++i) chain.push_back({i * 7919, (i + 1) * 7919, 0, 709});
+  write_file(dir.path + "net/dflow.txt", flow_file(chain));
+  struct Job {
+    std::string request;
+    int32_t status = -1;
+  } job{request_for(dir, "N01N02N03N04", std::to_string(7919 * 35000)), -1};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 32 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void *p) -> void * {
+    Job *j = static_cast<Job *>(p);
+    j->status = drainnavigation(j->request.c_str());
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.status, 0);
+  // N01 down the 35,002 reaches from the start, N02 up the other 34,999,
+  // N03 the 35,000 from the start up again, then N04 the 35,001 below it
+  // again, since N03 emptied the visited list.
+  EXPECT_EQ(result_reaches(read_file(dir.path + "net/results.txt")).size(),
+            35002u + 34999u + 35000u + 35001u);
 }
 
 bool whole_lines_prefix(const std::string &part, const std::string &whole) {
