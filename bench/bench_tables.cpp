@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -110,4 +111,33 @@ bool parse_link_count(const char *text, int64_t &value) {
   if (*end != '\0' || !(v >= 1 && v <= 1e9)) return false;
   value = static_cast<int64_t>(v + 0.5);
   return true;
+}
+
+bool parse_process_bench_args(int argc, char **argv, const char *own_option,
+                              const char *usage, ProcessBenchArgs &args) {
+  for (int i = 1; i < argc; ++i) {
+    const char *a = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (value != nullptr && std::strcmp(a, "--links") == 0 &&
+        parse_link_count(value, args.options.links)) {
+      ++i;
+    } else if (value != nullptr && std::strcmp(a, "--data-dir") == 0) {
+      args.data_dir = value;
+      ++i;
+    } else if (value != nullptr && std::strcmp(a, own_option) == 0) {
+      args.own_value = value;
+      ++i;
+    } else {
+      std::fputs(usage, stderr);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool open_bench_table(const char *program, const ProcessBenchArgs &args, BenchTable &table) {
+  std::string error;
+  if (ensure_table_apart(args.data_dir, args.options, table, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+  return false;
 }

@@ -35,4 +35,21 @@ bool ensure_table_apart(const std::string &data_dir, const NetworkOptions &optio
 // (million), "1.5M" too. Returns false for anything else or below 1.
 bool parse_link_count(const char *text, int64_t &value);
 
+// What the single-call programs take: --links N, --data-dir DIR and one
+// option of their own, `own_option`, with a value.
+struct ProcessBenchArgs {
+  NetworkOptions options;
+  std::string data_dir = "bench-data";
+  const char *own_value = nullptr;  // the own option's value, when given
+};
+
+// Parses argv into `args` (whose options.links holds the default). Returns
+// false, after printing `usage` to standard error, on anything else.
+bool parse_process_bench_args(int argc, char **argv, const char *own_option,
+                              const char *usage, ProcessBenchArgs &args);
+
+// ensure_table_apart for `args`; on failure prints "`program`: why" to
+// standard error and returns false.
+bool open_bench_table(const char *program, const ProcessBenchArgs &args, BenchTable &table);
+
 #endif  // MARVOT_BENCH_BENCH_TABLES_H_

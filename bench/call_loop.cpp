@@ -4,7 +4,6 @@
 // file descriptors sampled as it goes. Neither may grow with the calls.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,34 +33,16 @@ struct Call {
 }  // namespace
 
 int main(int argc, char **argv) {
-  NetworkOptions options;
-  options.links = 20000;
-  std::string data_dir = "bench-data";
-  long calls = 1000;
-  for (int i = 1; i < argc; ++i) {
-    const char *a = argv[i];
-    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (value != nullptr && std::strcmp(a, "--links") == 0 &&
-        parse_link_count(value, options.links)) {
-      ++i;
-    } else if (value != nullptr && std::strcmp(a, "--data-dir") == 0) {
-      data_dir = value;
-      ++i;
-    } else if (value != nullptr && std::strcmp(a, "--calls") == 0 &&
-               (calls = std::atol(value)) >= 10) {
-      ++i;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 64;
-    }
+  ProcessBenchArgs args;
+  args.options.links = 20000;
+  if (!parse_process_bench_args(argc, argv, "--calls", kUsage, args)) return 64;
+  const long calls = args.own_value != nullptr ? std::atol(args.own_value) : 1000;
+  if (calls < 10) {
+    std::fputs(kUsage, stderr);
+    return 64;
   }
-
   BenchTable t;
-  std::string error;
-  if (!ensure_table_apart(data_dir, options, t, error)) {
-    std::fprintf(stderr, "marvot-bench-call-loop: %s\n", error.c_str());
-    return 1;
-  }
+  if (!open_bench_table("marvot-bench-call-loop", args, t)) return 1;
   const std::string outlet = std::to_string(t.summary.outlet);
   const std::string headwater = std::to_string(t.summary.headwater);
   const std::string dir = t.data_dir;

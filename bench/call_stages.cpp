@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "bench_tables.h"
@@ -53,33 +52,12 @@ void report(const char *stage, const Mark &from, const Mark &to) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  NetworkOptions options;
-  options.links = 3000000;
-  std::string data_dir = "bench-data";
-  std::string checks = "N03";
-  for (int i = 1; i < argc; ++i) {
-    const char *a = argv[i];
-    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (value != nullptr && std::strcmp(a, "--links") == 0 &&
-        parse_link_count(value, options.links)) {
-      ++i;
-    } else if (value != nullptr && std::strcmp(a, "--data-dir") == 0) {
-      data_dir = value;
-      ++i;
-    } else if (value != nullptr && std::strcmp(a, "--checks") == 0) {
-      checks = value;
-      ++i;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 64;
-    }
-  }
+  ProcessBenchArgs args;
+  args.options.links = 3000000;
+  if (!parse_process_bench_args(argc, argv, "--checks", kUsage, args)) return 64;
+  const std::string checks = args.own_value != nullptr ? args.own_value : "N03";
   BenchTable t;
-  std::string error;
-  if (!ensure_table_apart(data_dir, options, t, error)) {
-    std::fprintf(stderr, "marvot-bench-stages: %s\n", error.c_str());
-    return 1;
-  }
+  if (!open_bench_table("marvot-bench-stages", args, t)) return 1;
 
   RunState *state = new RunState;
   state->checks = parse_checks(checks);

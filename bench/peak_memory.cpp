@@ -4,7 +4,6 @@
 // child process, so that this process holds nothing but the call.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "bench_tables.h"
@@ -23,34 +22,16 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char **argv) {
-  NetworkOptions options;
-  options.links = 3000000;
-  std::string data_dir = "bench-data";
-  double goal = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char *a = argv[i];
-    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (value != nullptr && std::strcmp(a, "--links") == 0 &&
-        parse_link_count(value, options.links)) {
-      ++i;
-    } else if (value != nullptr && std::strcmp(a, "--data-dir") == 0) {
-      data_dir = value;
-      ++i;
-    } else if (value != nullptr && std::strcmp(a, "--goal") == 0 &&
-               (goal = std::atof(value)) > 0) {
-      ++i;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 64;
-    }
+  ProcessBenchArgs args;
+  args.options.links = 3000000;
+  if (!parse_process_bench_args(argc, argv, "--goal", kUsage, args)) return 64;
+  const double goal = args.own_value != nullptr ? std::atof(args.own_value) : 0;
+  if (args.own_value != nullptr && goal <= 0) {
+    std::fputs(kUsage, stderr);
+    return 64;
   }
-
   BenchTable table;
-  std::string error;
-  if (!ensure_table_apart(data_dir, options, table, error)) {
-    std::fprintf(stderr, "marvot-bench-memory: %s\n", error.c_str());
-    return 1;
-  }
+  if (!open_bench_table("marvot-bench-memory", args, table)) return 1;
   const int64_t before_kib = peak_rss_kib();
   const std::string request = "N03`" + std::to_string(table.summary.outlet) +
                               "`bench-memory`" + table.name + "`none`" + table.data_dir;
