@@ -4,6 +4,7 @@
 #
 # Exit status: 0 when everything is present afterwards, 1 otherwise.
 set -u
+. "$(dirname "$0")/apt-install.sh"
 
 fuzzer_runtime_present() {
     command -v clang++ >/dev/null 2>&1 || return 1
@@ -18,15 +19,7 @@ if fuzzer_runtime_present; then
     exit 0
 fi
 
-need_packages=(clang libclang-rt-dev)
-echo "install-fuzz-tools: installing ${need_packages[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-    echo "install-fuzz-tools: not root, cannot install ${need_packages[*]}" >&2
-    exit 1
-fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q || exit 1
-apt-get install -y -q --no-install-recommends "${need_packages[@]}" || exit 1
+apt_install install-fuzz-tools clang libclang-rt-dev || exit 1
 fuzzer_runtime_present || {
     echo "install-fuzz-tools: libFuzzer still missing after install" >&2
     exit 1

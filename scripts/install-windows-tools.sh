@@ -7,12 +7,9 @@
 # Exit status: 0 when everything is present afterwards, 1 otherwise.
 # The caller decides whether a failure is fatal (CI) or a skip.
 set -u
+. "$(dirname "$0")/apt-install.sh"
 
 need_packages=()
-
-have_package() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
-}
 
 command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1 \
     || need_packages+=(g++-mingw-w64-i686-win32)
@@ -35,18 +32,7 @@ if [ "${#need_packages[@]}" -eq 0 ]; then
     exit 0
 fi
 
-echo "install-windows-tools: installing ${need_packages[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-    echo "install-windows-tools: not root, cannot install ${need_packages[*]}" >&2
-    exit 1
-fi
-
-export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386 || exit 1
-fi
-apt-get update -q || exit 1
-apt-get install -y -q --no-install-recommends "${need_packages[@]}" || exit 1
+apt_install install-windows-tools "${need_packages[@]}" || exit 1
 
 for tool in i686-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++-win32 \
             i686-w64-mingw32-dlltool x86_64-w64-mingw32-dlltool wine wineserver zip unzip; do
