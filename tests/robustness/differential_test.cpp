@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "entry.h"
 #include "marvot_navigate.h"
 #include "reference.h"
 #include "robustness_support.h"
@@ -66,15 +67,6 @@ Network random_network(uint32_t seed, int size) {
   return net;
 }
 
-CheckFlags flags_of(const std::string &checks) {
-  CheckFlags f;
-  f.n01 = checks.find("N01") != std::string::npos;
-  f.n02 = checks.find("N02") != std::string::npos;
-  f.n03 = checks.find("N03") != std::string::npos;
-  f.n04 = checks.find("N04") != std::string::npos;
-  return f;
-}
-
 TEST(DifferentialNetworks, EveryWalkMatchesTheRulesOnRandomNetworks) {
   // Upstream walks from the outlet's end, downstream ones from headwaters,
   // so that the walks cover most of each network.
@@ -97,7 +89,7 @@ TEST(DifferentialNetworks, EveryWalkMatchesTheRulesOnRandomNetworks) {
       const int32_t start = net.reaches[call.from_outlet ? at : net.reaches.size() - 1 - at];
       const Fields f{checks, std::to_string(start), "t", "net/", "data", scratch.path};
       ASSERT_EQ(drainnavigation(f.request().c_str()), 0);
-      const ref::Walks walks = ref::navigate(load.records, flags_of(checks), start);
+      const ref::Walks walks = ref::navigate(load.records, parse_checks(checks), start);
       const std::string messages = get_file(scratch.path + "t.out");
       const std::string expected = message_head(f, start) + load_head(scratch.path + "net/dflow.txt") +
                                    load_done(static_cast<int64_t>(load.records.size())) +
