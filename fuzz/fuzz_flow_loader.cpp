@@ -96,19 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const ref::Load expected =
       ref::load_flow(std::string_view(reinterpret_cast<const char *>(data), size));
 
-  FlowTable loaded;
-  FlowLoad load;
-  load.keep_line_numbers = true;
-  {
-    ReaderPtr reader(open_reader(path));
-    require(reader != nullptr);
-    read_flow_records(*reader, loaded, load);
-  }
-  require(ref::same_records(loaded.records, expected.records));
-  require(loaded.last_index == static_cast<int32_t>(expected.records.size()) - 1);
+  // The thread count and the window come from the input's size, so that
+  // the mutations visit pieces and windows of every shape.
+  LoadOptions options;
+  options.keep_line_numbers = true;
+  options.workers = 1 + static_cast<int>((size >> 3) % 4);
+  options.window_bytes = size_t{64} << ((size >> 5) % 8);
+  FlowRecords records;
+  LoadStats load;
+  require(load_flow_records(path, options, records, load) == LoadStatus::kLoaded);
+  require(ref::same_records(records, expected.records));
   require(load.skipped == expected.skipped);
   require(load.record_lines == expected.record_lines);
   require(load.skipped_lines == expected.skipped_lines);
+  FlowTable loaded;
+  flow_table_of(records, loaded);
 
   const std::set<ReachId> reaches = probe_reaches(expected.records);
   const Expected from_order = expected_ordering(expected, false, reaches);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "network.h"
 #include "run_state.h"
 
 namespace ref {
@@ -111,6 +112,17 @@ inline bool same_record(const FlowRecord &a, const FlowRecord &b) {
 
 inline bool same_records(const std::vector<FlowRecord> &a, const std::vector<FlowRecord> &b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_record);
+}
+
+// The library's columns of loaded records against the plain ones.
+inline bool same_records(const FlowRecords &a, const std::vector<FlowRecord> &b) {
+  if (a.count != static_cast<int64_t>(b.size())) return false;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (a.from_id[i] != b[i].from_id || a.to_id[i] != b[i].to_id || a.flow_code[i] != b[i].flow_code ||
+        a.branch_level[i] != b[i].branch_level)
+      return false;
+  }
+  return true;
 }
 
 // The records in ascending signed order of one key, load order within a run.

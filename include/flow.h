@@ -6,34 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "network.h"
 #include "run_state.h"
 
-// What a load found besides the records.
-struct FlowLoad {
-  int32_t skipped = 0;  // data lines with fewer than four fields
-  bool keep_line_numbers = false;      // set by the caller before loading
-  std::vector<int64_t> record_lines;   // file line of each record, by ordinal
-  std::vector<int64_t> skipped_lines;  // file line of each skipped line
-};
-
-// The load stage: logs, loads and orders the call's flow table. Returns only
-// when the table holds at least one record; otherwise it logs why, closes
-// the message file and ends the process with status 1.
+// The load stage: logs, loads dflow.txt under the data prefix and builds
+// the call's network with the runs its walks need. Returns only when the
+// table holds at least one record; otherwise it logs why, closes the
+// message file and ends the process with status 1.
 void Read_all(RunState &state);
 
-// Opens data prefix + "dflow.txt", logs its path and reads it into
-// state.flow.records; ends the process with status 1 when it cannot be
-// opened. Orders the table for the walks that the check flags select.
-void load_flow_table(RunState &state, FlowLoad &load);
-
-// Reads every record of an open flow file into table.records in load order.
-// Line 1 is the header; blank lines are passed over; lines with fewer than
-// four non-empty fields are counted in load.skipped.
-void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load);
-
-// Parses one data line into a record's four file fields. Returns the number
-// of non-empty fields found, at most 4; 0 also for a line of white space.
-int parse_flow_line(const char *text, size_t size, FlowRecord &record);
+// The sorted table of the check command, from records loaded with 32-bit
+// ids: their load order, each with its ordinal.
+void flow_table_of(const FlowRecords &records, FlowTable &table);
 
 // Builds the orderings asked for from table.records, each a stable order of
 // the load order; releases table.records when `keep_load_order` is false and

@@ -1,74 +1,80 @@
-// Reach id lists, the navigation stage and its four walks.
+// The navigation stage and its four walks, over the dense reaches of a
+// network. A walk's state is its own, so any number of walks may read one
+// network at once.
 #ifndef MARVOT_INCLUDE_NAVIGATION_H_
 #define MARVOT_INCLUDE_NAVIGATION_H_
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-#include "run_state.h"
+#include "network.h"
+#include "platform.h"
 
-// A new empty list with room for 50,000 entries.
-IdList create_id_list();
+// A set of dense reaches, one bit each, that remembers its members in order
+// of insertion: emptied at the cost of what it holds.
+struct ReachSet {
+  std::unique_ptr<uint64_t[]> bits;
+  size_t words = 0;
+  std::vector<Reach> held;
+};
 
-// Appends `reach`, raising the capacity by 50,000 when the count reaches a
-// multiple of 50,000.
-void append_id(IdList &list, ReachId reach);
+// Sizes the set for reaches 0 to `reaches` - 1, empty.
+void reset_reach_set(ReachSet &set, size_t reaches);
 
-// Empties the list and its membership index; the storage stays.
-void clear_id_list(IdList &list);
+// Empties the set; its room stays.
+void clear_reach_set(ReachSet &set);
 
-// 1 when `reach` is on the list, else 0.
-int16_t list_holds(IdList &list, ReachId reach);
+inline bool set_has(const ReachSet &set, Reach r) {
+  return (set.bits[r >> 6] >> (r & 63)) & 1;
+}
 
-// 1 when `reach` was on the list already; otherwise 0, and it is appended.
-int16_t list_add(IdList &list, ReachId reach);
+// Adds `r`; returns false when it was there already.
+inline bool set_add(ReachSet &set, Reach r) {
+  uint64_t &word = set.bits[r >> 6];
+  const uint64_t bit = uint64_t{1} << (r & 63);
+  if (word & bit) return false;
+  word |= bit;
+  set.held.push_back(r);
+  return true;
+}
 
-// 1 when `reach` is on the visited list, else 0.
-int16_t is_visited(RunState &state, ReachId reach);
+// The state of one navigation: the visited list (every reach output by the
+// walks of this navigation), the pending list of the N03 walk, and each
+// walk's own bookkeeping: the reaches it stood on and the N04 walk's queue.
+struct WalkState {
+  size_t reaches = 0;  // the network's slots, and one for a start it does not hold
+  ReachSet visited;
+  ReachSet pending;  // its members in order are the N03 walk's queue
+  ReachSet stood;
+  std::vector<Reach> divergences;
+  int64_t extra_id = 0;  // the id of the start the network does not hold
+};
 
-// 1 when `reach` is on the pending list, else 0.
-int16_t is_pending(RunState &state, ReachId reach);
+// Where the walks' reaches go: the results file and the message file of a
+// call, or a list of ids.
+struct WalkOutput {
+  TextWriter *results = nullptr;   // one line per reach output, reach 0 left out
+  TextWriter *messages = nullptr;  // the walks' log lines
+  std::vector<int64_t> *collected = nullptr;  // without a results file: reach 0 left out
+  uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
+};
 
-// 1 when `reach` was already on the visited list. Otherwise 0, and with
-// `add` equal to 1 the reach is appended to the visited list.
-int16_t visit(RunState &state, ReachId reach, int16_t add);
+// The walks that a request selects.
+struct WalkChecks {
+  bool n01 = false, n02 = false, n03 = false, n04 = false;
+};
 
-// Adds `id` to the set; returns false when it was there already.
-bool set_insert(IdSet &set, ReachId id);
+// Runs the walks selected, in the order N01, N02, N03, N04, from the reach
+// with id `start`, as a fresh call does: the state is emptied first.
+void navigate(const Network &net, WalkState &state, const WalkChecks &checks, int64_t start,
+              WalkOutput &out);
 
-// True when `id` is in the set.
-bool set_holds(const IdSet &set, ReachId id);
-
-// Starts loading what a test of `id` will read.
-void set_prefetch(const IdSet &set, ReachId id);
-
-// Takes `id` out of the set, if it is there.
-void set_erase(IdSet &set, ReachId id);
-
-// Empties the set, given every id inserted since it was last empty (`held`,
-// `count` of them); its room stays.
-void set_clear(IdSet &set, const ReachId *held, size_t count);
-
-// The navigation stage: creates the visited and pending lists and runs the
-// walks whose flags are set, in the order N01, N02, N03, N04.
-void navigate(RunState &state, ReachId start);
-
-// Runs the walks whose flags are set, in the order N01, N02, N03, N04, on
-// lists that navigate created (or that a caller emptied).
-void run_walks(RunState &state, ReachId start);
-
-// N01: downstream along the main path.
-void walk_downstream_main(RunState &state, ReachId start);
-
-// N02: upstream along the main path.
-void walk_upstream_main(RunState &state, ReachId start);
-
-// N03: upstream with every tributary, within the walk budget.
-void walk_upstream_tributaries(RunState &state, ReachId start);
-
-// N04: downstream with every divergence.
-void walk_downstream_divergences(RunState &state, ReachId start);
-
-// Link examinations a branching walk may make on `table`: 30 per record.
-int64_t walk_budget(const FlowTable &table);
+// The walks, from a dense start (the network's extra slot for a start it
+// does not hold).
+void walk_downstream_main(const Network &net, WalkState &state, Reach start, WalkOutput &out);
+void walk_upstream_main(const Network &net, WalkState &state, Reach start, WalkOutput &out);
+void walk_upstream_tributaries(const Network &net, WalkState &state, Reach start, WalkOutput &out);
+void walk_downstream_divergences(const Network &net, WalkState &state, Reach start, WalkOutput &out);
 
 #endif  // MARVOT_INCLUDE_NAVIGATION_H_

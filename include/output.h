@@ -31,13 +31,14 @@ enum class Message {
   kOutOfMemory,
 };
 
-// One argument of a message: a text or a 32-bit integer.
+// One argument of a message: a text or an integer.
 struct MessageArg {
   MessageArg(std::string_view t) : text(t), is_text(true) {}
   MessageArg(const std::string &t) : text(t), is_text(true) {}
   MessageArg(int32_t n) : number(n) {}
+  MessageArg(int64_t n) : number(n) {}
   std::string_view text;
-  int32_t number = 0;
+  int64_t number = 0;
   bool is_text = false;
 };
 
@@ -52,9 +53,5 @@ void log_message(RunState &state, Message id,
 
 // The results file's header line.
 void write_results_header(TextWriter &w);
-
-// Appends a reach to the results file as one line; reach 0 writes nothing.
-// Never flushes.
-void write_result(RunState &state, ReachId reach);
 
 #endif  // MARVOT_INCLUDE_OUTPUT_H_

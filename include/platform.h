@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // A buffered text stream open for writing. Its buffer has a fixed size and is
@@ -33,8 +34,8 @@ TextWriter *open_writer(const std::string &path);
 // Writes `size` bytes; each line feed becomes CR LF.
 void writer_put(TextWriter &w, const char *text, size_t size);
 
-// Writes a 32-bit signed integer in decimal.
-void writer_put_int(TextWriter &w, int32_t value);
+// Writes a signed integer in decimal.
+void writer_put_int(TextWriter &w, int64_t value);
 
 // Writes out what the buffer holds and flushes the file.
 void writer_flush(TextWriter &w);
@@ -118,5 +119,70 @@ void set_stdout_binary();
 struct ProcessEnd {
   int status;
 };
+
+
+// ---- Worker threads
+
+// How many threads a load may use: MARVOT_THREADS when it holds a number
+// from 1 up, otherwise the machine's processors, capped where more stop
+// helping. 1 means the calling thread alone.
+int worker_count();
+
+// A unit of parallel work: task(context, index).
+using ParallelTask = void (*)(void *context, size_t index);
+
+// Runs task(context, i) for every i in [0, tasks) on up to `workers`
+// threads, the calling thread among them, and returns when every task has
+// run and every thread started for it has been joined. A thread that
+// cannot be started leaves its share to the others.
+void run_tasks(int workers, size_t tasks, ParallelTask task, void *context);
+
+// run_tasks with any callable taking the task's index.
+template <class F>
+void run_parallel(int workers, size_t tasks, F &&f) {
+  if (workers <= 1 || tasks <= 1) {
+    for (size_t i = 0; i < tasks; ++i) f(i);
+    return;
+  }
+  run_tasks(workers, tasks,
+            [](void *c, size_t i) { (*static_cast<std::remove_reference_t<F> *>(c))(i); },
+            &f);
+}
+
+// ---- Input read in blocks
+
+// A file open for reading as bytes.
+struct InputFile {
+  intptr_t handle = -1;   // descriptor (or Windows HANDLE)
+  int64_t size = -1;      // bytes, when a regular file; else -1
+};
+
+// Opens `path` for reading. Returns false when it cannot be opened or names
+// a directory.
+bool open_input(const std::string &path, InputFile &file);
+
+// Reads up to `size` bytes at `offset` of a regular file, from any thread.
+// Returns the bytes read (0 at the end), or -1 on a read error; a read
+// interrupted by a signal is tried again.
+int64_t read_input_at(const InputFile &file, char *buffer, size_t size, int64_t offset);
+
+// Reads up to `size` bytes from where the last read ended (pipes and other
+// files that cannot be read at an offset). Same returns.
+int64_t read_input(const InputFile &file, char *buffer, size_t size);
+
+// Closes the file; a file never opened is ignored.
+void close_input(InputFile &file);
+
+// ---- Storage left uninitialized
+
+// Obtains room for `n` elements of a trivial type without touching it, so
+// that only the pages the caller writes take memory (large blocks get the
+// huge-page hint). Throws std::bad_alloc.
+template <class T>
+std::unique_ptr<T[]> uninitialized_array(size_t n) {
+  std::unique_ptr<T[]> block(new T[n == 0 ? 1 : n]);
+  advise_large(block.get(), n * sizeof(T));
+  return block;
+}
 
 #endif  // MARVOT_INCLUDE_PLATFORM_H_

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "navigation.h"
+#include "network.h"
 #include "platform.h"
 
 // Identifies a reach; 0 means no reach.
@@ -51,31 +53,6 @@ struct FlowTable {
   FlowOrdering by_to;       // built when N02 or N03 runs
 };
 
-// The value that marks a vacant slot of an IdSet. It is a reach id like any
-// other: the set holds it in a flag of its own.
-constexpr uint32_t kVacantSlot = 0xDEADBEEFu;
-
-// A set of reach ids with constant expected time membership: four bytes a
-// slot, so that the sets of a national walk stay in the cache.
-struct IdSet {
-  std::vector<uint32_t> slots;  // size is a power of two, or 0 before first use
-  uint32_t shift = 32;
-  int64_t count = 0;          // ids held
-  bool holds_vacant = false;  // whether kVacantSlot itself is held
-};
-
-// A list of reach ids in order of appending. `capacity` is the room the list
-// promises: 50,000 at creation and 50,000 more whenever an append brings the
-// count to a multiple of 50,000. The membership index beside the entries is
-// brought up to date only when a membership test asks.
-struct IdList {
-  std::vector<ReachId> ids;  // entries 0 to last_index
-  int32_t last_index = -1;
-  int32_t capacity = 0;
-  IdSet index;
-  int32_t indexed_through = -1;  // entries up to here are in `index`
-};
-
 // One 16-bit flag per check code; a flag is set when it is not 0.
 struct CheckFlags {
   int16_t n01 = 0;
@@ -91,18 +68,14 @@ struct RunState {
   std::string results_path;
   std::unique_ptr<TextWriter, WriterCloser> message_file;
   std::unique_ptr<TextWriter, WriterCloser> results_file;
-  FlowTable flow;
-  IdList visited;
-  IdList pending;
-  // Each walk's own bookkeeping, emptied as the walk starts: the reaches it
-  // stood on, and the N04 walk's list of reaches to walk.
-  IdList stood;
-  IdList divergences;
-  // Where output reaches go when there is no results file (the batch
-  // command): appended in order, 0 left out as in the file.
-  std::vector<ReachId> *collected = nullptr;
-  uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
+  Network network;
+  WalkState walk;
 };
+
+// The walks that the check flags select.
+inline WalkChecks walk_checks(const CheckFlags &c) {
+  return {c.n01 != 0, c.n02 != 0, c.n03 != 0, c.n04 != 0};
+}
 
 // Drawn once per process and mixed into every key before it is hashed: a
 // fixed hash lets a table be made of ids that all fall into one stretch of
@@ -113,6 +86,13 @@ inline const uint32_t kHashSeed = process_hash_seed();
 // Fibonacci hashing, whose high product bits spread any pattern of ids.
 inline uint32_t hash_slot(uint32_t key, uint32_t shift) {
   return static_cast<uint32_t>((static_cast<uint64_t>(key ^ kHashSeed) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
+}
+
+// The seeded hash of a 64-bit id: the seed fills both halves of the word,
+// and the product's high bits depend on every bit of the id.
+inline uint64_t hash_wide(int64_t key) {
+  const uint64_t seed = (static_cast<uint64_t>(kHashSeed) << 32) | kHashSeed;
+  return (static_cast<uint64_t>(key) ^ seed) * 0x9E3779B97F4A7C15ull;
 }
 
 // Starts loading the cache line at `p`; the walks use it to overlap the

@@ -11,20 +11,28 @@
 namespace {
 
 struct Loaded {
-  std::vector<FlowRecord> records;
-  FlowLoad load;
+  std::vector<Link> links;
+  LoadStats load;
 };
 
-Loaded load_bytes(const std::string &bytes) {
+std::vector<Link> links_of(const FlowRecords &records) {
+  std::vector<Link> links;
+  for (int64_t i = 0; i < records.count; ++i)
+    links.push_back({static_cast<int32_t>(records.from_id[i]), static_cast<int32_t>(records.to_id[i]),
+                     records.branch_level[i], records.flow_code[i]});
+  return links;
+}
+
+Loaded load_bytes(const std::string &bytes, int workers = 1) {
   ScratchDir dir;
   write_file(dir.path + "dflow.txt", bytes);
-  ReaderPtr reader(open_reader(dir.path + "dflow.txt"));
+  LoadOptions options;
+  options.keep_line_numbers = true;
+  options.workers = workers;
+  FlowRecords records;
   Loaded out;
-  out.load.keep_line_numbers = true;
-  FlowTable table;
-  read_flow_records(*reader, table, out.load);
-  EXPECT_EQ(table.last_index, static_cast<int32_t>(table.records.size()) - 1);
-  out.records = table.records;
+  EXPECT_EQ(load_flow_records(dir.path + "dflow.txt", options, records, out.load), LoadStatus::kLoaded);
+  out.links = links_of(records);
   return out;
 }
 
@@ -66,11 +74,11 @@ TEST(Loader, ReadsTheFileFormat) {
        {{1, 2147483647, 1661992959, INT32_MIN}}, 0},
   };
   for (const Row &row : rows) {
-    Loaded got = load_bytes(row.bytes);
-    EXPECT_EQ(links_of(got.records), row.links) << row.name;
-    EXPECT_EQ(got.load.skipped, row.skipped) << row.name;
-    for (size_t i = 0; i < got.records.size(); ++i)
-      EXPECT_EQ(got.records[i].ordinal, static_cast<int32_t>(i)) << row.name;
+    for (int workers : {1, 3}) {
+      Loaded got = load_bytes(row.bytes, workers);
+      EXPECT_EQ(got.links, row.links) << row.name << ", " << workers << " threads";
+      EXPECT_EQ(got.load.skipped, row.skipped) << row.name << ", " << workers << " threads";
+    }
   }
 }
 
@@ -83,7 +91,7 @@ TEST(Loader, KeepsTheFileLineOfRecordsAndSkippedLines) {
 TEST(Loader, ReadsALineOfAnyLengthWhole) {
   std::string line = "11,12,0,709," + std::string(300000, '9');
   Loaded got = load_bytes("h\r\n" + line + "\r\n" + std::string(250, ' ') + "5,6,0,709\r\n");
-  EXPECT_EQ(links_of(got.records), (std::vector<Link>{{11, 12, 0, 709}, {5, 6, 0, 709}}));
+  EXPECT_EQ(got.links, (std::vector<Link>{{11, 12, 0, 709}, {5, 6, 0, 709}}));
 }
 
 TEST(Loader, LoadsPast50000Records) {
@@ -171,15 +179,88 @@ TEST(Sort, LargeTablesAreOrderedAndStable) {
   }
 }
 
-TEST(Sort, EachFlagSetGetsTheOrderingsItsWalksSearch) {
-  // The strong case: a to_id ordering made from the from_id one would put
-  // 10 -> 12 first.
-  const std::vector<Link> input = {{11, 13, 0, 709}, {11, 12, 0, 709}, {10, 12, 0, 709}};
-  const std::vector<Link> by_from = {{10, 12, 0, 709}, {11, 13, 0, 709}, {11, 12, 0, 709}};
-  const std::vector<Link> by_to = {{11, 12, 0, 709}, {10, 12, 0, 709}, {11, 13, 0, 709}};
+TEST(Loader, MissingFilesAndDirectoriesAreNotOpened) {
+  ScratchDir dir;
+  LoadOptions options;
+  FlowRecords records;
+  LoadStats stats;
+  EXPECT_EQ(load_flow_records(dir.path + "absent.txt", options, records, stats), LoadStatus::kNotOpened);
+  EXPECT_EQ(load_flow_records(dir.path, options, records, stats), LoadStatus::kNotOpened);
+}
+
+// Ids of 64 bits: 14-digit national ids stay whole, and wrap modulo 2^64;
+// at width 32 the same text wraps modulo 2^32 as a call reads it. Level and
+// code are 32-bit either way.
+TEST(Loader, IdWidthSetsTheModulusOfIdsAlone) {
+  const std::string bytes =
+      "h\n55000100000001,-55000100000002,4294967297,4294967305\n"
+      "18446744073709551617,-9223372036854775809,0,709\n";
+  for (int width : {32, 64}) {
+    ScratchDir dir;
+    write_file(dir.path + "dflow.txt", bytes);
+    LoadOptions options;
+    options.id_width = width;
+    FlowRecords r;
+    LoadStats stats;
+    ASSERT_EQ(load_flow_records(dir.path + "dflow.txt", options, r, stats), LoadStatus::kLoaded);
+    ASSERT_EQ(r.count, 2);
+    if (width == 64) {
+      EXPECT_EQ(r.from_id[0], 55000100000001);
+      EXPECT_EQ(r.to_id[0], -55000100000002);
+      EXPECT_EQ(r.from_id[1], 1);
+      EXPECT_EQ(r.to_id[1], INT64_MAX);
+    } else {
+      EXPECT_EQ(r.from_id[0], static_cast<int32_t>(static_cast<uint32_t>(55000100000001 % 4294967296)));
+      EXPECT_EQ(r.to_id[0], static_cast<int32_t>(0u - static_cast<uint32_t>(55000100000002 % 4294967296)));
+      EXPECT_EQ(r.from_id[1], 1);
+      EXPECT_EQ(r.to_id[1], -1);
+    }
+    EXPECT_EQ(r.branch_level[0], 1);
+    EXPECT_EQ(r.flow_code[0], 9);
+  }
+}
+
+// A table of many pieces: every thread count gives the records, the skipped
+// lines and their line numbers that one thread gives, with long lines, CRs,
+// blank and short lines scattered across the pieces' ends.
+TEST(Loader, EveryThreadCountLoadsWhatOneThreadLoads) {
+  std::string bytes = "from,to,level,code\r\n";
+  uint32_t x = 77;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  for (int i = 0; i < 400000; ++i) {
+    const uint32_t r = next();
+    if (r % 97 == 0) bytes += "\r\n";
+    else if (r % 89 == 0) bytes += "1,2,3\n";
+    else if (r % 5003 == 0) bytes += std::to_string(r) + "," + std::string(3000, '7') + ",0,709\n";
+    else bytes += std::to_string(r >> 3) + "," + std::to_string(next() >> 5) + ",0," +
+                  std::to_string(709 + r % 7) + (r % 3 == 0 ? "\r\n" : "\n");
+  }
+  bytes += "5,6,0,709";  // a last line without a line feed
+  const Loaded one = load_bytes(bytes, 1);
+  ASSERT_GT(one.links.size(), 390000u);
+  for (int workers : {2, 3, 8}) {
+    const Loaded many = load_bytes(bytes, workers);
+    EXPECT_EQ(many.links, one.links) << workers;
+    EXPECT_EQ(many.load.skipped, one.load.skipped) << workers;
+    EXPECT_EQ(many.load.skipped_lines, one.load.skipped_lines) << workers;
+    EXPECT_EQ(many.load.record_lines, one.load.record_lines) << workers;
+  }
+  // Text in memory loads by the same rules.
+  LoadOptions options;
+  options.workers = 3;
+  FlowRecords records;
+  LoadStats stats;
+  parse_flow_text(bytes.data(), bytes.size(), options, records, stats);
+  EXPECT_EQ(links_of(records), one.links);
+}
+
+// The network a call builds holds the runs that its walks read, in load
+// order within a run, and the mainstem choices made from them.
+TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
+  const std::vector<Link> input = {{11, 13, 0, 709}, {11, 12, 0, 709}, {10, 12, 0, 709}, {0, 10, 0, 709}};
   struct Row {
     const char *checks;
-    bool from, to;
+    bool down, up;
   };
   const Row rows[] = {{"N01", true, false}, {"N04", true, false}, {"N02", false, true},
                       {"N03", false, true}, {"N01N03", true, true}, {"N04N02", true, true},
@@ -190,15 +271,77 @@ TEST(Sort, EachFlagSetGetsTheOrderingsItsWalksSearch) {
     RunState state;
     state.checks = parse_checks(row.checks);
     state.data_prefix = dir.path + "net/";
-    FlowLoad load;
-    load_flow_table(state, load);
-    EXPECT_EQ(links_of(state.flow.by_from.records), row.from ? by_from : std::vector<Link>{}) << row.checks;
-    EXPECT_EQ(links_of(state.flow.by_to.records), row.to ? by_to : std::vector<Link>{}) << row.checks;
-    // With no walk to serve, the table stays in load order.
-    EXPECT_EQ(links_of(state.flow.records), row.from || row.to ? std::vector<Link>{} : input)
-        << row.checks;
-    EXPECT_EQ(state.flow.last_index, 2) << row.checks;
+    Read_all(state);
+    const Network &net = state.network;
+    ASSERT_EQ(net.links, 4) << row.checks;
+    ASSERT_EQ(net.reaches, 5u) << row.checks;
+    auto run = [&](const LinkRuns &runs, int64_t id) {
+      std::vector<int64_t> far;
+      const Reach r = find_reach(net, id);
+      for (uint32_t p = runs.begin[r]; p < runs.begin[r + 1]; ++p) far.push_back(net.ids[runs.far[p]]);
+      return far;
+    };
+    using Ids = std::vector<int64_t>;
+    EXPECT_EQ(run(net.down, 11), row.down ? (Ids{13, 12}) : Ids{}) << row.checks;
+    EXPECT_EQ(run(net.up, 12), row.up ? (Ids{11, 10}) : Ids{}) << row.checks;
+    // Reach 0 is no reach: no run of its own, but a far end like any other.
+    EXPECT_EQ(run(net.down, 0), Ids{}) << row.checks;
+    EXPECT_EQ(run(net.up, 10), row.up ? (Ids{0}) : Ids{}) << row.checks;
+    if (row.down) {
+      EXPECT_EQ(net.ids[net.down.main[find_reach(net, 11)]], 12) << row.checks;
+    }
+    EXPECT_EQ(find_reach(net, 99), kNoReach);
   }
+}
+
+// Numbering, runs and choices are the same for every thread count, and
+// every id is found again, with and without the lookup.
+TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
+  std::string bytes = "h\n";
+  uint64_t x = 5;
+  auto next = [&x] { return x = x * 6364136223846793005ull + 1442695040888963407ull; };
+  for (int i = 0; i < 300000; ++i) {
+    const uint64_t r = next();
+    // Crowded ids, so that runs of many links form, and reach 0 now and then.
+    const int64_t from = static_cast<int64_t>(r >> 45) - 200000;
+    const int64_t to = r % 50 == 0 ? 0 : static_cast<int64_t>(next() >> 40);
+    bytes += std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(r % 3) + "," +
+             (r % 11 == 0 ? "714" : "709") + "\n";
+  }
+  auto build = [&](int workers, bool index) {
+    LoadOptions options;
+    options.id_width = 64;
+    options.workers = workers;
+    FlowRecords records;
+    LoadStats stats;
+    parse_flow_text(bytes.data(), bytes.size(), options, records, stats);
+    auto net = std::make_unique<Network>();
+    NetworkParts parts;
+    parts.index = index;
+    build_network(records, 64, workers, parts, *net);
+    return net;
+  };
+  const auto one = build(1, false);
+  auto same = [](const LinkRuns &a, const LinkRuns &b, uint32_t slots) {
+    for (uint32_t r = 0; r <= slots; ++r) {
+      if (a.begin[r + 1] != b.begin[r + 1] || a.main[r] != b.main[r]) return false;
+      for (uint32_t p = a.begin[r]; p < a.begin[r + 1]; ++p)
+        if (a.far[p] != b.far[p] || a.kind[p] != b.kind[p]) return false;
+    }
+    return true;
+  };
+  for (int workers : {2, 3, 8}) {
+    const auto many = build(workers, true);
+    ASSERT_EQ(many->slots, one->slots) << workers;
+    ASSERT_EQ(many->reaches, one->reaches) << workers;
+    EXPECT_TRUE(std::equal(&one->ids[0], &one->ids[0] + one->slots, &many->ids[0])) << workers;
+    EXPECT_TRUE(same(one->down, many->down, one->slots)) << workers;
+    EXPECT_TRUE(same(one->up, many->up, one->slots)) << workers;
+    for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << workers;
+    EXPECT_EQ(find_reach(*many, 1) == kNoReach, find_reach(*one, 1) == kNoReach);
+  }
+  // Ids are numbered in the order they first appear, from before to.
+  EXPECT_EQ(one->ids[1], static_cast<int64_t>(std::stoll(bytes.substr(2))));
 }
 
 FlowTable table_of(const std::vector<Link> &links) {
@@ -209,6 +352,17 @@ FlowTable table_of(const std::vector<Link> &links) {
   table.last_index = static_cast<int32_t>(links.size()) - 1;
   sort_flow_table(table, true, true, false);
   return table;
+}
+
+std::unique_ptr<Network> network_of(const std::vector<Link> &links) {
+  const std::string text = flow_file(links);
+  LoadOptions options;
+  FlowRecords records;
+  LoadStats stats;
+  parse_flow_text(text.data(), text.size(), options, records, stats);
+  auto net = std::make_unique<Network>();
+  build_network(records, 32, 1, NetworkParts{}, *net);
+  return net;
 }
 
 TEST(Lookups, FindTheFirstRecordOfARun) {
@@ -276,8 +430,13 @@ TEST(Lookups, DownstreamChooserTieBreaks) {
     ASSERT_GE(got, 0);
     EXPECT_EQ(t.by_from.records[static_cast<size_t>(got)].to_id - 100, row.chosen)
         << "run of " << row.run.size();
+    const auto net = network_of(links);
+    const Reach next = net->down.main[find_reach(*net, 1)];
+    ASSERT_NE(next, kNoReach);
+    EXPECT_EQ(net->ids[next] - 100, row.chosen) << "run of " << row.run.size();
   }
   FlowTable t = table_of({{1, 2, 0, 709}, {0, 2, 0, 709}});
+  EXPECT_EQ(network_of({{1, 2, 0, 709}, {0, 2, 0, 709}})->down.main[0], kNoReach);
   EXPECT_EQ(next_downstream_main(t, 2), -1);
   EXPECT_EQ(next_downstream_main(t, 0), -1);
 }
@@ -299,6 +458,9 @@ TEST(Lookups, UpstreamChooserTieBreaks) {
     int32_t got = next_upstream_main(t, 1);
     int32_t chosen = got < 0 ? -1 : t.by_to.records[static_cast<size_t>(got)].from_id - 100;
     EXPECT_EQ(chosen, row.chosen) << "run of " << row.run.size();
+    const auto net = network_of(links);
+    const Reach next = net->up.main[find_reach(*net, 1)];
+    EXPECT_EQ(next == kNoReach ? -1 : net->ids[next] - 100, row.chosen) << "run of " << row.run.size();
   }
   FlowTable t = table_of({{1, 2, 0, 709}, {2, 0, 0, 709}});
   EXPECT_EQ(next_upstream_main(t, 1), -1);

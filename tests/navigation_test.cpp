@@ -13,84 +13,25 @@
 
 namespace {
 
-TEST(IdList, CreateAppendVisit) {
-  RunState state;
-  state.visited = create_id_list();
-  EXPECT_EQ(state.visited.last_index, -1);
-  EXPECT_EQ(state.visited.capacity, 50000);
-  for (ReachId r : {0, 1, -1, INT32_MIN, INT32_MAX}) EXPECT_EQ(is_visited(state, r), 0) << r;
-  // Add flags other than 1 only test.
-  EXPECT_EQ(visit(state, 7, 0), 0);
-  EXPECT_EQ(visit(state, 7, 2), 0);
-  EXPECT_EQ(state.visited.last_index, -1);
-  EXPECT_EQ(visit(state, 7, 1), 0);
-  EXPECT_EQ(state.visited.last_index, 0);
-  EXPECT_EQ(state.visited.ids[0], 7);
-  EXPECT_EQ(visit(state, 7, 1), 1);
-  EXPECT_EQ(state.visited.last_index, 0);
-  // 0, -1 and INT32_MIN are ids like any other, never an empty slot.
-  for (ReachId r : {0, -1, INT32_MIN}) {
-    EXPECT_EQ(visit(state, r, 1), 0) << r;
-    EXPECT_EQ(visit(state, r, 1), 1) << r;
-  }
-  EXPECT_EQ(visit(state, 1, 0), 0);
-  EXPECT_EQ(state.visited.last_index, 3);
-}
-
-TEST(IdList, GrowsAtEachMultipleOf50000AndClearsWithoutShrinking) {
-  RunState state;
-  state.pending = create_id_list();
-  IdList &list = state.pending;
-  for (int32_t i = 1; i < 50000; ++i) append_id(list, i * 7);
-  EXPECT_EQ(list.capacity, 50000);
-  append_id(list, 50000 * 7);  // the 50,000th append
-  EXPECT_EQ(list.capacity, 100000);
-  for (int32_t i = 50001; i <= 100000; ++i) append_id(list, i * 7);
-  EXPECT_EQ(list.capacity, 150000);
-  for (int32_t i = 1; i <= 100000; i += 997) ASSERT_EQ(is_pending(state, i * 7), 1) << i;
-  EXPECT_EQ(is_pending(state, 3), 0);
-  clear_id_list(list);
-  EXPECT_EQ(list.last_index, -1);
-  EXPECT_EQ(list.capacity, 150000);
-  for (int32_t i = 1; i <= 100000; i += 997) ASSERT_EQ(is_pending(state, i * 7), 0) << i;
-  for (int32_t i = 1; i <= 50000; ++i) append_id(list, -i);
-  EXPECT_EQ(list.capacity, 200000);
-  EXPECT_EQ(is_pending(state, -50000), 1);
-  EXPECT_EQ(is_pending(state, 7), 0);
-}
-
-// Random inserts and erases against a model set: ids crowded into one
-// small range so that clusters form, the vacant marker and the limits
-// among them, through growth and both ways of clearing.
-TEST(IdSet, AnswersLikeAModelThroughGrowthErasingAndClearing) {
-  IdSet set;
-  std::set<ReachId> model;
-  std::vector<ReachId> inserted;
+// Random adds against a model set, through both ways of clearing: bit by
+// bit after a few members, the whole set after many.
+TEST(ReachSet, AnswersLikeAModelAndClearsAtTheCostOfWhatItHolds) {
+  ReachSet set;
+  reset_reach_set(set, 100000);
+  std::set<Reach> model;
   uint32_t x = 99;
-  const ReachId specials[] = {0, -1, INT32_MIN, INT32_MAX, static_cast<ReachId>(kVacantSlot)};
   for (int round = 0; round < 4; ++round) {
-    const int steps = round % 2 == 0 ? 40000 : 300;  // clear after many ids, and after few
+    const int steps = round % 2 == 0 ? 60000 : 300;
     for (int i = 0; i < steps; ++i) {
       x = x * 1103515245u + 12345u;
-      ReachId id = static_cast<ReachId>(x >> 8) % 3000 - 1500;
-      if (i % 11 == 0) id = specials[(x >> 4) % 5];
-      if ((x >> 20) % 4 == 0) {
-        set_erase(set, id);
-        model.erase(id);
-      } else {
-        ASSERT_EQ(set_insert(set, id), model.insert(id).second) << id;
-        inserted.push_back(id);
-      }
-      ASSERT_EQ(set.count, static_cast<int64_t>(model.size()));
+      const Reach r = (x >> 8) % 100000;
+      ASSERT_EQ(set_add(set, r), model.insert(r).second) << r;
     }
-    for (ReachId id = -1600; id <= 1600; ++id) ASSERT_EQ(set_holds(set, id), model.count(id) == 1) << id;
-    for (ReachId id : specials) EXPECT_EQ(set_holds(set, id), model.count(id) == 1) << id;
-    set_clear(set, inserted.data(), inserted.size());
+    for (Reach r = 0; r < 100000; ++r) ASSERT_EQ(set_has(set, r), model.count(r) == 1) << r;
+    EXPECT_EQ(set.held.size(), model.size());
+    clear_reach_set(set);
     model.clear();
-    inserted.clear();
-    EXPECT_EQ(set.count, 0);
-    for (ReachId id = -1600; id <= 1600; ++id) ASSERT_FALSE(set_holds(set, id)) << id;
-    for (ReachId id : specials) EXPECT_FALSE(set_holds(set, id)) << id;
+    for (Reach r = 0; r < 100000; ++r) ASSERT_FALSE(set_has(set, r)) << r;
   }
 }
 

@@ -67,8 +67,8 @@ void flush_rows(RowWriter &w) {
   w.used = 0;
 }
 
-void put_row(RowWriter &w, ReachId start, ReachId reach) {
-  constexpr size_t kLongestRow = 2 * 11 + 2;  // "-2147483648,-2147483648\n"
+void put_row(RowWriter &w, int64_t start, int64_t reach) {
+  constexpr size_t kLongestRow = 2 * 20 + 2;  // two 64-bit ids, a comma and a line feed
   if (sizeof w.buffer - w.used < kLongestRow) flush_rows(w);
   char *p = w.buffer + w.used;
   char *end = w.buffer + sizeof w.buffer;
@@ -192,9 +192,9 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
 }
 
 int run_batch_command(const BatchOptions &options) {
-  RunState state;
+  CheckFlags checks;
   std::string bad;
-  if (!parse_check_codes(options.checks, state.checks, bad))
+  if (!parse_check_codes(options.checks, checks, bad))
     return usage_error(kCommand, "--checks: " + quoted(bad) + " is not one of N01, N02, N03, N04");
 
   std::FILE *out = stdout;
@@ -206,16 +206,23 @@ int run_batch_command(const BatchOptions &options) {
   }
   const auto close_out = [&] { return out == stdout ? std::fflush(out) : std::fclose(out); };
 
-  FlowLoad load;
-  load.keep_line_numbers = true;
-  if (!load_batch_table(options.table, state, load)) {
+  Network net;
+  LoadStats stats;
+  const LoadStatus loaded = load_batch_network(options.table, net, stats);
+  if (loaded == LoadStatus::kNotOpened) {
     close_out();
     return usage_error(kCommand, "cannot open the flow table " + options.table);
   }
-  for (int64_t line : load.skipped_lines)
+  if (loaded == LoadStatus::kReadFailed) {
+    close_out();
+    std::fprintf(stderr, "marvot-navigate batch: the flow table %s could not be read in full\n",
+                 options.table.c_str());
+    return 2;
+  }
+  for (int64_t line : stats.skipped_lines)
     std::fprintf(stderr, "marvot-navigate batch: %s line %lld skipped: fewer than four fields\n",
                  options.table.c_str(), static_cast<long long>(line));
-  if (state.flow.last_index < 0) {
+  if (net.links == 0) {
     close_out();
     std::fprintf(stderr, "marvot-navigate batch: the flow table %s holds no record\n",
                  options.table.c_str());
@@ -225,7 +232,7 @@ int run_batch_command(const BatchOptions &options) {
   std::fputs("start_id,com_id\n", out);
   std::vector<StartResult> results;
   results.reserve(options.starts.size());
-  run_batch(state, options.starts, out, results, stderr_is_terminal());
+  run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
   const bool written = std::ferror(out) == 0;
   if (close_out() != 0 || !written) {
     std::fprintf(stderr, "marvot-navigate batch: cannot write %s\n",
@@ -238,45 +245,44 @@ int run_batch_command(const BatchOptions &options) {
 
 }  // namespace
 
-bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load) {
-  ReaderPtr reader(open_reader(path));
-  if (!reader) return false;
-  state.flow = FlowTable{};
-  read_flow_records(*reader, state.flow, load);
-  reader.reset();
+LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats) {
+  LoadOptions options;
+  options.id_width = 32;
+  options.workers = worker_count();
+  options.keep_line_numbers = true;
+  FlowRecords records;
+  const LoadStatus status = load_flow_records(path, options, records, stats);
+  if (status != LoadStatus::kLoaded) return status;
   // Only the skipped lines are reported; the records' lines are not needed.
-  std::vector<int64_t>().swap(load.record_lines);
-  const CheckFlags &c = state.checks;
-  sort_flow_table(state.flow, c.n01 != 0 || c.n04 != 0, c.n02 != 0 || c.n03 != 0, false);
-  return true;
+  std::vector<int64_t>().swap(stats.record_lines);
+  NetworkParts parts;
+  parts.index = true;
+  build_network(records, options.id_width, options.workers, parts, net);
+  return status;
 }
 
-void run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *out,
-               std::vector<StartResult> &results, bool show_progress_line) {
+void run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
+               std::FILE *out, std::vector<StartResult> &results, bool show_progress_line) {
   // No message file and no results file: each output reach is collected.
-  std::vector<ReachId> collected;
-  state.collected = &collected;
-  state.visited = create_id_list();
-  state.pending = create_id_list();
+  std::vector<int64_t> collected;
+  WalkState state;
+  const WalkChecks walks = walk_checks(checks);
   RowWriter rows;
   rows.out = out;
   Progress progress{show_progress_line};
   for (size_t k = 0; k < starts.size(); ++k) {
     const ReachId start = starts[k];
-    // A fresh call: both lists empty (their room stays), no error yet. Each
-    // walk empties its own sets and counts its links from 0 as it starts.
-    clear_id_list(state.visited);
-    clear_id_list(state.pending);
-    state.navigation_errors = 0;
+    // A fresh call: every list empty (their room stays), no error yet.
+    WalkOutput output;
+    output.collected = &collected;
     collected.clear();
-    run_walks(state, start);
-    for (ReachId reach : collected) put_row(rows, start, reach);
-    results.push_back({start, static_cast<int64_t>(collected.size()), state.navigation_errors});
+    navigate(net, state, walks, start, output);
+    for (int64_t reach : collected) put_row(rows, start, reach);
+    results.push_back({start, static_cast<int64_t>(collected.size()), output.navigation_errors});
     show_progress(progress, k + 1, starts.size(), false);
   }
   flush_rows(rows);
   show_progress(progress, starts.size(), starts.size(), true);
-  state.collected = nullptr;
 }
 
 int batch_command(int argc, char **argv) {

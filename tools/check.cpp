@@ -123,24 +123,35 @@ void print_check_report(const CheckReport &report, std::FILE *out) {
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error) {
   // The table is read here, not through the load stage, which would end the
   // process on a missing or empty file.
-  ReaderPtr reader(open_reader(path));
-  if (!reader) {
+  LoadOptions options;
+  options.id_width = 32;
+  options.workers = worker_count();
+  options.keep_line_numbers = true;
+  FlowRecords records;
+  LoadStats load;
+  const LoadStatus status = load_flow_records(path, options, records, load);
+  if (status == LoadStatus::kNotOpened) {
     error = "cannot open the flow table " + path;
     return kCheckNoTable;
   }
-  RunState state;
-  FlowLoad load;
-  load.keep_line_numbers = true;
-  read_flow_records(*reader, state.flow, load);
-  reader.reset();
-  if (state.flow.last_index < 0) {
+  if (status == LoadStatus::kReadFailed) {
+    error = "the flow table " + path + " could not be read in full";
+    return kCheckNoTable;
+  }
+  if (records.count == 0) {
     error = "the flow table " + path + " holds no record";
     if (load.skipped > 0)
       error += " (" + std::to_string(load.skipped) + " lines skipped: fewer than four fields)";
     return kCheckNoTable;
   }
-  sort_flow_table(state.flow, true, true, true);
-  check_loaded_table(state, load, report);
+  FlowTable table;
+  flow_table_of(records, table);
+  sort_flow_table(table, true, true, true);
+  Network net;
+  NetworkParts parts;
+  parts.up = false;
+  build_network(records, options.id_width, options.workers, parts, net);
+  check_loaded_table(table, net, load, report);
   return fault_count(report) > 0 ? kCheckFaults : kCheckClean;
 }
 

@@ -97,13 +97,13 @@ void build_graph(const std::vector<FlowRecord> &ordered, bool key_is_to, const N
   while (node < ids.size()) g.begin[++node] = static_cast<int32_t>(g.far.size());
 }
 
-int64_t line_of(const FlowLoad &load, const FlowRecord &r) {
+int64_t line_of(const LoadStats &load, const FlowRecord &r) {
   return load.record_lines[at(r.ordinal)];
 }
 
 // A pair on several lines: within each run of the from_id ordering, equal
 // to_ids. The run stands in load order, so the lines of a group ascend.
-void find_duplicated_links(const FlowTable &table, const FlowLoad &load,
+void find_duplicated_links(const FlowTable &table, const LoadStats &load,
                            std::vector<DuplicatedLink> &found) {
   const std::vector<FlowRecord> &r = table.by_from.records;
   std::vector<std::pair<ReachId, int32_t>> run;  // to_id, ordinal
@@ -312,8 +312,8 @@ void measure_basins(const Nodes &nodes, const Graph &down, const Graph &up, cons
 // track). The lengths are settled from the last reaches of the walks back,
 // in the order that peeling the chosen links gives; the walk itself then
 // runs from the winning headwater and gives the figure.
-void measure_main_stem(RunState &state, const Nodes &nodes, TableSummary &summary) {
-  const FlowTable &table = state.flow;
+void measure_main_stem(const FlowTable &table, const Network &net, const Nodes &nodes,
+                       TableSummary &summary) {
   const std::vector<FlowRecord> &by_from = table.by_from.records;
   const std::vector<ReachId> &ids = nodes.reach_ids;
   const size_t n = ids.size();
@@ -371,19 +371,20 @@ void measure_main_stem(RunState &state, const Nodes &nodes, TableSummary &summar
   }
   if (best < 0) return;
   summary.longest_headwater = ids[at(best)];
-  std::vector<ReachId> walked;
-  state.collected = &walked;
-  state.visited = create_id_list();
-  state.pending = create_id_list();
-  walk_downstream_main(state, summary.longest_headwater);
-  state.collected = nullptr;
+  std::vector<int64_t> walked;
+  WalkState state;
+  WalkOutput out;
+  out.collected = &walked;
+  WalkChecks n01;
+  n01.n01 = true;
+  navigate(net, state, n01, summary.longest_headwater, out);
   summary.longest_stem = static_cast<int64_t>(walked.size());
 }
 
 }  // namespace
 
-void check_loaded_table(RunState &state, const FlowLoad &load, CheckReport &report) {
-  const FlowTable &table = state.flow;
+void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
+                        CheckReport &report) {
   for (int64_t line : load.skipped_lines) report.skipped_lines.push_back(line);
   for (const FlowRecord &r : table.records) {
     const LinkOnLine on_line{line_of(load, r), r};
@@ -418,5 +419,5 @@ void check_loaded_table(RunState &state, const FlowLoad &load, CheckReport &repo
   measure_basins(nodes, down, up, peel, summary);
   down = Graph{};
   up = Graph{};
-  measure_main_stem(state, nodes, summary);
+  measure_main_stem(table, net, nodes, summary);
 }

@@ -55,9 +55,10 @@ bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &ba
 // start (naming its line number and what was found).
 bool read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error);
 
-// Loads the flow table at `path` into state.flow by the library's loading
-// rules and builds both key orders. Returns false when it cannot be opened.
-bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load);
+// Loads the flow table at `path` by the library's loading rules into a
+// network with both runs and the lookup of ids; `stats` gets the skipped
+// lines with their line numbers.
+LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats);
 
 // What one start gave.
 struct StartResult {
@@ -67,12 +68,12 @@ struct StartResult {
 };
 
 // Runs every start as a fresh call on the loaded table, with the walks of
-// state.checks, and writes the rows "start,reach\n" to `out`, reach 0 left
+// `checks`, and writes the rows "start,reach\n" to `out`, reach 0 left
 // out (the header is the caller's). One StartResult per start, in order.
 // With `show_progress`, a progress line goes to standard error once the
 // batch has run for a second.
-void run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *out,
-               std::vector<StartResult> &results, bool show_progress);
+void run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
+               std::FILE *out, std::vector<StartResult> &results, bool show_progress);
 
 // ---- Check
 
@@ -128,8 +129,10 @@ enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = 2 };
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error);
 
 // Examines a loaded table: `table` with both key orders and its load order,
-// `load` with the line number of every record.
-void check_loaded_table(RunState &state, const FlowLoad &load, CheckReport &report);
+// `net` built from the same records, `load` with the line number of every
+// record.
+void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
+                        CheckReport &report);
 
 // Faults in the report; warnings do not count.
 int64_t fault_count(const CheckReport &report);

@@ -31,7 +31,10 @@ int32_t run_request(RunState &state, std::string_view text) {
 
   Read_all(state);
   log_message(state, Message::kReadAllCompleted);
-  navigate(state, start);
+  WalkOutput out;
+  out.results = state.results_file.get();
+  out.messages = state.message_file.get();
+  navigate(state.network, state.walk, walk_checks(state.checks), start, out);
   log_message(state, Message::kNavigationCompleted);
   state.message_file.reset();
   state.results_file.reset();

@@ -1,19 +1,28 @@
-// The navigation stage: the lists, then each selected walk in code order.
+// The navigation stage: fresh lists, then each selected walk in code order.
 #include "navigation.h"
 
-void navigate(RunState &state, ReachId start) {
-  state.visited = create_id_list();
-  state.pending = create_id_list();
-  run_walks(state, start);
-}
-
-void run_walks(RunState &state, ReachId start) {
-  if (state.checks.n01 != 0) walk_downstream_main(state, start);
-  if (state.checks.n02 != 0) walk_upstream_main(state, start);
-  if (state.checks.n03 != 0) walk_upstream_tributaries(state, start);
-  if (state.checks.n04 != 0) walk_downstream_divergences(state, start);
-}
-
-int64_t walk_budget(const FlowTable &table) {
-  return 30 * (static_cast<int64_t>(table.last_index) + 1);
+void navigate(const Network &net, WalkState &state, const WalkChecks &checks, int64_t start,
+              WalkOutput &out) {
+  // One slot more than the network's: a start that it does not hold.
+  const size_t reaches = static_cast<size_t>(net.slots) + 1;
+  if (state.reaches != reaches) {
+    reset_reach_set(state.visited, reaches);
+    reset_reach_set(state.pending, reaches);
+    reset_reach_set(state.stood, reaches);
+    state.reaches = reaches;
+  } else {
+    clear_reach_set(state.visited);
+    clear_reach_set(state.pending);
+    clear_reach_set(state.stood);
+  }
+  state.divergences.clear();
+  Reach r = find_reach(net, start);
+  if (r == kNoReach) {
+    r = net.slots;
+    state.extra_id = start;
+  }
+  if (checks.n01) walk_downstream_main(net, state, r, out);
+  if (checks.n02) walk_upstream_main(net, state, r, out);
+  if (checks.n03) walk_upstream_tributaries(net, state, r, out);
+  if (checks.n04) walk_downstream_divergences(net, state, r, out);
 }

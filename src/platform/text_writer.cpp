@@ -59,12 +59,12 @@ void writer_put(TextWriter &w, const char *text, size_t size) {
   }
 }
 
-void writer_put_int(TextWriter &w, int32_t value) {
-  char digits[12];
+void writer_put_int(TextWriter &w, int64_t value) {
+  char digits[21];
   char *p = digits + sizeof digits;
-  // Work in unsigned arithmetic so that INT32_MIN needs no special case.
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
-                                 : static_cast<uint32_t>(value);
+  // Work in unsigned arithmetic so that INT64_MIN needs no special case.
+  uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value)
+                                 : static_cast<uint64_t>(value);
   do {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

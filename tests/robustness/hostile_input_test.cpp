@@ -399,23 +399,22 @@ namespace {
 TEST(SkippedLines, CountStopsAtTheLargest32BitValue) {
   Scratch scratch;
   put_file(scratch.path + "dflow.txt", kHeader + std::string("x\r\ny\r\nz\r\n") + link_line(11, 12, 0, 709));
-  ReaderPtr reader(open_reader(scratch.path + "dflow.txt"));
-  ASSERT_NE(reader, nullptr);
-  FlowTable table;
-  FlowLoad load;
+  FlowRecords records;
+  LoadStats load;
   load.skipped = INT32_MAX - 1;
-  read_flow_records(*reader, table, load);
+  ASSERT_EQ(load_flow_records(scratch.path + "dflow.txt", LoadOptions{}, records, load), LoadStatus::kLoaded);
   EXPECT_EQ(load.skipped, INT32_MAX);
-  EXPECT_EQ(table.last_index, 0);
+  EXPECT_EQ(records.count, 1);
 }
 
 }  // namespace
 
 namespace {
 
-// The reader takes the file in pieces of a megabyte: line ends, a CR
-// before its line feed, 0x1A and whole lines placed just before, on and
-// after the end of the first and second piece load as anywhere else.
+// The loader holds the file in windows (a megabyte here) and hands the
+// threads pieces of them: line ends, a CR before its line feed, 0x1A and
+// whole lines placed just before, on and after the end of the first and
+// second window load as anywhere else, with one thread and with three.
 TEST(ReaderPieces, LinesAcrossPieceEndsLoadAsAnywhereElse) {
   const std::string patterns[] = {"\r\n", "\r", "\n", "\x1a", "12,13,0,709\r\n", "\r\x1a", ",,,\r\n"};
   Scratch scratch;
@@ -431,15 +430,18 @@ TEST(ReaderPieces, LinesAcrossPieceEndsLoadAsAnywhereElse) {
         bytes += pattern;
         bytes += "5,6,0,709\r\n7,8,1,714";
         put_file(path, bytes);
-        ReaderPtr reader(open_reader(path));
-        ASSERT_NE(reader, nullptr);
-        FlowTable table;
-        FlowLoad load;
-        read_flow_records(*reader, table, load);
         const ref::Load expected = ref::load_flow(bytes);
-        ASSERT_TRUE(ref::same_records(table.records, expected.records))
-            << "pattern " << testing::PrintToString(pattern) << " at " << boundary << " + " << shift;
-        ASSERT_EQ(load.skipped, expected.skipped) << testing::PrintToString(pattern) << " at " << boundary;
+        for (int workers : {1, 3}) {
+          LoadOptions options;
+          options.workers = workers;
+          options.window_bytes = size_t{1} << 20;
+          FlowRecords records;
+          LoadStats load;
+          ASSERT_EQ(load_flow_records(path, options, records, load), LoadStatus::kLoaded);
+          ASSERT_TRUE(ref::same_records(records, expected.records))
+              << "pattern " << testing::PrintToString(pattern) << " at " << boundary << " + " << shift;
+          ASSERT_EQ(load.skipped, expected.skipped) << testing::PrintToString(pattern) << " at " << boundary;
+        }
       }
     }
   }

@@ -1,0 +1,16 @@
+// The sorted table that the check command examines, from loaded records.
+#include "flow.h"
+
+void flow_table_of(const FlowRecords &records, FlowTable &table) {
+  table = FlowTable{};
+  table.records.resize(static_cast<size_t>(records.count));
+  for (int64_t i = 0; i < records.count; ++i) {
+    FlowRecord &r = table.records[static_cast<size_t>(i)];
+    r.from_id = static_cast<int32_t>(records.from_id[i]);
+    r.to_id = static_cast<int32_t>(records.to_id[i]);
+    r.branch_level = records.branch_level[i];
+    r.flow_code = records.flow_code[i];
+    r.ordinal = static_cast<int32_t>(i);
+  }
+  table.last_index = static_cast<int32_t>(records.count - 1);
+}

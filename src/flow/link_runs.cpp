@@ -1,0 +1,120 @@
+// The links of every reach as one contiguous run per direction (compressed
+// rows), in load order within a run, with what the walks need of each link:
+// its far end and its kind, and per reach the link its mainstem walk takes.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "run_state.h"
+#include "link_runs.h"
+
+namespace {
+
+constexpr size_t kChunk = size_t{1} << 16;
+
+// The N01 choice: the last main-kind link of the run; failing that the
+// last 709 link at level exactly 1; failing that the first link, so that a
+// reach some link leaves is never a dead end.
+struct DownstreamChooser {
+  uint32_t main = kNoReach, level_one = kNoReach, first = kNoReach;
+  void see(uint32_t p, int32_t code, int32_t level) {
+    if (first == kNoReach) first = p;
+    if (code == kFlowCodeConnector || (code == kFlowCodeNetwork && level == 0)) main = p;
+    else if (code == kFlowCodeNetwork && level == 1) level_one = p;
+  }
+  uint32_t chosen() const { return main != kNoReach ? main : level_one != kNoReach ? level_one : first; }
+};
+
+// The N02 choice: a 714 link replaces any earlier choice; a 709 link
+// replaces it only when its level is below the lowest 709 level met so far
+// (starting at 999), so of equal lowest levels the first stays chosen.
+// Other codes never qualify.
+struct UpstreamChooser {
+  uint32_t choice = kNoReach;
+  int32_t lowest = 999;
+  void see(uint32_t p, int32_t code, int32_t level) {
+    if (code == kFlowCodeConnector) {
+      choice = p;
+    } else if (code == kFlowCodeNetwork && level < lowest) {
+      choice = p;
+      lowest = level;
+    }
+  }
+  uint32_t chosen() const { return choice; }
+};
+
+template <class Chooser>
+void gather_runs(const RunInput &in, uint32_t slots, int workers, LinkRuns &runs) {
+  const uint32_t *begin = runs.begin.get();
+  uint32_t *order = runs.far.get();  // ordinals, turned into far ends in place
+  const size_t chunks = (static_cast<size_t>(slots) + kChunk - 1) / kChunk;
+  run_parallel(workers, chunks, [&](size_t c) {
+    const uint32_t lo = static_cast<uint32_t>(c * kChunk);
+    const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(slots, (c + 1) * kChunk));
+    for (uint32_t r = lo; r < hi; ++r) {
+      const uint32_t b = begin[r], e = begin[r + 1];
+      // Runs are filled by threads at once: put each back in load order.
+      if (e - b > 1 && !std::is_sorted(order + b, order + e)) std::sort(order + b, order + e);
+      Chooser chooser;
+      for (uint32_t p = b; p < e; ++p) {
+        if (p + 8 < e) prefetch(&in.far_end[order[p + 8]]);
+        const size_t i = order[p];
+        const int32_t code = in.flow_code[i], level = in.branch_level[i];
+        order[p] = static_cast<Reach>(in.far_end[i]);
+        runs.kind[p] = link_kind(code, level);
+        chooser.see(p, code, level);
+      }
+      const uint32_t chosen = chooser.chosen();
+      runs.main[r] = chosen == kNoReach ? kNoReach : order[chosen];
+    }
+  });
+  runs.main[slots] = kNoReach;
+}
+
+}  // namespace
+
+void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int workers, bool downstream,
+                     LinkRuns &runs) {
+  // begin has one entry past the extra slot that stands for a start the
+  // table does not hold, whose run is empty.
+  const size_t entries = static_cast<size_t>(slots) + 2;
+  runs.begin = uninitialized_array<uint32_t>(entries);
+  uint32_t *begin = runs.begin.get();
+  std::memset(begin, 0, entries * sizeof(uint32_t));
+  const size_t chunks = (links + kChunk - 1) / kChunk;
+  const bool shared = workers > 1 && chunks > 1;
+
+  // Count each run into the entry after its own.
+  run_parallel(workers, chunks, [&](size_t c) {
+    const size_t hi = std::min(links, (c + 1) * kChunk);
+    for (size_t i = c * kChunk; i < hi; ++i) {
+      const int64_t key = in.key_end[i];
+      if (key == 0) continue;  // reach 0 is no reach: its runs stay empty
+      if (shared) std::atomic_ref<uint32_t>(begin[key + 1]).fetch_add(1, std::memory_order_relaxed);
+      else ++begin[key + 1];
+    }
+  });
+  for (size_t r = 1; r < entries; ++r) begin[r] += begin[r - 1];
+  const uint32_t total = begin[entries - 1];
+
+  // Place each link's ordinal at its run's cursor; the cursors are the
+  // run starts themselves, which end up one run on and are moved back.
+  runs.far = uninitialized_array<Reach>(total);
+  runs.kind = uninitialized_array<uint8_t>(total);
+  runs.main = uninitialized_array<Reach>(entries);
+  uint32_t *order = runs.far.get();
+  run_parallel(workers, chunks, [&](size_t c) {
+    const size_t hi = std::min(links, (c + 1) * kChunk);
+    for (size_t i = c * kChunk; i < hi; ++i) {
+      const int64_t key = in.key_end[i];
+      if (key == 0) continue;
+      const uint32_t p = shared ? std::atomic_ref<uint32_t>(begin[key]).fetch_add(1, std::memory_order_relaxed)
+                                : begin[key]++;
+      order[p] = static_cast<uint32_t>(i);
+    }
+  });
+  std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
+  begin[0] = 0;
+  if (downstream) gather_runs<DownstreamChooser>(in, slots, workers, runs);
+  else gather_runs<UpstreamChooser>(in, slots, workers, runs);
+}

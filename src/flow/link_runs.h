@@ -1,0 +1,21 @@
+// Building the link runs of a numbered network. Internal to src/flow.
+#ifndef MARVOT_SRC_FLOW_LINK_RUNS_H_
+#define MARVOT_SRC_FLOW_LINK_RUNS_H_
+
+#include "network.h"
+
+// The numbered links: for each, the dense reach whose run it joins, the
+// dense reach at its other end, and its level and code.
+struct RunInput {
+  const int64_t *key_end;
+  const int64_t *far_end;
+  const int32_t *branch_level;
+  const int32_t *flow_code;
+};
+
+// Builds `runs` over reaches 0 to slots - 1 and the extra slot `slots`;
+// the mainstem choice is N01's when `downstream`, else N02's.
+void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int workers, bool downstream,
+                     LinkRuns &runs);
+
+#endif  // MARVOT_SRC_FLOW_LINK_RUNS_H_

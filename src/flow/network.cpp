@@ -1,0 +1,70 @@
+// Building the network from loaded records, and finding a reach by its id.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "run_state.h"
+#include "link_runs.h"
+#include "numbering.h"
+
+namespace {
+
+constexpr size_t kChunk = size_t{1} << 16;
+
+// The lookup of ids: open addressing over dense numbers, compared through
+// net.ids, so a slot costs four bytes.
+void build_index(Network &net, int workers) {
+  uint32_t bits = 4;
+  while ((size_t{1} << bits) * 2 < static_cast<size_t>(net.slots) * 3) ++bits;
+  const size_t size = size_t{1} << bits;
+  net.index_shift = 64 - bits;
+  net.index = uninitialized_array<uint32_t>(size);
+  std::memset(net.index.get(), 0, size * sizeof(uint32_t));
+  const size_t mask = size - 1;
+  const size_t chunks = (net.slots + kChunk - 1) / kChunk;
+  run_parallel(workers, chunks, [&](size_t c) {
+    const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(net.slots, (c + 1) * kChunk));
+    for (uint32_t d = std::max<uint32_t>(1, static_cast<uint32_t>(c * kChunk)); d < hi; ++d) {
+      for (size_t s = hash_wide(net.ids[d]) >> net.index_shift;; s = (s + 1) & mask) {
+        uint32_t vacant = 0;
+        if (std::atomic_ref<uint32_t>(net.index[s]).compare_exchange_strong(vacant, d, std::memory_order_relaxed))
+          break;
+      }
+    }
+  });
+  net.has_index = true;
+}
+
+}  // namespace
+
+void build_network(FlowRecords &records, int id_width, int workers, const NetworkParts &parts,
+                   Network &net) {
+  net = Network{};
+  net.id_width = id_width;
+  net.links = records.count;
+  number_reaches(records, workers, net);
+  const size_t links = static_cast<size_t>(records.count);
+  const RunInput down{records.from_id.get(), records.to_id.get(), records.branch_level.get(),
+                      records.flow_code.get()};
+  const RunInput up{records.to_id.get(), records.from_id.get(), records.branch_level.get(),
+                    records.flow_code.get()};
+  build_link_runs(down, parts.down ? links : 0, net.slots, workers, true, net.down);
+  build_link_runs(up, parts.up ? links : 0, net.slots, workers, false, net.up);
+  records = FlowRecords{};
+  if (parts.index) build_index(net, workers);
+}
+
+Reach find_reach(const Network &net, int64_t id) {
+  if (id == 0) return 0;
+  if (net.has_index) {
+    const size_t mask = (size_t{1} << (64 - net.index_shift)) - 1;
+    for (size_t s = hash_wide(id) >> net.index_shift;; s = (s + 1) & mask) {
+      const uint32_t d = net.index[s];
+      if (d == 0) return kNoReach;
+      if (net.ids[d] == id) return d;
+    }
+  }
+  for (uint32_t d = 1; d < net.slots; ++d)
+    if (net.ids[d] == id) return d;
+  return kNoReach;
+}

@@ -1,0 +1,266 @@
+// Numbering the reaches: every id that a link names gets a dense number, in
+// the order in which the ids first appear in the file (from before to), so
+// that the numbering is the same for every thread count. Reach 0 is always
+// number 0.
+//
+// The threads insert the ids into one open-addressing table at once, each
+// slot keeping the first position at which its id appears; the positions
+// that are first become numbers by their rank among all first positions.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "run_state.h"
+#include "numbering.h"
+
+namespace {
+
+constexpr size_t kChunk = size_t{1} << 16;  // links a task numbers
+constexpr int kAhead = 16;                  // probes started ahead of their use
+
+// A vacant slot holds this key. An id equal to it is kept apart.
+constexpr int64_t kVacantKey = INT64_MIN;
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+
+inline uint64_t seeded_hash(int64_t key) { return hash_wide(key); }
+
+// The home slot of a key among `size` slots: the hash's high half, scaled.
+inline size_t home_slot(int64_t key, size_t size) {
+  return static_cast<size_t>(((seeded_hash(key) >> 32) * size) >> 32);
+}
+
+// A HyperLogLog estimate of the distinct ids, to size the table: within a
+// few percent, from one pass that touches nothing but its registers.
+constexpr int kRegisterBits = 12;
+constexpr size_t kRegisters = size_t{1} << kRegisterBits;
+
+void add_to_sketch(uint8_t *registers, int64_t key) {
+  const uint64_t h = seeded_hash(key) ^ (seeded_hash(key) >> 29);
+  const size_t r = static_cast<size_t>(h >> (64 - kRegisterBits));
+  const uint64_t rest = (h << kRegisterBits) | (uint64_t{1} << (kRegisterBits - 1));
+  const uint8_t rank = static_cast<uint8_t>(std::countl_zero(rest) + 1);
+  if (rank > registers[r]) registers[r] = rank;
+}
+
+double sketch_estimate(const uint8_t *registers) {
+  double sum = 0;
+  size_t zeros = 0;
+  for (size_t r = 0; r < kRegisters; ++r) {
+    sum += 1.0 / static_cast<double>(uint64_t{1} << registers[r]);
+    if (registers[r] == 0) ++zeros;
+  }
+  const double m = static_cast<double>(kRegisters);
+  const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
+  if (estimate < 2.5 * m && zeros > 0) return m * std::log(m / static_cast<double>(zeros));
+  return estimate;
+}
+
+struct IdTable {
+  std::unique_ptr<int64_t[]> keys;
+  std::unique_ptr<uint32_t[]> first;  // first position, later the dense number
+  size_t size = 0;
+  std::atomic<uint32_t> vacant_key_first{kNoPosition};  // for kVacantKey itself
+  std::atomic<int64_t> held{0};
+  std::atomic<bool> full{false};
+  std::atomic<bool> names_zero{false};
+};
+
+template <class Atomic>
+inline void lower_to(Atomic &&at, uint32_t position) {
+  uint32_t seen = at.load(std::memory_order_relaxed);
+  while (position < seen && !at.compare_exchange_weak(seen, position, std::memory_order_relaxed)) {
+  }
+}
+
+// Inserts `key` first seen at `position`; returns true when it was new.
+inline bool insert(IdTable &t, size_t s, int64_t key, uint32_t position) {
+  if (key == kVacantKey) {
+    lower_to(t.vacant_key_first, position);
+    return false;
+  }
+  for (;;) {
+    std::atomic_ref<int64_t> slot(t.keys[s]);
+    int64_t seen = slot.load(std::memory_order_relaxed);
+    if (seen == kVacantKey) {
+      if (slot.compare_exchange_strong(seen, key, std::memory_order_relaxed)) {
+        lower_to(std::atomic_ref<uint32_t>(t.first[s]), position);
+        return true;
+      }
+    }
+    if (seen == key) {
+      lower_to(std::atomic_ref<uint32_t>(t.first[s]), position);
+      return false;
+    }
+    if (++s == t.size) s = 0;
+  }
+}
+
+inline size_t find(const IdTable &t, int64_t key) {
+  size_t s = home_slot(key, t.size);
+  while (t.keys[s] != key) {
+    if (++s == t.size) s = 0;
+  }
+  return s;
+}
+
+// The rank of a set bit among all set bits before it.
+struct Ranks {
+  std::unique_ptr<uint64_t[]> bits;
+  std::unique_ptr<uint32_t[]> before;  // set bits in the words before each
+  size_t words = 0;
+
+  uint32_t rank(uint32_t position) const {
+    const size_t w = position >> 6;
+    const uint64_t below = bits[w] & ((uint64_t{1} << (position & 63)) - 1);
+    return before[w] + static_cast<uint32_t>(std::popcount(below));
+  }
+};
+
+bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
+  const size_t n = static_cast<size_t>(records.count);
+  const size_t chunks = (n + kChunk - 1) / kChunk;
+  const size_t most = t.size - t.size / 8;  // past seven eighths, probes grow long
+  run_parallel(workers, chunks, [&](size_t c) {
+    if (t.full.load(std::memory_order_relaxed)) return;
+    const size_t lo = c * kChunk;
+    const size_t hi = std::min(n, lo + kChunk);
+    int64_t added = 0;
+    bool zero = false;
+    // Occurrence j of the chunk is from_id (j even) or to_id (j odd) of
+    // link lo + j / 2.
+    const size_t m = 2 * (hi - lo);
+    auto key_at = [&](size_t j) {
+      const size_t i = lo + j / 2;
+      return (j & 1) ? records.to_id[i] : records.from_id[i];
+    };
+    size_t home[kAhead];
+    for (size_t j = 0; j < m && j < kAhead; ++j) {
+      home[j] = home_slot(key_at(j), t.size);
+      prefetch(&t.keys[home[j]]);
+    }
+    for (size_t j = 0; j < m; ++j) {
+      const int64_t key = key_at(j);
+      const size_t s = home[j % kAhead];
+      if (j + kAhead < m) {
+        const size_t ahead = home_slot(key_at(j + kAhead), t.size);
+        home[(j + kAhead) % kAhead] = ahead;
+        prefetch(&t.keys[ahead]);
+        prefetch(&t.first[ahead]);
+      }
+      if (key == 0) {
+        zero = true;
+        continue;
+      }
+      if (insert(t, s, key, static_cast<uint32_t>(2 * lo + j))) ++added;
+    }
+    if (zero) t.names_zero.store(true, std::memory_order_relaxed);
+    if (t.held.fetch_add(added, std::memory_order_relaxed) + added > static_cast<int64_t>(most))
+      t.full.store(true, std::memory_order_relaxed);
+  });
+  return !t.full.load();
+}
+
+}  // namespace
+
+void number_reaches(FlowRecords &records, int workers, Network &net) {
+  const size_t n = static_cast<size_t>(records.count);
+  const size_t chunks = (n + kChunk - 1) / kChunk;
+
+  // Size the table from the estimate of the distinct ids.
+  std::vector<uint8_t> sketch(chunks * kRegisters, 0);
+  run_parallel(workers, chunks, [&](size_t c) {
+    uint8_t *registers = &sketch[c * kRegisters];
+    const size_t hi = std::min(n, (c + 1) * kChunk);
+    for (size_t i = c * kChunk; i < hi; ++i) {
+      add_to_sketch(registers, records.from_id[i]);
+      add_to_sketch(registers, records.to_id[i]);
+    }
+  });
+  for (size_t c = 1; c < chunks; ++c)
+    for (size_t r = 0; r < kRegisters; ++r)
+      sketch[r] = std::max(sketch[r], sketch[c * kRegisters + r]);
+  const double estimate = chunks == 0 ? 0 : sketch_estimate(sketch.data());
+  std::vector<uint8_t>().swap(sketch);
+
+  IdTable t;
+  size_t size = static_cast<size_t>(estimate * 1.5) + 1024;
+  size = std::min(size, 2 * n + 1024);
+  for (;;) {
+    t.size = size;
+    t.keys = uninitialized_array<int64_t>(size);
+    t.first = uninitialized_array<uint32_t>(size);
+    run_parallel(workers, (size + kChunk - 1) / kChunk, [&](size_t c) {
+      const size_t hi = std::min(size, (c + 1) * kChunk);
+      std::fill(&t.keys[c * kChunk], &t.keys[0] + hi, kVacantKey);
+      std::fill(&t.first[c * kChunk], &t.first[0] + hi, kNoPosition);
+    });
+    t.held = 0;
+    t.full = false;
+    t.vacant_key_first = kNoPosition;
+    if (fill_table(t, records, workers)) break;
+    size = size * 2;  // the estimate fell short: begin again with room
+  }
+
+  // Number by rank of first position.
+  Ranks ranks;
+  ranks.words = (2 * n + 63) / 64 + 1;
+  ranks.bits = uninitialized_array<uint64_t>(ranks.words);
+  ranks.before = uninitialized_array<uint32_t>(ranks.words);
+  std::memset(ranks.bits.get(), 0, ranks.words * sizeof(uint64_t));
+  const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
+  run_parallel(workers, table_chunks, [&](size_t c) {
+    const size_t hi = std::min(t.size, (c + 1) * kChunk);
+    for (size_t s = c * kChunk; s < hi; ++s) {
+      if (t.keys[s] == kVacantKey) continue;
+      const uint32_t p = t.first[s];
+      std::atomic_ref<uint64_t>(ranks.bits[p >> 6]).fetch_or(uint64_t{1} << (p & 63), std::memory_order_relaxed);
+    }
+  });
+  const uint32_t vacant_first = t.vacant_key_first.load();
+  if (vacant_first != kNoPosition) ranks.bits[vacant_first >> 6] |= uint64_t{1} << (vacant_first & 63);
+  uint32_t total = 0;
+  for (size_t w = 0; w < ranks.words; ++w) {
+    ranks.before[w] = total;
+    total += static_cast<uint32_t>(std::popcount(ranks.bits[w]));
+  }
+
+  net.slots = total + 1;
+  net.ids = uninitialized_array<int64_t>(net.slots + 1);
+  net.ids[0] = 0;
+  run_parallel(workers, table_chunks, [&](size_t c) {
+    const size_t hi = std::min(t.size, (c + 1) * kChunk);
+    for (size_t s = c * kChunk; s < hi; ++s) {
+      if (t.keys[s] == kVacantKey) continue;
+      const uint32_t dense = ranks.rank(t.first[s]) + 1;
+      t.first[s] = dense;
+      net.ids[dense] = t.keys[s];
+    }
+  });
+  const uint32_t vacant_dense = vacant_first == kNoPosition ? 0 : ranks.rank(vacant_first) + 1;
+  if (vacant_dense != 0) net.ids[vacant_dense] = kVacantKey;
+
+  // Every link's ends become dense numbers, written over their ids.
+  run_parallel(workers, chunks, [&](size_t c) {
+    const size_t lo = c * kChunk;
+    const size_t hi = std::min(n, lo + kChunk);
+    for (size_t i = lo; i < hi; ++i) {
+      if (i + kAhead / 2 < hi) {
+        const size_t a = home_slot(records.from_id[i + kAhead / 2], t.size);
+        const size_t b = home_slot(records.to_id[i + kAhead / 2], t.size);
+        prefetch(&t.keys[a]);
+        prefetch(&t.first[a]);
+        prefetch(&t.keys[b]);
+        prefetch(&t.first[b]);
+      }
+      for (int64_t *end : {&records.from_id[i], &records.to_id[i]}) {
+        const int64_t key = *end;
+        if (key == 0) continue;
+        *end = key == kVacantKey ? vacant_dense : t.first[find(t, key)];
+      }
+    }
+  });
+  net.reaches = total + (t.names_zero.load() ? 1 : 0);
+}

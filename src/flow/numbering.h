@@ -1,0 +1,12 @@
+// Numbering the reaches of loaded records. Internal to src/flow.
+#ifndef MARVOT_SRC_FLOW_NUMBERING_H_
+#define MARVOT_SRC_FLOW_NUMBERING_H_
+
+#include "network.h"
+
+// Gives every id that `records` names a dense number (reach 0 always 0), in
+// the order of first appearance; fills net.ids, net.slots and net.reaches,
+// and writes each link's dense numbers over its from_id and to_id.
+void number_reaches(FlowRecords &records, int workers, Network &net);
+
+#endif  // MARVOT_SRC_FLOW_NUMBERING_H_
