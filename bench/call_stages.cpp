@@ -1,11 +1,14 @@
 // marvot-bench-stages: the stages of one whole call, timed one by one in a
 // fresh process, as a host's first call meets them: fresh memory (its page
-// faults included), a cold table. The stage benchmarks repeat each stage in
-// a warm process instead, so the two together tell what the first call pays.
+// faults included), a cold process. The stage benchmarks repeat each stage
+// in a warm process instead, so the two together tell what the first call
+// pays.
 //
-// Stages: load (read_flow_records), sort (sort_flow_table for the walks'
-// orders), walk (navigate, writing results.txt and the message file), close
-// (both files written out and closed, the call's storage released).
+// Stages: read (the file's blocks), parse (its lines into records), number
+// (dense reach numbers), runs (the link runs the walks read), walk
+// (navigate, writing results.txt and the message file), close (both files
+// written out and closed, the call's storage released). MARVOT_THREADS sets
+// the threads, as for a call.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include "entry.h"
 #include "flow.h"
 #include "navigation.h"
+#include "network.h"
 #include "output.h"
 #include "process_stats.h"
 #include "run_state.h"
@@ -42,11 +46,17 @@ Mark mark() {
   return {std::chrono::steady_clock::now(), usage.ru_minflt};
 }
 
+double ms_between(const Mark &from, const Mark &to) {
+  return std::chrono::duration<double, std::milli>(to.time - from.time).count();
+}
+
+void report(const char *stage, double ms, int64_t faults) {
+  std::printf("%-6s %9.1f ms %10lld page faults %9lld KiB resident\n", stage, ms,
+              static_cast<long long>(faults), static_cast<long long>(status_kib("VmRSS")));
+}
+
 void report(const char *stage, const Mark &from, const Mark &to) {
-  std::printf("%-6s %9.1f ms %10lld page faults %9lld KiB resident\n", stage,
-              std::chrono::duration<double, std::milli>(to.time - from.time).count(),
-              static_cast<long long>(to.minor_faults - from.minor_faults),
-              static_cast<long long>(status_kib("VmRSS")));
+  report(stage, ms_between(from, to), to.minor_faults - from.minor_faults);
 }
 
 }  // namespace
@@ -62,15 +72,16 @@ int main(int argc, char **argv) {
   RunState *state = new RunState;
   state->checks = parse_checks(checks);
   const CheckFlags &c = state->checks;
-  const bool downstream = c.n01 != 0 || c.n04 != 0;
-  const bool upstream = c.n02 != 0 || c.n03 != 0;
-  if (!downstream && !upstream) {
+  NetworkParts parts;
+  parts.down = c.n01 != 0 || c.n04 != 0;
+  parts.up = c.n02 != 0 || c.n03 != 0;
+  if (!parts.down && !parts.up) {
     std::fputs(kUsage, stderr);
     return 64;
   }
   // Both kinds of walk from one start would start where neither belongs;
   // the upstream start serves then, as a host would pass one reach.
-  const ReachId start = upstream ? t.summary.outlet : t.summary.headwater;
+  const ReachId start = parts.up ? t.summary.outlet : t.summary.headwater;
   const std::string results_path = t.data_dir + t.name + "results.txt";
   state->message_file.reset(open_writer(t.data_dir + "bench-stages.out"));
   state->results_file.reset(open_writer(results_path));
@@ -81,27 +92,35 @@ int main(int argc, char **argv) {
   }
   write_results_header(*state->results_file);
 
-  std::printf("table %s (%lld links, %lld bytes), %s from %d\n", t.flow_path.c_str(),
+  const int workers = worker_count();
+  std::printf("table %s (%lld links, %lld bytes), %s from %d, %d threads\n", t.flow_path.c_str(),
               static_cast<long long>(t.summary.links), static_cast<long long>(t.file_bytes),
-              checks.c_str(), start);
+              checks.c_str(), start, workers);
   const Mark begin = mark();
-  {
-    ReaderPtr reader(open_reader(t.flow_path));
-    if (!reader) {
-      std::fprintf(stderr, "marvot-bench-stages: cannot open %s\n", t.flow_path.c_str());
-      return 1;
-    }
-    FlowLoad load;
-    read_flow_records(*reader, state->flow, load);
+  FlowRecords records;
+  LoadStats stats;
+  LoadOptions options;
+  options.workers = workers;
+  if (load_flow_records(t.flow_path, options, records, stats) != LoadStatus::kLoaded) {
+    std::fprintf(stderr, "marvot-bench-stages: cannot read %s\n", t.flow_path.c_str());
+    return 1;
   }
   const Mark loaded = mark();
-  report("load", begin, loaded);
-  sort_flow_table(state->flow, downstream, upstream, false);
-  const Mark sorted = mark();
-  report("sort", loaded, sorted);
-  navigate(*state, start);
+  const double read_ms = stats.read_seconds * 1000;
+  report("read", read_ms, 0);
+  report("parse", ms_between(begin, loaded) - read_ms, loaded.minor_faults - begin.minor_faults);
+  BuildTimes times;
+  parts.times = &times;
+  build_network(records, options.id_width, workers, parts, state->network);
+  const Mark built = mark();
+  report("number", times.number * 1000, 0);
+  report("runs", times.runs * 1000, built.minor_faults - loaded.minor_faults);
+  WalkOutput out;
+  out.results = state->results_file.get();
+  out.messages = state->message_file.get();
+  navigate(state->network, state->walk, walk_checks(state->checks), start, out);
   const Mark walked = mark();
-  report("walk", sorted, walked);
+  report("walk", built, walked);
   delete state;
   const Mark closed = mark();
   report("close", walked, closed);

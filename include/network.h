@@ -61,6 +61,7 @@ struct LoadStats {
   int32_t skipped = 0;                 // data lines with fewer than four fields (stops at INT32_MAX)
   std::vector<int64_t> skipped_lines;  // their file lines, when kept
   std::vector<int64_t> record_lines;   // file line of each record, when kept
+  double read_seconds = 0;             // of the load, the time spent reading
 };
 
 // Reads the flow table at `path` into `records`: line 1 is the header,
@@ -98,12 +99,20 @@ struct Network {
   bool has_index = false;
 };
 
+// Seconds that the stages of a build took.
+struct BuildTimes {
+  double number = 0;  // numbering the reaches
+  double runs = 0;    // both link runs and their mainstem choices
+  double index = 0;   // the lookup of ids
+};
+
 // What a network is built with: a call builds only the runs its walks
 // read, and finds its one start without the lookup.
 struct NetworkParts {
   bool down = true;    // runs by from_id: N01 and N04
   bool up = true;      // runs by to_id: N02 and N03
   bool index = false;  // the lookup of ids, for many starts
+  BuildTimes *times = nullptr;  // when given, what each stage took
 };
 
 // Numbers the reaches of `records` and builds the parts asked for. The

@@ -3,6 +3,7 @@
 // a pipe), each window cut at line ends into pieces that the threads parse.
 // The window bounds what is held of the file, whatever its size.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -246,7 +247,9 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
   size_t carried = 0;
   int64_t offset = 0;
   for (;;) {
+    const auto read_begin = std::chrono::steady_clock::now();
     const int64_t got = read_window(file, window.get() + carried, capacity - carried, offset, workers);
+    stats.read_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - read_begin).count();
     if (got < 0) return LoadStatus::kReadFailed;
     offset += got;
     size_t size = carried + static_cast<size_t>(got);

@@ -1,6 +1,7 @@
 // Building the network from loaded records, and finding a reach by its id.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "run_state.h"
@@ -42,7 +43,10 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
   net = Network{};
   net.id_width = id_width;
   net.links = records.count;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begin = Clock::now();
   number_reaches(records, workers, net);
+  const Clock::time_point numbered = Clock::now();
   const size_t links = static_cast<size_t>(records.count);
   const RunInput down{records.from_id.get(), records.to_id.get(), records.branch_level.get(),
                       records.flow_code.get()};
@@ -51,7 +55,13 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
   build_link_runs(down, parts.down ? links : 0, net.slots, workers, true, net.down);
   build_link_runs(up, parts.up ? links : 0, net.slots, workers, false, net.up);
   records = FlowRecords{};
+  const Clock::time_point built = Clock::now();
   if (parts.index) build_index(net, workers);
+  if (parts.times != nullptr) {
+    parts.times->number = std::chrono::duration<double>(numbered - begin).count();
+    parts.times->runs = std::chrono::duration<double>(built - numbered).count();
+    parts.times->index = std::chrono::duration<double>(Clock::now() - built).count();
+  }
 }
 
 Reach find_reach(const Network &net, int64_t id) {
