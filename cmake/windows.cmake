@@ -62,12 +62,12 @@ target_link_options(marvot-navigate PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
 # The test hosts: one that loads the DLL at run time as Windows hosts do,
 # one that links the import library through the public header.
 add_executable(marvot-host tests/windows/host.c)
-target_compile_options(marvot-host PRIVATE ${MARVOT_WARNINGS})
+target_link_libraries(marvot-host PRIVATE marvot_warnings)
 target_link_options(marvot-host PRIVATE -static-libgcc)
 
 add_executable(marvot-c-host tests/windows/c_host.c)
 target_include_directories(marvot-c-host PRIVATE include)
-target_compile_options(marvot-c-host PRIVATE ${MARVOT_WARNINGS})
+target_link_libraries(marvot-c-host PRIVATE marvot_warnings)
 target_link_options(marvot-c-host PRIVATE -static-libgcc)
 target_link_libraries(marvot-c-host PRIVATE MarvotNavigate)
 

@@ -21,6 +21,12 @@ constexpr int kUsageError = 64;
 int batch_command(int argc, char **argv);
 int check_command(int argc, char **argv);
 
+// The one-request form: calls drainnavigation with `request` and returns
+// what it returns. Explains a status other than 0 on standard error (status
+// 1 from an exit handler, as the library ends the process), and warns of a
+// checks field naming no walk and of a start reach in no link.
+int request_command(const char *request);
+
 // ---- Command-line pieces shared by the commands
 
 // Reads option `name` at argv[i], as "--name VALUE" or "--name=VALUE".

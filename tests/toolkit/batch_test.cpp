@@ -395,8 +395,11 @@ TEST(BatchUsage, HelpAndTheOneArgumentForm) {
   EXPECT_EQ(top.status, 0);
   EXPECT_NE(top.out.find("marvot-navigate batch"), std::string::npos);
   EXPECT_NE(top.out.find("marvot-navigate check"), std::string::npos);
-  // Any other single argument is still a request: one field gives 2.
-  EXPECT_EQ(run_cli(dir, {"batches"}).status, 2);
+  // A lower-case word is no request: an unknown command. Anything else is
+  // a request, and two fields give the call's 2.
+  const CliRun word = run_cli(dir, {"batches"});
+  EXPECT_EQ(word.status, 64);
+  EXPECT_EQ(word.err, "marvot-navigate: unknown command \"batches\"\nTry 'marvot-navigate --help'.\n");
   EXPECT_EQ(run_cli(dir, {"N01`5"}).status, 2);
 }
 
