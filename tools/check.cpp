@@ -170,14 +170,12 @@ int check_command(int argc, char **argv) {
     CheckReport report;
     std::string error;
     const int status = check_flow_table(table, report, error);
-    if (status == kCheckNoTable) {
-      std::fprintf(stderr, "marvot-navigate check: %s\n", error.c_str());
-      return status;
-    }
+    if (status == kCheckNoTable) return trouble(kCommand, error);
     print_check_report(report, stdout);
-    return std::fflush(stdout) == 0 ? status : 1;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+      return trouble(kCommand, "cannot write the report to standard output");
+    return status;
   } catch (const std::bad_alloc &) {
-    std::fputs("marvot-navigate check: out of memory\n", stderr);
-    return 5;
+    return trouble(kCommand, "out of memory");
   }
 }

@@ -13,7 +13,10 @@
 #include "flow.h"
 #include "run_state.h"
 
-// The library never returns this status, so it tells a usage error apart.
+// Exit statuses of the commands, as diff and grep give them: 2 for trouble
+// (a file that cannot be opened, read or written, storage run out), 64 for
+// a usage error, which the library never returns.
+constexpr int kTrouble = 2;
 constexpr int kUsageError = 64;
 
 // The commands, given the arguments after their name. Each returns the
@@ -38,6 +41,9 @@ int take_option(int argc, char **argv, int &i, const char *name, std::string &va
 // standard error. Returns kUsageError.
 int usage_error(const char *command, const std::string &what);
 
+// Prints "marvot-navigate COMMAND: WHAT" on standard error. Returns kTrouble.
+int trouble(const char *command, const std::string &what);
+
 // `text` quoted for a message, non-printing bytes as \xNN, cut at 40 bytes.
 std::string quoted(std::string_view text);
 
@@ -51,15 +57,17 @@ enum class StartLine { kReach, kBlank, kNotNumber, kOutOfRange };
 // A line of blanks and CR alone is kBlank.
 StartLine parse_start(std::string_view text, ReachId &start);
 
-// Sets `flags` from a list such as "N01,N03": comma-separated codes, N01 to
-// N04 only. Returns false, with `bad` set to the first item that is not
-// such a code, otherwise.
+// Sets `flags` from a run of the codes N01 to N04, with or without a comma
+// between two ("N01N03", "N01,N03"), as a request's checks field names
+// them. Returns false, with `bad` set to the text from the first place that
+// holds no code, for anything else.
 bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &bad);
 
-// Reads the starts of the file at `path`, appended to `starts`. Returns
-// false with `error` set when the file cannot be opened or a line is not a
-// start (naming its line number and what was found).
-bool read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error);
+// Reads the starts of the file at `path`, appended to `starts`. Returns 0;
+// kTrouble with `error` set when the file cannot be opened or read;
+// kUsageError with `error` naming the line number and what was found when a
+// line is not a start.
+int read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error);
 
 // Loads the flow table at `path` into state.flow by the library's loading
 // rules and builds both key orders. Returns false when it cannot be opened.
@@ -125,7 +133,7 @@ struct CheckReport {
 };
 
 // Exit statuses of the check.
-enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = 2 };
+enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = kTrouble };
 
 // Loads the table at `path` and fills `report`. Returns kCheckNoTable, with
 // `error` set, when it cannot be opened or yields no record; else
