@@ -109,15 +109,36 @@ struct Cycle {
   std::vector<int64_t> lines;    // its 709 and 714 links, ascending
 };
 
-// The shape of the network.
+// One basin: its outlet, its reaches (the outlet among them) and the
+// divergences among those.
+struct Basin {
+  ReachId outlet;
+  int64_t reaches;
+  int64_t divergences;  // reaches that 709 or 714 links leave to two or more reaches
+};
+
+// The shape of the network. Reach 0 is no reach: a headwater is a reach
+// that no link from a real reach enters, an outlet one that no 709 or 714
+// link to a real reach leaves.
 struct TableSummary {
   int64_t links = 0;
   int64_t reaches = 0;  // distinct ids other than 0
-  int64_t basins = 0;   // outlets: reaches no 709 or 714 link leaves
+  int64_t basins = 0;   // outlets
   ReachId largest_outlet = 0;
   int64_t largest_basin = 0;  // reaches that drain to it over 709 and 714
   ReachId longest_headwater = 0;
   int64_t longest_stem = 0;  // reaches of the N01 walk from that headwater
+  int64_t divergences = 0;
+  std::vector<Basin> basin_list;  // every basin, largest first (outlet id on ties)
+};
+
+// A number in a line's four fields that lies outside the 32-bit signed
+// range, and so loads changed.
+struct OutOfRange {
+  int64_t line;
+  int field;          // 1 to 4
+  std::string text;   // the digits as written, with their sign
+  int32_t loaded;     // what the loading rules make of it
 };
 
 // Everything the check found, each list in the order of the file (cycles in
@@ -126,11 +147,17 @@ struct CheckReport {
   std::vector<LinkOnLine> self_loops;
   std::vector<DuplicatedLink> duplicated_links;
   std::vector<Cycle> cycles;
-  std::vector<LinkOnLine> zero_links;  // links that name reach 0
+  std::vector<LinkOnLine> zero_links;  // information: a network start or a terminal
   std::vector<int64_t> skipped_lines;
   std::vector<LinkOnLine> other_codes;  // warnings: codes other than 709, 714
+  bool header_reads_as_link = false;    // warning: line 1 is skipped all the same
+  std::vector<OutOfRange> out_of_range;  // warnings, the first kOutOfRangeShown
+  int64_t out_of_range_count = 0;        // all of them
   TableSummary summary;
 };
+
+// How many numbers out of range the report lists one by one.
+constexpr size_t kOutOfRangeShown = 100;
 
 // Exit statuses of the check.
 enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = kTrouble };
@@ -145,10 +172,18 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
 // `load` with the line number of every record.
 void check_loaded_table(RunState &state, const FlowLoad &load, CheckReport &report);
 
-// Faults in the report; warnings do not count.
+// Reads the text of a flow table for what loading hides: a line 1 that
+// reads as a link, and numbers outside the 32-bit range, with their lines.
+void scan_table_text(TextReader &reader, CheckReport &report);
+
+// Faults in the report; warnings and information do not count.
 int64_t fault_count(const CheckReport &report);
 
-// Writes the report as text, one finding per line, then the summary.
-void print_check_report(const CheckReport &report, std::FILE *out);
+// How many basins the summary lists when --basins is not given.
+constexpr size_t kBasinsShown = 5;
+
+// Writes the report as text, one finding per line, then the summary, with
+// every basin when `all_basins` is set, else the kBasinsShown largest.
+void print_check_report(const CheckReport &report, std::FILE *out, bool all_basins);
 
 #endif  // MARVOT_TOOLS_TOOLKIT_H_
