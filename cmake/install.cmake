@@ -13,7 +13,12 @@ install(FILES include/marvot_navigate.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
   install(FILES docs/windows.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME WINDOWS.md)
-  install(FILES src/entry/MarvotNavigate.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(MARVOT_WINDOWS_X86)
+    install(FILES src/entry/MarvotNavigate_x86_import.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      RENAME MarvotNavigate.def)
+  else()
+    install(FILES src/entry/MarvotNavigate.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
 endif()
 
 install(EXPORT MarvotNavigateTargets NAMESPACE MarvotNavigate::

@@ -53,20 +53,24 @@ bool table_names_reach(const std::string &table, ReachId reach) {
   return false;
 }
 
-// Lines of the results file after its header, counted up to `most`.
-int count_result_lines(const std::string &path, int most) {
+// True when the results file holds nothing but the start, at most once per
+// walk (N03 empties the visited list, so it outputs the start again).
+bool results_are_the_start_alone(const std::string &path, ReachId start) {
   ReaderPtr reader(open_reader(path));
-  if (!reader) return most;
+  if (!reader) return false;
   LineView line;
   int lines = -1;
-  while (lines < most && read_line(*reader, line)) ++lines;
-  return lines < 0 ? 0 : lines;
+  while (read_line(*reader, line)) {
+    if (++lines == 0) continue;  // the header
+    if (lines > 4 || decimal_to_int(line.text, line.text + line.size) != start) return false;
+  }
+  return true;
 }
 
-// A start in no link outputs itself alone, once: one result or none is the
-// only case worth reading the table again for.
+// A start in no link outputs itself alone: the only case worth reading the
+// table again for.
 void warn_of_unknown_start(const std::string &table, ReachId start, const std::string &results) {
-  if (count_result_lines(results, 2) <= 1 && !table_names_reach(table, start))
+  if (results_are_the_start_alone(results, start) && !table_names_reach(table, start))
     std::fprintf(stderr, "marvot-navigate: warning: the start reach %d is in no link of %s\n",
                  start, table.c_str());
 }
