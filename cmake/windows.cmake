@@ -31,6 +31,21 @@ if(MARVOT_WINDOWS_X86)
   target_link_options(MarvotNavigate PRIVATE "LINKER:--enable-stdcall-fixup")
 endif()
 
+# A version resource in the DLL and the program, from the one version.
+enable_language(RC)
+function(marvot_version_resource target file type description)
+  set(MARVOT_RC_FILE ${file})
+  set(MARVOT_RC_TYPE ${type})
+  set(MARVOT_RC_DESCRIPTION ${description})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/platform/version.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+endfunction()
+marvot_version_resource(MarvotNavigate MarvotNavigate.dll VFT_DLL
+  "MarvotNavigate: navigates river networks")
+marvot_version_resource(marvot-navigate marvot-navigate.exe VFT_APP
+  "marvot-navigate: river network navigation from the command line")
+
 # The import library that hosts link against. The linker's own one would
 # offer drainnavigation under the export's plain name, while a 32-bit host
 # compiled with the stdcall header asks for drainnavigation@4: dlltool -k
@@ -57,17 +72,18 @@ set_property(TARGET MarvotNavigate APPEND PROPERTY LINK_DEPENDS ${MARVOT_IMPORT_
 # The library's objects are linked into it, so its drainnavigation is
 # declared as inside the library, not imported from the DLL.
 target_compile_definitions(marvot-navigate PRIVATE MARVOT_BUILDING_LIBRARY=1)
+target_compile_definitions(marvot_toolkit PRIVATE MARVOT_BUILDING_LIBRARY=1)
 target_link_options(marvot-navigate PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
 
 # The test hosts: one that loads the DLL at run time as Windows hosts do,
 # one that links the import library through the public header.
 add_executable(marvot-host tests/windows/host.c)
-target_compile_options(marvot-host PRIVATE ${MARVOT_WARNINGS})
+target_link_libraries(marvot-host PRIVATE marvot_warnings)
 target_link_options(marvot-host PRIVATE -static-libgcc)
 
 add_executable(marvot-c-host tests/windows/c_host.c)
 target_include_directories(marvot-c-host PRIVATE include)
-target_compile_options(marvot-c-host PRIVATE ${MARVOT_WARNINGS})
+target_link_libraries(marvot-c-host PRIVATE marvot_warnings)
 target_link_options(marvot-c-host PRIVATE -static-libgcc)
 target_link_libraries(marvot-c-host PRIVATE MarvotNavigate)
 

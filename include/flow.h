@@ -15,6 +15,11 @@
 // message file and ends the process with status 1.
 void Read_all(RunState &state);
 
+// Parses one data line into a record's four file fields, ids modulo 2^32
+// as a call reads them. Returns the number of non-empty fields found, at
+// most 4; 0 also for a line of white space.
+int parse_flow_line(const char *text, size_t size, FlowRecord &record);
+
 // The sorted table of the check command, from records loaded with 32-bit
 // ids: their load order, each with its ordinal.
 void flow_table_of(const FlowRecords &records, FlowTable &table);

@@ -3,6 +3,24 @@
 #ifndef MARVOT_NAVIGATE_H_
 #define MARVOT_NAVIGATE_H_
 
+/* The library's version, defined here alone: the build reads it from these
+   three lines for the soname, the packages and the Windows resources. */
+#define MARVOT_NAVIGATE_VERSION_MAJOR 1
+#define MARVOT_NAVIGATE_VERSION_MINOR 0
+#define MARVOT_NAVIGATE_VERSION_PATCH 0
+
+#define MARVOT_NAVIGATE_TEXT_(x) #x
+#define MARVOT_NAVIGATE_TEXT(x) MARVOT_NAVIGATE_TEXT_(x)
+/* The version as text, "1.0.0". */
+#define MARVOT_NAVIGATE_VERSION                        \
+  MARVOT_NAVIGATE_TEXT(MARVOT_NAVIGATE_VERSION_MAJOR)  \
+  "." MARVOT_NAVIGATE_TEXT(MARVOT_NAVIGATE_VERSION_MINOR) \
+  "." MARVOT_NAVIGATE_TEXT(MARVOT_NAVIGATE_VERSION_PATCH)
+/* The version as one number, major * 10000 + minor * 100 + patch. */
+#define MARVOT_NAVIGATE_VERSION_NUMBER                                  \
+  (MARVOT_NAVIGATE_VERSION_MAJOR * 10000 + MARVOT_NAVIGATE_VERSION_MINOR * 100 + \
+   MARVOT_NAVIGATE_VERSION_PATCH)
+
 #include <stdint.h>
 
 #if defined(_WIN32)

@@ -11,7 +11,7 @@
 # usage: scripts/bench-toolkit.sh [--smoke]
 #   --smoke   a short run for CI (100k links, 200 starts, 5 sampled calls):
 #             checks that everything runs and agrees, holds no goal
-# Generated tables are kept in $MARVOT_BENCH_DATA (default build-bench/bench-data).
+# Generated tables are kept in $MARVOT_BENCH_DATA (default build/bench/bench-data).
 #
 # Exit status: 0 when everything ran, agreed, and (full run) met its goals.
 set -euo pipefail
@@ -34,14 +34,14 @@ fi
 
 bash scripts/install-bench-tools.sh >/dev/null
 # The build of scripts/bench.sh, shared: same options, one more target.
-build=build-bench
+build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target marvot-gen-network marvot-navigate >/dev/null
 cli=$root/$build/marvot-navigate
 gen=$root/$build/bench/marvot-gen-network
 
-data=${MARVOT_BENCH_DATA:-$root/build-bench/bench-data}
+data=${MARVOT_BENCH_DATA:-$root/build/bench/bench-data}
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
 table=$data/toolkit-$links.txt

@@ -15,7 +15,7 @@
 #               table): checks that every stage runs, measures nothing
 #   --with-10m  adds the 10M-link table (generated once, about 300 MB)
 # Other arguments go to marvot-bench, e.g. --benchmark_filter=call.
-# Generated tables are kept in $MARVOT_BENCH_DATA (default build-bench/bench-data).
+# Generated tables are kept in $MARVOT_BENCH_DATA (default build/bench/bench-data).
 #
 # Exit status: 0 when every program ran and every check held.
 set -euo pipefail
@@ -32,7 +32,7 @@ done
 
 bash scripts/install-bench-tools.sh
 
-build=build-bench
+build=build/bench
 data=${MARVOT_BENCH_DATA:-$build/bench-data}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null

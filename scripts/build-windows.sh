@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds MarvotNavigate.dll, its import library, marvot-navigate.exe and
 # the test hosts for 32-bit and 64-bit Windows with mingw-w64, in
-# BUILD_ROOT/build-win32 and BUILD_ROOT/build-win64.
+# BUILD_ROOT/win32 and BUILD_ROOT/win64.
 #
-# usage: scripts/build-windows.sh [BUILD_ROOT]   (default: the repository)
+# usage: scripts/build-windows.sh [BUILD_ROOT]   (default: build/ in the repository)
 # Installs the compilers first when they are missing
 # (scripts/install-windows-tools.sh, as root).
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-root=${1:-$repo}
+root=${1:-$repo/build}
 mkdir -p "$root"
 root=$(cd "$root" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -20,13 +20,13 @@ if ! command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1 \
 fi
 
 for target in win32:i686 win64:x86_64; do
-  dir=$root/build-${target%%:*}
+  dir=$root/${target%%:*}
   toolchain=$repo/cmake/mingw-${target#*:}.cmake
-  # The library's own tests need GoogleTest built for Linux; the Windows
-  # binaries are tested under wine by tests/windows/wine-tests.sh.
+  # The toolchain file is all a cross build needs; its binaries are tested
+  # under wine by tests/windows/wine-tests.sh.
   mkdir -p "$dir"
   cmake -S "$repo" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF > "$dir/configure.log" 2>&1 \
+    -DCMAKE_BUILD_TYPE=Release > "$dir/configure.log" 2>&1 \
     || { cat "$dir/configure.log" >&2; exit 1; }
   cmake --build "$dir" -j "$jobs"
 done

@@ -4,8 +4,8 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/scripts/install-deps.sh"
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$repo/build" -j"$(nproc)" --target marvot-navigate MarvotNavigate
+cmake -S "$repo" -B "$repo/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$repo/build/release" -j"$(nproc)" --target marvot-navigate MarvotNavigate
 work=${1:-$(mktemp -d /tmp/marvot-example.XXXXXX)}
 mkdir -p "$work"
 cp -r "$repo/examples/walker" "$work/"
@@ -14,7 +14,7 @@ cd "$work"
 request='N03`5329303`walker`walker/`examples/walker`./'
 echo "request: $request"
 status=0
-"$repo/build/marvot-navigate" "$request" || status=$?
+"$repo/build/release/marvot-navigate" "$request" || status=$?
 echo "status: $status"
 echo "message file: $work/walker.out"
 echo "results file: $work/walker/results.txt ($(($(wc -l < walker/results.txt) - 1)) reaches)"

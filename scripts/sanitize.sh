@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the whole test suite with AddressSanitizer and UndefinedBehavior-
-# Sanitizer (-DMARVOT_SANITIZE=ON: every report is fatal) in build-sanitize/
+# Sanitizer (-DMARVOT_SANITIZE=ON: every report is fatal) in build/sanitize/
 # and runs it with CTest. Tests that start marvot-navigate run the sanitized
 # program too.
 #
@@ -13,10 +13,10 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 bash scripts/install-deps.sh
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVOT_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$jobs"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVOT_SANITIZE=ON >/dev/null
+cmake --build build/sanitize -j"$jobs"
 
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=exitcode=86
-ctest --test-dir build-sanitize -j"$jobs" --output-on-failure "$@"
+ctest --test-dir build/sanitize -j"$jobs" --output-on-failure "$@"

@@ -8,14 +8,14 @@ jobs=$(nproc)
 bash scripts/install-deps.sh
 
 echo "== g++ build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$jobs"
+ctest --test-dir build/release -j"$jobs" --output-on-failure
 
 echo "== clang++ build and tests"
-cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-clang -j"$jobs"
-ctest --test-dir build-clang -j"$jobs" --output-on-failure
+cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build/clang -j"$jobs"
+ctest --test-dir build/clang -j"$jobs" --output-on-failure
 
 echo "== ASan + UBSan build and tests"
 bash scripts/sanitize.sh

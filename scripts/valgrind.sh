@@ -6,7 +6,7 @@
 # child processes. Any memcheck error, or a definite or indirect leak, fails.
 #
 # Everything runs in a temporary folder; nothing depends on files outside
-# the repository. Builds a plain (unsanitized) tree in build-valgrind/.
+# the repository. Builds a plain (unsanitized) tree in build/valgrind/.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -16,10 +16,10 @@ command -v valgrind >/dev/null || {
     echo "valgrind.sh: valgrind is missing" >&2
     exit 1
 }
-cmake -S "$repo" -B "$repo/build-valgrind" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$repo/build-valgrind" -j"$jobs" --target marvot-navigate marvot_robustness_tests >/dev/null
+cmake -S "$repo" -B "$repo/build/valgrind" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$repo/build/valgrind" -j"$jobs" --target marvot-navigate marvot_robustness_tests >/dev/null
 
-cli=$repo/build-valgrind/marvot-navigate
+cli=$repo/build/valgrind/marvot-navigate
 memcheck=(valgrind -q --tool=memcheck --error-exitcode=99 --leak-check=full
           --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
           --track-fds=no)
@@ -80,7 +80,7 @@ run 4 'N01`1`t`nowhere/`none`./'
 # The hostile-input table in this process and in the children it starts;
 # the ten-megabyte rows are left to the other builds, being slow here.
 status=0
-"${memcheck[@]}" --trace-children=yes "$repo/build-valgrind/tests/robustness/marvot_robustness_tests" \
+"${memcheck[@]}" --trace-children=yes "$repo/build/valgrind/tests/robustness/marvot_robustness_tests" \
     --gtest_filter='Table/HostileInput.*:-*ten_megabyte*' --gtest_brief=1 || status=$?
 if [ "$status" -ne 0 ]; then
     echo "valgrind.sh: the hostile-input table under memcheck: status $status" >&2

@@ -3,9 +3,9 @@
 # them under wine against the Linux build of the same requests, checks the
 # export and import tables, and checks the download zips.
 #
-# usage: scripts/windows-test.sh [BUILD_ROOT]   (default: the repository)
-# Builds in BUILD_ROOT/build-win32, build-win64 and build-winref (the Linux
-# reference); wine's prefix lives in BUILD_ROOT/build-wine.
+# usage: scripts/windows-test.sh [BUILD_ROOT]   (default: build/ in the repository)
+# Builds in BUILD_ROOT/win32, win64 and winref (the Linux
+# reference); wine's prefix lives in BUILD_ROOT/wine.
 #
 # When the cross compilers or wine are missing they are installed; when that
 # is not possible the tests are reported as skipped, with the reason, and the
@@ -13,7 +13,7 @@
 set -u
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-root=${1:-$repo}
+root=${1:-$repo/build}
 mkdir -p "$root"
 root=$(cd "$root" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -31,17 +31,17 @@ if ! bash "$repo/scripts/install-windows-tools.sh"; then
   skip_or_fail "the mingw-w64 compilers or wine could not be installed (scripts/install-windows-tools.sh)"
 fi
 
-echo "windows: building the Linux reference in $root/build-winref"
-mkdir -p "$root/build-winref"
-if ! { cmake -S "$repo" -B "$root/build-winref" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-         > "$root/build-winref/configure.log" 2>&1 \
-       && cmake --build "$root/build-winref" -j "$jobs" --target marvot-navigate; }; then
-  cat "$root/build-winref/configure.log" >&2
+echo "windows: building the Linux reference in $root/winref"
+mkdir -p "$root/winref"
+if ! { cmake -S "$repo" -B "$root/winref" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+         > "$root/winref/configure.log" 2>&1 \
+       && cmake --build "$root/winref" -j "$jobs" --target marvot-navigate; }; then
+  cat "$root/winref/configure.log" >&2
   echo "windows: FAILED: the Linux reference did not build" >&2
   exit 1
 fi
 
-echo "windows: cross-building in $root/build-win32 and $root/build-win64"
+echo "windows: cross-building in $root/win32 and $root/win64"
 if ! bash "$repo/scripts/build-windows.sh" "$root"; then
   echo "windows: FAILED: the cross build failed" >&2
   exit 1
@@ -49,15 +49,15 @@ fi
 
 # One prefix for both bitnesses, kept under the build folder; one wineserver
 # kept running for the whole run saves its start-up on every case.
-export WINEPREFIX=$root/build-wine/prefix
+export WINEPREFIX=$root/wine/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko set-up
-export HOME=${HOME:-$root/build-wine}
+export HOME=${HOME:-$root/wine}
 mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1' EXIT
-if ! wineboot -i >"$root/build-wine/wineboot.log" 2>&1; then
-  cat "$root/build-wine/wineboot.log" >&2
+if ! wineboot -i >"$root/wine/wineboot.log" 2>&1; then
+  cat "$root/wine/wineboot.log" >&2
   skip_or_fail "wine could not set up its prefix in $WINEPREFIX"
 fi
 
@@ -79,27 +79,47 @@ total() {
   skipped=$((skipped + s))
 }
 
-work=$root/build-wine/cases
+work=$root/wine/cases
 rm -rf "$work"
-bash "$repo/tests/windows/wine-tests.sh" x86 "$root/build-win32" \
-  "$root/build-winref/marvot-navigate" "$work/x86" "$root/build-win64/MarvotNavigate.dll" \
-  | tee "$root/build-wine/x86.log"
-total "$root/build-wine/x86.log" x86
-bash "$repo/tests/windows/wine-tests.sh" x64 "$root/build-win64" \
-  "$root/build-winref/marvot-navigate" "$work/x64" "$root/build-win32/MarvotNavigate.dll" \
-  | tee "$root/build-wine/x64.log"
-total "$root/build-wine/x64.log" x64
+bash "$repo/tests/windows/wine-tests.sh" x86 "$root/win32" \
+  "$root/winref/marvot-navigate" "$work/x86" "$root/win64/MarvotNavigate.dll" \
+  | tee "$root/wine/x86.log"
+total "$root/wine/x86.log" x86
+bash "$repo/tests/windows/wine-tests.sh" x64 "$root/win64" \
+  "$root/winref/marvot-navigate" "$work/x64" "$root/win32/MarvotNavigate.dll" \
+  | tee "$root/wine/x64.log"
+total "$root/wine/x64.log" x64
 
 # The download zips hold what a user installs, the binaries as built.
-if bash "$repo/scripts/package-windows.sh" "$root" --no-build > "$root/build-wine/package.log" 2>&1; then
+version=$(sed -n 's/^#define MARVOT_NAVIGATE_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
+  "$repo/include/marvot_navigate.h" | paste -sd.)
+
+# The version resources: FileVersion, ProductVersion and ProductName in the
+# DLLs and the program (UTF-16 strings in the resource section).
+for build in "$root/win32" "$root/win64"; do
+  for binary in MarvotNavigate.dll marvot-navigate.exe; do
+    texts=$(strings -el "$build/$binary" | tr '\n' ' ')
+    case "$texts" in
+      *"FileVersion $version "*"ProductName MarvotNavigate ProductVersion $version "*)
+        echo "ok   version resource of $(basename "$build")/$binary"
+        passed=$((passed + 1)) ;;
+      *)
+        echo "FAIL version resource of $(basename "$build")/$binary: [$texts]"
+        failed=$((failed + 1)) ;;
+    esac
+  done
+done
+
+if bash "$repo/scripts/package-windows.sh" "$root" --no-build > "$root/wine/package.log" 2>&1; then
   for arch in x86 x64; do
-    zip_file=$root/build-dist/MarvotNavigate-windows-$arch.zip
-    build=$root/build-win32
-    [ "$arch" = x64 ] && build=$root/build-win64
+    name=MarvotNavigate-$version-windows-$arch
+    zip_file=$root/dist/$name.zip
+    build=$root/win32
+    [ "$arch" = x64 ] && build=$root/win64
     listing=$(unzip -Z1 "$zip_file" 2>/dev/null | sort | tr '\n' ' ')
-    want="MarvotNavigate-windows-$arch/ MarvotNavigate-windows-$arch/MarvotNavigate.dll MarvotNavigate-windows-$arch/MarvotNavigate.lib MarvotNavigate-windows-$arch/README.md MarvotNavigate-windows-$arch/WINDOWS.md MarvotNavigate-windows-$arch/marvot-navigate.exe MarvotNavigate-windows-$arch/marvot_navigate.h "
+    want="$name/ $name/MarvotNavigate.def $name/MarvotNavigate.dll $name/MarvotNavigate.lib $name/README.md $name/WINDOWS.md $name/marvot-navigate.exe $name/marvot_navigate.h "
     if [ "$listing" = "$want" ] \
-        && unzip -p "$zip_file" "MarvotNavigate-windows-$arch/MarvotNavigate.dll" | cmp -s - "$build/MarvotNavigate.dll"; then
+        && unzip -p "$zip_file" "$name/MarvotNavigate.dll" | cmp -s - "$build/MarvotNavigate.dll"; then
       echo "ok   $arch package zip"
       passed=$((passed + 1))
     else
@@ -108,7 +128,7 @@ if bash "$repo/scripts/package-windows.sh" "$root" --no-build > "$root/build-win
     fi
   done
 else
-  cat "$root/build-wine/package.log"
+  cat "$root/wine/package.log"
   echo "FAIL package: scripts/package-windows.sh failed"
   failed=$((failed + 1))
 fi

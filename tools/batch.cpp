@@ -21,10 +21,11 @@ const char kBatchUsage[] =
     "  --table PATH    the flow table, in the format and by the loading rules\n"
     "                  of dflow.txt; the lines that loading skips are\n"
     "                  reported on standard error\n"
-    "  --checks CODES  the walks, comma-separated: N01 downstream main path,\n"
-    "                  N02 upstream main path, N03 upstream with every\n"
-    "                  tributary, N04 downstream with every divergence\n"
-    "                  (for instance N03,N04); they run in that order\n"
+    "  --checks CODES  the walks, as a request's checks field names them: a\n"
+    "                  run of N01 downstream main path, N02 upstream main\n"
+    "                  path, N03 upstream with every tributary, N04\n"
+    "                  downstream with every divergence, with or without\n"
+    "                  commas (N03N04 or N03,N04); they run in that order\n"
     "  --starts PATH   a file of start reaches, one per line: optional blanks,\n"
     "                  an optional sign, digits, optional blanks; blank lines\n"
     "                  are passed over\n"
@@ -48,10 +49,10 @@ const char kBatchUsage[] =
     "\n"
     "Exit status:\n"
     "  0   every start ran (a NAVIGATION ERROR does not change it)\n"
-    "  1   the flow table holds no record, or the output cannot be written\n"
-    "  5   out of memory\n"
-    "  64  usage error: unknown option, missing or unreadable file, bad\n"
-    "      check code or start\n";
+    "  2   trouble: the flow table or a starts file cannot be opened or read,\n"
+    "      the table holds no record, the output cannot be written, out of\n"
+    "      memory (standard error says which)\n"
+    "  64  usage error: unknown option, a bad check code or start\n";
 
 constexpr char kCommand[] = "batch";
 
@@ -124,7 +125,7 @@ void print_summary(const std::vector<StartResult> &results) {
 
 struct BatchOptions {
   std::string table;
-  std::string checks;
+  CheckFlags checks;
   std::string out;
   bool has_checks = false;
   bool has_starts = false;
@@ -159,7 +160,10 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
       options.table = value;
     } else if (name == "--checks") {
       if (options.has_checks) return usage_error(kCommand, "--checks given twice");
-      options.checks = value;
+      std::string bad;
+      if (!parse_check_codes(value, options.checks, bad))
+        return usage_error(kCommand, "--checks: " + quoted(bad) +
+                                         " is not a run of the codes N01, N02, N03, N04");
       options.has_checks = true;
     } else if (name == "--out") {
       if (!options.out.empty()) return usage_error(kCommand, "--out given twice");
@@ -167,7 +171,9 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
       options.out = value;
     } else if (name == "--starts") {
       std::string error;
-      if (!read_starts(value, options.starts, error)) return usage_error(kCommand, error);
+      const int read = read_starts(value, options.starts, error);
+      if (read == kTrouble) return trouble(kCommand, error);
+      if (read != 0) return usage_error(kCommand, error);
       options.has_starts = true;
     } else if (name == "--reach") {
       ReachId start = 0;
@@ -192,15 +198,12 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
 }
 
 int run_batch_command(const BatchOptions &options) {
-  CheckFlags checks;
-  std::string bad;
-  if (!parse_check_codes(options.checks, checks, bad))
-    return usage_error(kCommand, "--checks: " + quoted(bad) + " is not one of N01, N02, N03, N04");
+  const CheckFlags checks = options.checks;
 
   std::FILE *out = stdout;
   if (!options.out.empty()) {
     out = std::fopen(options.out.c_str(), "wb");
-    if (out == nullptr) return usage_error(kCommand, "cannot create the output file " + options.out);
+    if (out == nullptr) return trouble(kCommand, "cannot create the output file " + options.out);
   } else {
     set_stdout_binary();
   }
@@ -211,22 +214,18 @@ int run_batch_command(const BatchOptions &options) {
   const LoadStatus loaded = load_batch_network(options.table, net, stats);
   if (loaded == LoadStatus::kNotOpened) {
     close_out();
-    return usage_error(kCommand, "cannot open the flow table " + options.table);
+    return trouble(kCommand, "cannot open the flow table " + options.table);
   }
   if (loaded == LoadStatus::kReadFailed) {
     close_out();
-    std::fprintf(stderr, "marvot-navigate batch: the flow table %s could not be read in full\n",
-                 options.table.c_str());
-    return 2;
+    return trouble(kCommand, "the flow table " + options.table + " could not be read in full");
   }
   for (int64_t line : stats.skipped_lines)
     std::fprintf(stderr, "marvot-navigate batch: %s line %lld skipped: fewer than four fields\n",
                  options.table.c_str(), static_cast<long long>(line));
   if (net.links == 0) {
     close_out();
-    std::fprintf(stderr, "marvot-navigate batch: the flow table %s holds no record\n",
-                 options.table.c_str());
-    return 1;
+    return trouble(kCommand, "the flow table " + options.table + " holds no record");
   }
 
   std::fputs("start_id,com_id\n", out);
@@ -235,9 +234,8 @@ int run_batch_command(const BatchOptions &options) {
   run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
   const bool written = std::ferror(out) == 0;
   if (close_out() != 0 || !written) {
-    std::fprintf(stderr, "marvot-navigate batch: cannot write %s\n",
-                 options.out.empty() ? "to standard output" : options.out.c_str());
-    return 1;
+    return trouble(kCommand, "cannot write " +
+                                 (options.out.empty() ? std::string("to standard output") : options.out));
   }
   print_summary(results);
   return 0;
@@ -292,7 +290,6 @@ int batch_command(int argc, char **argv) {
     if (status >= 0) return status;
     return run_batch_command(options);
   } catch (const std::bad_alloc &) {
-    std::fputs("marvot-navigate batch: out of memory\n", stderr);
-    return 5;
+    return trouble(kCommand, "out of memory");
   }
 }

@@ -37,29 +37,29 @@ StartLine parse_start(std::string_view text, ReachId &start) {
 
 bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &bad) {
   flags = CheckFlags{};
+  // Codes of three characters, one after another or a comma between two.
   size_t pos = 0;
   for (;;) {
-    const size_t comma = list.find(',', pos);
-    const std::string_view code =
-        list.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+    const std::string_view code = list.substr(pos, 3);
     if (code == "N01") flags.n01 = 1;
     else if (code == "N02") flags.n02 = 1;
     else if (code == "N03") flags.n03 = 1;
     else if (code == "N04") flags.n04 = 1;
     else {
-      bad = std::string(code);
+      bad = std::string(list.substr(pos));
       return false;
     }
-    if (comma == std::string_view::npos) return true;
-    pos = comma + 1;
+    pos += 3;
+    if (pos == list.size()) return true;
+    if (list[pos] == ',') ++pos;
   }
 }
 
-bool read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error) {
+int read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error) {
   ReaderPtr reader(open_reader(path));
   if (!reader) {
     error = "cannot open the starts file " + path;
-    return false;
+    return kTrouble;
   }
   LineView line;
   int64_t number = 0;
@@ -76,16 +76,16 @@ bool read_starts(const std::string &path, std::vector<ReachId> &starts, std::str
       case StartLine::kNotNumber:
         error = path + " line " + std::to_string(number) + ": expected a reach id, found " +
                 quoted(text);
-        return false;
+        return kUsageError;
       case StartLine::kOutOfRange:
         error = path + " line " + std::to_string(number) + ": " + quoted(text) +
                 " is outside the 32-bit range of reach ids";
-        return false;
+        return kUsageError;
     }
   }
   if (reader->failed) {
     error = "cannot read the starts file " + path;
-    return false;
+    return kTrouble;
   }
-  return true;
+  return 0;
 }

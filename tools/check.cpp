@@ -1,5 +1,6 @@
 // marvot-navigate check: loads a flow table and reports every fault in it
 // that leads the walks astray, with its reaches and its lines in the file.
+#include <algorithm>
 #include <new>
 
 #include "toolkit.h"
@@ -7,7 +8,7 @@
 namespace {
 
 const char kCheckUsage[] =
-    "usage: marvot-navigate check --table PATH\n"
+    "usage: marvot-navigate check --table PATH [--basins]\n"
     "       marvot-navigate check --help\n"
     "\n"
     "Loads a flow table by the loading rules of dflow.txt and reports, with\n"
@@ -17,21 +18,31 @@ const char kCheckUsage[] =
     "                     the level and code, once with all its lines\n"
     "  cycle              reaches that lead to each other over links of flow\n"
     "                     code 709 or 714 (reach 0 left out), each group once\n"
-    "  reach 0            a link that names reach 0, which is no reach\n"
     "  skipped line       a data line with fewer than four fields\n"
-    "  warning            a link of a flow code other than 709 and 714, which\n"
-    "                     N02, N03 and N04 never follow; warnings do not\n"
-    "                     change the exit status\n"
+    "  warning            what loads but may not be meant: a link of a flow\n"
+    "                     code other than 709 and 714, which N02, N03 and N04\n"
+    "                     never follow; a line 1 that reads as a link (line 1\n"
+    "                     is always skipped as the header); a number outside\n"
+    "                     the 32-bit signed range, -2147483648 to 2147483647,\n"
+    "                     which loads wrapped (the first 100 are listed)\n"
+    "  information        a link that names reach 0: a from of 0 marks a\n"
+    "                     network start, a to of 0 a terminal\n"
+    "Warnings and information do not change the exit status.\n"
     "\n"
     "N01 also follows a link of another code where a reach has no other, so\n"
     "some loops that N01 reports as NAVIGATION ERROR are not listed as\n"
     "cycles here; such links are listed as warnings.\n"
     "\n"
-    "Then a summary: links, reaches, basins (an outlet is a reach that no\n"
-    "link of code 709 or 714 leaves; its basin is every reach that such links\n"
-    "lead from to it), the largest basin's outlet and its size in reaches,\n"
-    "and the longest main stem: the longest N01 walk from a headwater (a\n"
-    "reach that no link enters), in reaches output.\n"
+    "Then a summary. Reach 0 is no reach: a headwater is a reach that no link\n"
+    "from a real reach enters, an outlet a reach that no 709 or 714 link to a\n"
+    "real reach leaves, and its basin every reach such links lead from to it.\n"
+    "The summary gives links, reaches, divergences (reaches that 709 and 714\n"
+    "links leave to two or more reaches), basins, then the largest basins\n"
+    "(every basin with --basins), each with its outlet, reaches and\n"
+    "divergences, and the longest main stem: the longest N01 walk from any\n"
+    "headwater, in reaches output.\n"
+    "\n"
+    "  --basins        list every basin, not only the 5 largest\n"
     "\n"
     "Example:\n"
     "  marvot-navigate check --table examples/walker/dflow.txt\n"
@@ -39,8 +50,8 @@ const char kCheckUsage[] =
     "Exit status:\n"
     "  0   no fault found\n"
     "  1   faults found\n"
-    "  2   the table cannot be opened or holds no record\n"
-    "  5   out of memory\n"
+    "  2   trouble: the table cannot be opened or holds no record, the report\n"
+    "      cannot be written, out of memory (standard error says which)\n"
     "  64  usage error\n";
 
 constexpr char kCommand[] = "check";
@@ -61,11 +72,10 @@ void print_count(std::FILE *out, size_t count, const char *one, const char *many
 
 int64_t fault_count(const CheckReport &report) {
   return static_cast<int64_t>(report.self_loops.size() + report.duplicated_links.size() +
-                              report.cycles.size() + report.zero_links.size() +
-                              report.skipped_lines.size());
+                              report.cycles.size() + report.skipped_lines.size());
 }
 
-void print_check_report(const CheckReport &report, std::FILE *out) {
+void print_check_report(const CheckReport &report, std::FILE *out, bool all_basins) {
   for (const LinkOnLine &s : report.self_loops)
     std::fprintf(out, "self-loop on line %lld: %d to %d (flow code %d)\n",
                  static_cast<long long>(s.line), s.link.from_id, s.link.to_id, s.link.flow_code);
@@ -82,9 +92,6 @@ void print_check_report(const CheckReport &report, std::FILE *out) {
     print_lines(out, c.lines);
     std::fputs(")\n", out);
   }
-  for (const LinkOnLine &z : report.zero_links)
-    std::fprintf(out, "link naming reach 0 on line %lld: %d to %d\n",
-                 static_cast<long long>(z.line), z.link.from_id, z.link.to_id);
   for (int64_t line : report.skipped_lines)
     std::fprintf(out, "skipped line %lld: fewer than four fields\n", static_cast<long long>(line));
   for (const LinkOnLine &w : report.other_codes)
@@ -92,21 +99,46 @@ void print_check_report(const CheckReport &report, std::FILE *out) {
                  "warning: line %lld: %d to %d has flow code %d, which N02, N03 and N04 never "
                  "follow\n",
                  static_cast<long long>(w.line), w.link.from_id, w.link.to_id, w.link.flow_code);
+  if (report.header_reads_as_link)
+    std::fputs("warning: line 1 reads as a link, but line 1 is always skipped as the header\n", out);
+  for (const OutOfRange &r : report.out_of_range)
+    std::fprintf(out,
+                 "warning: line %lld: field %d, %s, is outside the 32-bit signed range and loads "
+                 "as %d\n",
+                 static_cast<long long>(r.line), r.field, r.text.c_str(), r.loaded);
+  if (report.out_of_range_count > static_cast<int64_t>(report.out_of_range.size()))
+    std::fprintf(out, "warning: %lld more numbers outside the 32-bit signed range\n",
+                 static_cast<long long>(report.out_of_range_count) -
+                     static_cast<long long>(report.out_of_range.size()));
+  for (const LinkOnLine &z : report.zero_links)
+    std::fprintf(out, "information: line %lld: %d to %d, %s\n", static_cast<long long>(z.line),
+                 z.link.from_id, z.link.to_id,
+                 z.link.from_id == 0 ? "a from of 0 marks a network start"
+                                     : "a to of 0 marks a terminal");
 
   const TableSummary &s = report.summary;
   std::fprintf(out, "links: %lld\n", static_cast<long long>(s.links));
   std::fprintf(out, "reaches: %lld\n", static_cast<long long>(s.reaches));
-  std::fprintf(out, "basins: %lld\n", static_cast<long long>(s.basins));
-  if (s.basins > 0)
-    std::fprintf(out, "largest basin: outlet %d, %lld reaches\n", s.largest_outlet,
-                 static_cast<long long>(s.largest_basin));
-  else
-    std::fputs("largest basin: none\n", out);
+  std::fprintf(out, "divergences: %lld\n", static_cast<long long>(s.divergences));
+  const size_t shown = all_basins ? s.basin_list.size() : std::min(s.basin_list.size(), kBasinsShown);
+  std::fprintf(out, "basins: %lld", static_cast<long long>(s.basins));
+  if (shown < s.basin_list.size()) std::fprintf(out, " (the %zu largest below; --basins lists all)", shown);
+  std::fputc('\n', out);
+  for (size_t k = 0; k < shown; ++k) {
+    const Basin &b = s.basin_list[k];
+    std::fprintf(out, "basin: outlet %d, %lld %s, %lld %s\n", b.outlet,
+                 static_cast<long long>(b.reaches), b.reaches == 1 ? "reach" : "reaches",
+                 static_cast<long long>(b.divergences),
+                 b.divergences == 1 ? "divergence" : "divergences");
+  }
   if (s.longest_stem > 0)
-    std::fprintf(out, "longest main stem: from headwater %d, %lld reaches\n",
+    std::fprintf(out,
+                 "longest main stem (the longest N01 walk from any headwater): from headwater "
+                 "%d, %lld reaches\n",
                  s.longest_headwater, static_cast<long long>(s.longest_stem));
   else
-    std::fputs("longest main stem: none (no headwater)\n", out);
+    std::fputs("longest main stem (the longest N01 walk from any headwater): none, no headwater\n",
+               out);
 
   const int64_t faults = fault_count(report);
   std::fprintf(out, "faults: %lld", static_cast<long long>(faults));
@@ -114,10 +146,14 @@ void print_check_report(const CheckReport &report, std::FILE *out) {
   print_count(out, report.self_loops.size(), "self-loop", "self-loops", sep);
   print_count(out, report.duplicated_links.size(), "duplicated link", "duplicated links", sep);
   print_count(out, report.cycles.size(), "cycle", "cycles", sep);
-  print_count(out, report.zero_links.size(), "link naming reach 0", "links naming reach 0", sep);
   print_count(out, report.skipped_lines.size(), "skipped line", "skipped lines", sep);
   std::fputs(faults > 0 ? ")\n" : "\n", out);
-  std::fprintf(out, "warnings: %zu\n", report.other_codes.size());
+  const int64_t warnings = static_cast<int64_t>(report.other_codes.size()) +
+                           (report.header_reads_as_link ? 1 : 0) + report.out_of_range_count;
+  std::fprintf(out, "warnings: %lld\n", static_cast<long long>(warnings));
+  if (!report.zero_links.empty())
+    std::fprintf(out, "information: %zu %s naming reach 0\n", report.zero_links.size(),
+                 report.zero_links.size() == 1 ? "link" : "links");
 }
 
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error) {
@@ -152,17 +188,30 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   parts.up = false;
   build_network(records, options.id_width, options.workers, parts, net);
   check_loaded_table(table, net, load, report);
+  // What loading passes over is read from the text itself: a second read,
+  // so that the analysis stays on the loaded records alone.
+  ReaderPtr reader(open_reader(path));
+  if (!reader) {
+    error = "cannot open the flow table " + path + " again";
+    return kCheckNoTable;
+  }
+  scan_table_text(*reader, report);
   return fault_count(report) > 0 ? kCheckFaults : kCheckClean;
 }
 
 int check_command(int argc, char **argv) {
   std::string table;
+  bool all_basins = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kCheckUsage, stdout);
       return 0;
+    }
+    if (arg == "--basins") {
+      all_basins = true;
+      continue;
     }
     const int took = take_option(argc, argv, i, "--table", value);
     if (took == -1) return usage_error(kCommand, "--table needs a value");
@@ -181,14 +230,12 @@ int check_command(int argc, char **argv) {
     CheckReport report;
     std::string error;
     const int status = check_flow_table(table, report, error);
-    if (status == kCheckNoTable) {
-      std::fprintf(stderr, "marvot-navigate check: %s\n", error.c_str());
-      return status;
-    }
-    print_check_report(report, stdout);
-    return std::fflush(stdout) == 0 ? status : 1;
+    if (status == kCheckNoTable) return trouble(kCommand, error);
+    print_check_report(report, stdout, all_basins);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+      return trouble(kCommand, "cannot write the report to standard output");
+    return status;
   } catch (const std::bad_alloc &) {
-    std::fputs("marvot-navigate check: out of memory\n", stderr);
-    return 5;
+    return trouble(kCommand, "out of memory");
   }
 }

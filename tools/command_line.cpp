@@ -23,6 +23,11 @@ int usage_error(const char *command, const std::string &what) {
   return kUsageError;
 }
 
+int trouble(const char *command, const std::string &what) {
+  std::fprintf(stderr, "marvot-navigate %s: %s\n", command, what.c_str());
+  return kTrouble;
+}
+
 std::string quoted(std::string_view text) {
   constexpr size_t kShown = 40;
   std::string out = "\"";

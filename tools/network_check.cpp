@@ -21,8 +21,11 @@ inline bool is_followed(const FlowRecord &link) {
 
 inline size_t at(int32_t i) { return static_cast<size_t>(i); }
 
-// What the runs of a reach tell about it.
-constexpr uint8_t kEntered = 1;         // some link enters it
+// What the runs of a reach tell about it. Reach 0 is no reach: a link from
+// 0 marks a network start and one to 0 a terminal, so neither enters nor
+// leaves a real reach. A headwater is a reach no link from a real reach
+// enters; an outlet one that no 709 or 714 link to a real reach leaves.
+constexpr uint8_t kEntered = 1;         // a link from a real reach enters it
 constexpr uint8_t kLeftByFollowed = 2;  // a 709 or 714 link leaves it: no outlet
 
 // Reaches numbered densely: node k is reach_ids[k], in ascending id order,
@@ -48,8 +51,9 @@ void number_reaches(const FlowTable &table, Nodes &nodes) {
                              : by_to[j].to_id;
     uint8_t flags = 0;
     for (; i < n && by_from[i].from_id == next; ++i)
-      if (is_followed(by_from[i])) flags |= kLeftByFollowed;
-    for (; j < n && by_to[j].to_id == next; ++j) flags |= kEntered;
+      if (is_followed(by_from[i]) && by_from[i].to_id != 0) flags |= kLeftByFollowed;
+    for (; j < n && by_to[j].to_id == next; ++j)
+      if (by_to[j].from_id != 0) flags |= kEntered;
     if (next == 0) continue;
     nodes.reach_ids.push_back(next);
     nodes.flags.push_back(flags);
@@ -253,6 +257,17 @@ std::vector<int32_t> find_cycles(const Graph &down, const Nodes &nodes, const Pe
   return cycle_of;
 }
 
+// A divergence: a reach that followed links leave to two or more reaches.
+std::vector<uint8_t> find_divergences(const Graph &down) {
+  const size_t n = down.begin.size() - 1;
+  std::vector<uint8_t> divergence(n, 0);
+  for (size_t v = 0; v < n; ++v) {
+    for (int32_t e = down.begin[v] + 1; e < down.begin[v + 1]; ++e)
+      if (down.far[at(e)] != down.far[at(down.begin[v])]) divergence[v] = 1;
+  }
+  return divergence;
+}
+
 // An outlet's basin is every reach from which followed links lead to it; a
 // reach whose divergences reach two outlets counts in both. Reaches that
 // the peel settled on one outlet are counted there. An outlet that a reach
@@ -262,12 +277,15 @@ void measure_basins(const Nodes &nodes, const Graph &down, const Graph &up, cons
                     TableSummary &summary) {
   const size_t n = nodes.reach_ids.size();
   const size_t outlets = peel.outlets.size();
+  const std::vector<uint8_t> divergence = find_divergences(down);
   std::vector<int64_t> size(outlets, 0);
+  std::vector<int64_t> divergences(outlets, 0);
   std::vector<uint8_t> searched(outlets, 0);
   for (size_t v = 0; v < n; ++v) {
     const int32_t o = peel.outlet[v];
     if (peel.left[v] == 0 && o >= 0) {
       ++size[at(o)];
+      divergences[at(o)] += divergence[v];
       continue;
     }
     if (peel.left[v] == 0 && o != kSeveralOutlets) continue;  // drains nowhere
@@ -286,8 +304,10 @@ void measure_basins(const Nodes &nodes, const Graph &down, const Graph &up, cons
     const size_t outlet = at(peel.outlets[o]);
     queue.assign(1, static_cast<int32_t>(outlet));
     seen[outlet] = stamp;
+    divergences[o] = 0;
     for (size_t k = 0; k < queue.size(); ++k) {
       const size_t v = at(queue[k]);
+      divergences[o] += divergence[v];
       for (int32_t e = up.begin[v]; e < up.begin[v + 1]; ++e) {
         const size_t w = at(up.far[at(e)]);
         if (seen[w] == stamp) continue;
@@ -298,11 +318,18 @@ void measure_basins(const Nodes &nodes, const Graph &down, const Graph &up, cons
     size[o] = static_cast<int64_t>(queue.size());
   }
   summary.basins = static_cast<int64_t>(outlets);
-  for (size_t o = 0; o < outlets; ++o) {
-    if (size[o] > summary.largest_basin) {
-      summary.largest_basin = size[o];
-      summary.largest_outlet = nodes.reach_ids[at(peel.outlets[o])];
-    }
+  for (uint8_t d : divergence) summary.divergences += d;
+  summary.basin_list.reserve(outlets);
+  for (size_t o = 0; o < outlets; ++o)
+    summary.basin_list.push_back({nodes.reach_ids[at(peel.outlets[o])], size[o], divergences[o]});
+  // Largest first; of equal size, the lower outlet id first.
+  std::sort(summary.basin_list.begin(), summary.basin_list.end(),
+            [](const Basin &a, const Basin &b) {
+              return a.reaches != b.reaches ? a.reaches > b.reaches : a.outlet < b.outlet;
+            });
+  if (!summary.basin_list.empty()) {
+    summary.largest_outlet = summary.basin_list.front().outlet;
+    summary.largest_basin = summary.basin_list.front().reaches;
   }
 }
 

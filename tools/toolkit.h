@@ -13,13 +13,22 @@
 #include "flow.h"
 #include "run_state.h"
 
-// The library never returns this status, so it tells a usage error apart.
+// Exit statuses of the commands, as diff and grep give them: 2 for trouble
+// (a file that cannot be opened, read or written, storage run out), 64 for
+// a usage error, which the library never returns.
+constexpr int kTrouble = 2;
 constexpr int kUsageError = 64;
 
 // The commands, given the arguments after their name. Each returns the
 // program's exit status.
 int batch_command(int argc, char **argv);
 int check_command(int argc, char **argv);
+
+// The one-request form: calls drainnavigation with `request` and returns
+// what it returns. Explains a status other than 0 on standard error (status
+// 1 from an exit handler, as the library ends the process), and warns of a
+// checks field naming no walk and of a start reach in no link.
+int request_command(const char *request);
 
 // ---- Command-line pieces shared by the commands
 
@@ -31,6 +40,9 @@ int take_option(int argc, char **argv, int &i, const char *name, std::string &va
 // Prints "marvot-navigate COMMAND: WHAT" and a pointer to --help on
 // standard error. Returns kUsageError.
 int usage_error(const char *command, const std::string &what);
+
+// Prints "marvot-navigate COMMAND: WHAT" on standard error. Returns kTrouble.
+int trouble(const char *command, const std::string &what);
 
 // `text` quoted for a message, non-printing bytes as \xNN, cut at 40 bytes.
 std::string quoted(std::string_view text);
@@ -45,15 +57,17 @@ enum class StartLine { kReach, kBlank, kNotNumber, kOutOfRange };
 // A line of blanks and CR alone is kBlank.
 StartLine parse_start(std::string_view text, ReachId &start);
 
-// Sets `flags` from a list such as "N01,N03": comma-separated codes, N01 to
-// N04 only. Returns false, with `bad` set to the first item that is not
-// such a code, otherwise.
+// Sets `flags` from a run of the codes N01 to N04, with or without a comma
+// between two ("N01N03", "N01,N03"), as a request's checks field names
+// them. Returns false, with `bad` set to the text from the first place that
+// holds no code, for anything else.
 bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &bad);
 
-// Reads the starts of the file at `path`, appended to `starts`. Returns
-// false with `error` set when the file cannot be opened or a line is not a
-// start (naming its line number and what was found).
-bool read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error);
+// Reads the starts of the file at `path`, appended to `starts`. Returns 0;
+// kTrouble with `error` set when the file cannot be opened or read;
+// kUsageError with `error` naming the line number and what was found when a
+// line is not a start.
+int read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error);
 
 // Loads the flow table at `path` by the library's loading rules into a
 // network with both runs and the lookup of ids; `stats` gets the skipped
@@ -96,15 +110,36 @@ struct Cycle {
   std::vector<int64_t> lines;    // its 709 and 714 links, ascending
 };
 
-// The shape of the network.
+// One basin: its outlet, its reaches (the outlet among them) and the
+// divergences among those.
+struct Basin {
+  ReachId outlet;
+  int64_t reaches;
+  int64_t divergences;  // reaches that 709 or 714 links leave to two or more reaches
+};
+
+// The shape of the network. Reach 0 is no reach: a headwater is a reach
+// that no link from a real reach enters, an outlet one that no 709 or 714
+// link to a real reach leaves.
 struct TableSummary {
   int64_t links = 0;
   int64_t reaches = 0;  // distinct ids other than 0
-  int64_t basins = 0;   // outlets: reaches no 709 or 714 link leaves
+  int64_t basins = 0;   // outlets
   ReachId largest_outlet = 0;
   int64_t largest_basin = 0;  // reaches that drain to it over 709 and 714
   ReachId longest_headwater = 0;
   int64_t longest_stem = 0;  // reaches of the N01 walk from that headwater
+  int64_t divergences = 0;
+  std::vector<Basin> basin_list;  // every basin, largest first (outlet id on ties)
+};
+
+// A number in a line's four fields that lies outside the 32-bit signed
+// range, and so loads changed.
+struct OutOfRange {
+  int64_t line;
+  int field;          // 1 to 4
+  std::string text;   // the digits as written, with their sign
+  int32_t loaded;     // what the loading rules make of it
 };
 
 // Everything the check found, each list in the order of the file (cycles in
@@ -113,14 +148,20 @@ struct CheckReport {
   std::vector<LinkOnLine> self_loops;
   std::vector<DuplicatedLink> duplicated_links;
   std::vector<Cycle> cycles;
-  std::vector<LinkOnLine> zero_links;  // links that name reach 0
+  std::vector<LinkOnLine> zero_links;  // information: a network start or a terminal
   std::vector<int64_t> skipped_lines;
   std::vector<LinkOnLine> other_codes;  // warnings: codes other than 709, 714
+  bool header_reads_as_link = false;    // warning: line 1 is skipped all the same
+  std::vector<OutOfRange> out_of_range;  // warnings, the first kOutOfRangeShown
+  int64_t out_of_range_count = 0;        // all of them
   TableSummary summary;
 };
 
+// How many numbers out of range the report lists one by one.
+constexpr size_t kOutOfRangeShown = 100;
+
 // Exit statuses of the check.
-enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = 2 };
+enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = kTrouble };
 
 // Loads the table at `path` and fills `report`. Returns kCheckNoTable, with
 // `error` set, when it cannot be opened or yields no record; else
@@ -134,10 +175,18 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
 void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
                         CheckReport &report);
 
-// Faults in the report; warnings do not count.
+// Reads the text of a flow table for what loading hides: a line 1 that
+// reads as a link, and numbers outside the 32-bit range, with their lines.
+void scan_table_text(TextReader &reader, CheckReport &report);
+
+// Faults in the report; warnings and information do not count.
 int64_t fault_count(const CheckReport &report);
 
-// Writes the report as text, one finding per line, then the summary.
-void print_check_report(const CheckReport &report, std::FILE *out);
+// How many basins the summary lists when --basins is not given.
+constexpr size_t kBasinsShown = 5;
+
+// Writes the report as text, one finding per line, then the summary, with
+// every basin when `all_basins` is set, else the kBasinsShown largest.
+void print_check_report(const CheckReport &report, std::FILE *out, bool all_basins);
 
 #endif  // MARVOT_TOOLS_TOOLKIT_H_

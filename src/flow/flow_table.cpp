@@ -1,5 +1,7 @@
-// The sorted table that the check command examines, from loaded records.
+// The sorted table that the check command examines, from loaded records,
+// and one line read as such a record.
 #include "flow.h"
+#include "flow_text.h"
 
 void flow_table_of(const FlowRecords &records, FlowTable &table) {
   table = FlowTable{};
@@ -13,4 +15,12 @@ void flow_table_of(const FlowRecords &records, FlowTable &table) {
     r.ordinal = static_cast<int32_t>(i);
   }
   table.last_index = static_cast<int32_t>(records.count - 1);
+}
+
+int parse_flow_line(const char *text, size_t size, FlowRecord &record) {
+  int64_t from = 0, to = 0;
+  const int found = parse_record_line(text, size, 32, from, to, record.branch_level, record.flow_code);
+  record.from_id = static_cast<int32_t>(from);
+  record.to_id = static_cast<int32_t>(to);
+  return found;
 }

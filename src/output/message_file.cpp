@@ -1,5 +1,7 @@
 // The message catalogue: every line of the message file, with whether it is
 // flushed at once.
+#include <iterator>
+
 #include "output.h"
 
 namespace {
@@ -30,6 +32,11 @@ constexpr CatalogueLine kCatalogue[] = {
     {"Navigation completed\n", true},
     {"Out of memory\n", true},
 };
+
+// A line added to Message must be added here too, at the same place: the
+// catalogue is indexed by the enum. The last enumerator stands for the count.
+static_assert(std::size(kCatalogue) == static_cast<size_t>(Message::kOutOfMemory) + 1,
+              "the message catalogue and enum Message differ in length");
 
 }  // namespace
 

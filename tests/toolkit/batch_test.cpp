@@ -72,7 +72,10 @@ TEST(BatchStarts, CheckCodeLists) {
       {"N04,N02,N01,N03", true, "1234", ""},
       {"N01,N01", true, "1", ""},
       {"N05", false, "", "N05"},
-      {"N01N03", false, "", "N01N03"},
+      {"N01N03", true, "13", ""},
+      {"N04N03,N02N01", true, "1234", ""},
+      {"N01,,N02", false, "", ",N02"},
+      {"N01N0", false, "", "N0"},
       {"N01,", false, "", ""},
       {"", false, "", ""},
       {"n01", false, "", "n01"},
@@ -330,12 +333,12 @@ TEST(BatchInput, SkippedTableLinesAreReportedWithTheirLineNumbers) {
                 "marvot-navigate batch: " + table + " line 5 skipped: fewer than four fields\n");
 }
 
-TEST(BatchInput, ATableWithoutRecordsEndsTheBatchWithStatus1) {
+TEST(BatchInput, ATableWithoutRecordsEndsTheBatchWithStatus2) {
   ScratchDir dir;
   write_file(dir.path + "dflow.txt", "from,to,level,code\r\n1,2\r\n");
   const CliRun run = run_cli(
       dir, {"batch", "--table", dir.path + "dflow.txt", "--checks", "N03", "--reach", "1"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("line 2 skipped"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(" holds no record\n"), std::string::npos) << run.err;
@@ -359,11 +362,15 @@ TEST(BatchUsage, BadArgumentsGiveAClearMessageAndStatus64) {
       {{"batch", "--checks", "N01", "--table"}, "--table needs a value"},
       {{"batch", "--table", table, "--table", table}, "--table given twice"},
       {{"batch", "--table", table, "--checks", "N01,N07", "--reach", "1"},
-       "--checks: \"N07\" is not one of N01, N02, N03, N04"},
-      {{"batch", "--table", dir.path + "none.txt", "--checks", "N01", "--reach", "1"},
-       "cannot open the flow table " + dir.path + "none.txt"},
-      {{"batch", "--table", table, "--checks", "N01", "--starts", dir.path + "none.txt"},
-       "cannot open the starts file " + dir.path + "none.txt"},
+       "--checks: \"N07\" is not a run of the codes N01, N02, N03, N04"},
+      {{"batch", "--table", table, "--checks", "n01", "--reach", "1"},
+       "--checks: \"n01\" is not a run of the codes N01, N02, N03, N04"},
+      {{"batch", "--table", table, "--checks", "N01,", "--reach", "1"},
+       "--checks: \"\" is not a run of the codes N01, N02, N03, N04"},
+      {{"batch", "--table", table, "--checks", "N1", "--reach", "1"},
+       "--checks: \"N1\" is not a run of the codes N01, N02, N03, N04"},
+      {{"batch", "--table", table, "--checks", "N01 N02", "--reach", "1"},
+       "--checks: \" N02\" is not a run of the codes N01, N02, N03, N04"},
       {{"batch", "--table", table, "--checks", "N01", "--starts", dir.path + "bad.txt"},
        dir.path + "bad.txt line 4: expected a reach id, found \"12 abc\""},
       {{"batch", "--table", table, "--checks", "N01", "--starts", dir.path + "huge.txt"},
@@ -372,9 +379,6 @@ TEST(BatchUsage, BadArgumentsGiveAClearMessageAndStatus64) {
        "--reach expects a reach id, found \"x1\""},
       {{"batch", "--table", table, "--checks", "N01", "--reach", "1", "extra"},
        "unexpected argument \"extra\""},
-      {{"batch", "--table", table, "--checks", "N01", "--reach", "1", "--out",
-        dir.path + "no/such/dir/out.csv"},
-       "cannot create the output file " + dir.path + "no/such/dir/out.csv"},
   };
   for (const Row &row : rows) {
     const CliRun run = run_cli(dir, row.args);
@@ -383,6 +387,42 @@ TEST(BatchUsage, BadArgumentsGiveAClearMessageAndStatus64) {
                            "\nTry 'marvot-navigate batch --help'.\n");
     EXPECT_EQ(run.out, "") << row.message;
   }
+}
+
+// Files that cannot be opened are trouble, not a usage error, as in check.
+TEST(BatchUsage, FilesThatCannotBeOpenedGiveStatus2) {
+  ScratchDir dir;
+  const std::string table = dir.path + "dflow.txt";
+  write_file(table, flow_file({{11, 12, 0, 709}}));
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"batch", "--table", dir.path + "none.txt", "--checks", "N01", "--reach", "1"},
+       "cannot open the flow table " + dir.path + "none.txt"},
+      {{"batch", "--table", table, "--checks", "N01", "--starts", dir.path + "none.txt"},
+       "cannot open the starts file " + dir.path + "none.txt"},
+      {{"batch", "--table", table, "--checks", "N01", "--reach", "1", "--out",
+        dir.path + "no/such/dir/out.csv"},
+       "cannot create the output file " + dir.path + "no/such/dir/out.csv"},
+  };
+  for (const Row &row : rows) {
+    const CliRun run = run_cli(dir, row.args);
+    EXPECT_EQ(run.status, 2) << row.message;
+    EXPECT_EQ(run.err, "marvot-navigate batch: " + row.message + "\n");
+    EXPECT_EQ(run.out, "") << row.message;
+  }
+}
+
+// The checks field's own spelling, as the program takes it.
+TEST(BatchInput, ChecksWithoutCommasRunAsWithThem) {
+  ScratchDir dir;
+  write_file(dir.path + "dflow.txt", flow_file({{11, 12, 0, 709}, {12, 13, 0, 709}}));
+  const CliRun run = run_cli(dir, {"batch", "--table", dir.path + "dflow.txt", "--checks",
+                                   "N01N02", "--reach", "12"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "start_id,com_id\n12,12\n12,13\n12,11\n");
 }
 
 TEST(BatchUsage, HelpAndTheOneArgumentForm) {
@@ -395,8 +435,11 @@ TEST(BatchUsage, HelpAndTheOneArgumentForm) {
   EXPECT_EQ(top.status, 0);
   EXPECT_NE(top.out.find("marvot-navigate batch"), std::string::npos);
   EXPECT_NE(top.out.find("marvot-navigate check"), std::string::npos);
-  // Any other single argument is still a request: one field gives 2.
-  EXPECT_EQ(run_cli(dir, {"batches"}).status, 2);
+  // A lower-case word is no request: an unknown command. Anything else is
+  // a request, and two fields give the call's 2.
+  const CliRun word = run_cli(dir, {"batches"});
+  EXPECT_EQ(word.status, 64);
+  EXPECT_EQ(word.err, "marvot-navigate: unknown command \"batches\"\nTry 'marvot-navigate --help'.\n");
   EXPECT_EQ(run_cli(dir, {"N01`5"}).status, 2);
 }
 

@@ -44,22 +44,26 @@ const char kFaultyReport[] =
     "duplicated link 11 to 13 on lines 19, 20\n"
     "cycle of 3 reaches: 20, 21, 22 (links on lines 6, 7, 8)\n"
     "cycle of 2 reaches: 30, 31 (links on lines 12, 13)\n"
-    "link naming reach 0 on line 14: 12 to 0\n"
-    "link naming reach 0 on line 15: 0 to 13\n"
     "skipped line 10: fewer than four fields\n"
     "skipped line 18: fewer than four fields\n"
     "warning: line 9: 11 to 12 has flow code 710, which N02, N03 and N04 never follow\n"
     "warning: line 17: 51 to 50 has flow code 712, which N02, N03 and N04 never follow\n"
-    // 13 reaches; outlets 60 and 51; 11 is the one headwater, and N01 from
-    // it takes the last main-path link of its run, 11 to 13.
+    "information: line 14: 12 to 0, a to of 0 marks a terminal\n"
+    "information: line 15: 0 to 13, a from of 0 marks a network start\n"
+    // 13 reaches; outlets 60 and 51; 11 is the one headwater (the link from
+    // 0 enters 13, not 11), and N01 from it takes the last main-path link of
+    // its run, 11 to 13. 11 is the one divergence: 12 to 0 leads to no reach.
     "links: 17\n"
     "reaches: 13\n"
+    "divergences: 1\n"
     "basins: 2\n"
-    "largest basin: outlet 60, 5 reaches\n"
-    "longest main stem: from headwater 11, 4 reaches\n"
-    "faults: 9 (1 self-loop, 2 duplicated links, 2 cycles, 2 links naming reach 0, 2 skipped "
-    "lines)\n"
-    "warnings: 2\n";
+    "basin: outlet 60, 5 reaches, 1 divergence\n"
+    "basin: outlet 51, 2 reaches, 0 divergences\n"
+    "longest main stem (the longest N01 walk from any headwater): from headwater 11, 4 "
+    "reaches\n"
+    "faults: 7 (1 self-loop, 2 duplicated links, 2 cycles, 2 skipped lines)\n"
+    "warnings: 2\n"
+    "information: 2 links naming reach 0\n";
 
 TEST(Check, FindsEveryPlantedFaultWithItsLines) {
   ScratchDir dir;
@@ -95,8 +99,21 @@ TEST(Check, EachFaultAloneAndWhatIsNoFault) {
        "cycle of 2 reaches: 1, 2 (links on lines 2, 3)\n"},
       {"cycle of negative ids with a way out", "-1,-2,0,709\n-2,-3,1,709\n-3,-1,0,709\n-2,4,0,709\n",
        1, "cycle of 3 reaches: -3, -2, -1 (links on lines 2, 3, 4)\n"},
-      {"no cycle through reach 0", "1,0,0,709\n0,1,0,709\n", 1,
-       "link naming reach 0 on line 2: 1 to 0\nlink naming reach 0 on line 3: 0 to 1\n"},
+      {"reach 0 is information, and no cycle runs through it", "1,0,0,709\n0,1,0,709\n", 0,
+       "information: line 2: 1 to 0, a to of 0 marks a terminal\n"
+       "information: line 3: 0 to 1, a from of 0 marks a network start\n"},
+      {"ids beyond 32 bits, with what they load as",
+       "55000100000001,2,0,709\n-2147483649,2147483648,0,709\n2147483647,-2147483647,0,709\n"
+       "1, +0004294967296 ,0,709\n", 0,
+       "warning: line 2: field 1, 55000100000001, is outside the 32-bit signed range and loads "
+       "as -1251192575\n"
+       "warning: line 3: field 1, -2147483649, is outside the 32-bit signed range and loads as "
+       "2147483647\n"
+       "warning: line 3: field 2, 2147483648, is outside the 32-bit signed range and loads as "
+       "-2147483648\n"
+       "warning: line 5: field 2, +0004294967296, is outside the 32-bit signed range and loads "
+       "as 0\n"
+       "information: line 5: 1 to 0, a to of 0 marks a terminal\n"},
       {"a loop through another code is a warning only", "1,2,0,709\n2,1,0,710\n", 0,
        "warning: line 3: 2 to 1 has flow code 710, which N02, N03 and N04 never follow\n"},
       {"a braid is no cycle", "1,2,0,709\n1,3,1,709\n2,4,0,709\n3,4,0,709\n", 0, ""},
@@ -111,23 +128,97 @@ TEST(Check, EachFaultAloneAndWhatIsNoFault) {
   }
 }
 
+// A table without its header loses its first link: said, with what the
+// loading rules make of it.
+TEST(Check, ALine1ThatReadsAsALinkIsWarnedOf) {
+  const struct {
+    const char *line1;
+    bool warned;
+  } rows[] = {{"11,12,0,709", true}, {" -5,6,0,709", true}, {",,7,8,0,709", true},
+              {"from,to,level,code", false}, {"11,12", false}, {"", false}};
+  for (const auto &row : rows) {
+    ScratchDir dir;
+    write_file(dir.path + "dflow.txt", crlf(std::string(row.line1) + "\n12,13,0,709\n"));
+    const CliRun run = run_cli(dir, {"check", "--table", dir.path + "dflow.txt"});
+    EXPECT_EQ(run.status, 0) << row.line1;
+    EXPECT_EQ(findings(run.out),
+              row.warned ? "warning: line 1 reads as a link, but line 1 is always skipped as the "
+                           "header\n"
+                         : "")
+        << row.line1;
+    EXPECT_NE(run.out.find(row.warned ? "\nwarnings: 1\n" : "\nwarnings: 0\n"),
+              std::string::npos)
+        << row.line1;
+  }
+}
+
+// Six basins: the summary keeps the five largest, --basins gives all.
+TEST(Check, BasinsBeyondTheLargestFiveComeWithTheOption) {
+  ScratchDir dir;
+  std::string table = "from,to,level,code\n";
+  for (int b = 1; b <= 6; ++b)
+    for (int k = 0; k < b; ++k)  // basin b: a chain of b links into outlet 100 * b
+      table += std::to_string(100 * b + k + 1) + "," + std::to_string(100 * b + k) + ",0,709\n";
+  table += "606,600,1,709\n";  // a divergence within basin 600
+  write_file(dir.path + "dflow.txt", crlf(table));
+  const CliRun some = run_cli(dir, {"check", "--table", dir.path + "dflow.txt"});
+  const CliRun all = run_cli(dir, {"check", "--basins", "--table", dir.path + "dflow.txt"});
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_EQ(all.status, 0) << all.err;
+  const char kLargest[] =
+      "basin: outlet 600, 7 reaches, 1 divergence\n"
+      "basin: outlet 500, 6 reaches, 0 divergences\n"
+      "basin: outlet 400, 5 reaches, 0 divergences\n"
+      "basin: outlet 300, 4 reaches, 0 divergences\n"
+      "basin: outlet 200, 3 reaches, 0 divergences\n";
+  const std::string summary = some.out.substr(some.out.find("divergences: "));
+  EXPECT_EQ(summary.substr(0, summary.find("longest")),
+            std::string("divergences: 1\nbasins: 6 (the 5 largest below; --basins lists all)\n") +
+                kLargest);
+  const std::string every = all.out.substr(all.out.find("basins: "));
+  EXPECT_EQ(every.substr(0, every.find("longest")),
+            std::string("basins: 6\n") + kLargest + "basin: outlet 100, 2 reaches, 0 divergences\n");
+}
+
+// Of 103 numbers out of range the first 100 are listed, then a count.
+TEST(Check, NumbersOutOfRangeBeyondTheFirst100AreCounted) {
+  ScratchDir dir;
+  std::string table = "from,to,level,code\n";
+  for (int k = 0; k < 103; ++k)
+    table += std::to_string(k + 1) + "," + std::to_string(k + 2) + ",9" +
+             std::to_string(1000000000 + k) + ",709\n";
+  write_file(dir.path + "dflow.txt", crlf(table));
+  const CliRun run = run_cli(dir, {"check", "--table", dir.path + "dflow.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\nwarning: line 101: field 3, 91000000099, is outside the 32-bit "
+                         "signed range and loads as 805686883\n"
+                         "warning: 3 more numbers outside the 32-bit signed range\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("line 102:"), std::string::npos);
+  EXPECT_NE(run.out.find("\nwarnings: 103\n"), std::string::npos);
+}
+
 TEST(Check, SummaryOfSmallShapes) {
   struct Row {
     const char *name;
     const char *data;
-    TableSummary expected;  // links, reaches, basins, outlet, size, headwater, stem
+    // links, reaches, basins, outlet, size, headwater, stem, divergences
+    TableSummary expected;
   };
   const Row rows[] = {
       {"a split to two outlets counts its reaches in both", "4,1,0,709\n1,2,0,709\n1,3,1,709\n",
-       {3, 4, 2, 2, 3, 4, 3}},
+       {3, 4, 2, 2, 3, 4, 3, 1, {}}},
       {"reaches above a split and beside it", "10,11,0,709\n11,12,0,709\n11,13,1,709\n"
                                               "14,13,0,709\n15,14,0,709\n",
-       {5, 6, 2, 13, 5, 10, 3}},
+       {5, 6, 2, 13, 5, 10, 3, 1, {}}},
       {"a cycle above an outlet belongs to its basin; N01 stops on it",
-       "5,6,0,709\n6,5,0,709\n6,7,1,709\n8,5,0,709\n", {4, 4, 1, 7, 4, 8, 3}},
-      {"a link of another code leaves no basin", "1,2,0,710\n", {1, 2, 2, 1, 1, 1, 2}},
-      {"a reach draining to reach 0 is no outlet", "1,0,0,709\n2,1,0,709\n",
-       {2, 2, 0, 0, 0, 2, 2}},
+       "5,6,0,709\n6,5,0,709\n6,7,1,709\n8,5,0,709\n", {4, 4, 1, 7, 4, 8, 3, 1, {}}},
+      {"a link of another code leaves no basin", "1,2,0,710\n", {1, 2, 2, 1, 1, 1, 2, 0, {}}},
+      {"a to of 0 is a terminal: the reach draining to it is an outlet",
+       "1,0,0,709\n2,1,0,709\n", {2, 2, 1, 1, 2, 2, 2, 0, {}}},
+      {"a from of 0 is a network start: the reach it enters is a headwater",
+       "0,1,0,709\n1,2,0,709\n0,3,0,709\n3,2,1,709\n", {4, 3, 1, 2, 3, 1, 2, 0, {}}},
   };
   for (const Row &row : rows) {
     ScratchDir dir;
@@ -144,6 +235,7 @@ TEST(Check, SummaryOfSmallShapes) {
     EXPECT_EQ(s.largest_basin, e.largest_basin) << row.name;
     EXPECT_EQ(s.longest_headwater, e.longest_headwater) << row.name;
     EXPECT_EQ(s.longest_stem, e.longest_stem) << row.name;
+    EXPECT_EQ(s.divergences, e.divergences) << row.name;
   }
 }
 
@@ -274,9 +366,11 @@ TEST(Check, TheBundledNetworkIsClean) {
   EXPECT_EQ(run.out,
             "links: 61\n"
             "reaches: 62\n"
+            "divergences: 0\n"
             "basins: 1\n"
-            "largest basin: outlet 5329303, 62 reaches\n"
-            "longest main stem: from headwater 5329871, 22 reaches\n"
+            "basin: outlet 5329303, 62 reaches, 0 divergences\n"
+            "longest main stem (the longest N01 walk from any headwater): from headwater "
+            "5329871, 22 reaches\n"
             "faults: 0\n"
             "warnings: 0\n");
 }

@@ -1,0 +1,58 @@
+// The check's reading of a flow table's text: what the loading rules pass
+// over without a word. Line 1 is skipped whatever it holds, and numbers
+// beyond 32 bits wrap; both are told here with their lines.
+#include "toolkit.h"
+
+namespace {
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A first field that begins, after blanks and a sign, with a digit: the line
+// would load as a link if it were not line 1.
+bool reads_as_link(const char *p, const char *end) {
+  FlowRecord record{};
+  if (parse_flow_line(p, static_cast<size_t>(end - p), record) < 4) return false;
+  while (p < end && (*p == ',' || is_blank_char(*p))) ++p;
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  return p < end && is_digit(*p);
+}
+
+// Walks the line's first four fields as parse_flow_line splits them and
+// notes each number whose magnitude passes the 32-bit signed range.
+void scan_fields(const char *p, const char *end, int64_t line, CheckReport &report) {
+  for (int field = 1; field <= 4; ++field) {
+    while (p < end && *p == ',') ++p;
+    if (p == end) return;
+    const char *start = p;
+    while (p < end && is_blank_char(*p)) ++p;
+    const char *sign = p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    while (p < end && *p == '0') ++p;  // leading zeros change nothing
+    const char *digits = p;
+    // The magnitude stops growing once past 2^31, so it cannot overflow.
+    uint64_t magnitude = 0;
+    for (; p < end && is_digit(*p); ++p)
+      if (magnitude <= (uint64_t{1} << 31)) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    if (p > digits && magnitude > limit) {
+      if (report.out_of_range.size() < kOutOfRangeShown)
+        report.out_of_range.push_back(
+            {line, field, std::string(sign, static_cast<size_t>(p - sign)), decimal_to_int(start, end)});
+      ++report.out_of_range_count;
+    }
+    while (p < end && *p != ',') ++p;
+  }
+}
+
+}  // namespace
+
+void scan_table_text(TextReader &reader, CheckReport &report) {
+  LineView line;
+  int64_t number = 0;
+  while (read_line(reader, line)) {
+    const char *end = line.text + line.size;
+    if (++number == 1) report.header_reads_as_link = reads_as_link(line.text, end);
+    else scan_fields(line.text, end, number, report);
+  }
+}
