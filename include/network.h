@@ -75,13 +75,29 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
 void parse_flow_text(const char *text, size_t size, const LoadOptions &options,
                      FlowRecords &records, LoadStats &stats);
 
+// The head of a reach's run: how many links it holds and the first two
+// inline, so that a walk stepping from reach to reach meets one cache line
+// a reach, and the first link of the first far reach, so that the step
+// after next starts loading before the next one is taken. The kinds of
+// links 0 and 1 stand in the top bits of `count`; a longer run goes on at
+// begin[r] + 2.
+struct RunHead {
+  uint32_t count;
+  Reach far[2];
+  Reach after;  // far[0]'s own first far reach, or 0
+};
+constexpr int kKindShift0 = 28;
+constexpr int kKindShift1 = 30;
+constexpr uint32_t kCountMask = (1u << kKindShift0) - 1;
+
 // The links of every reach in one direction, as compressed rows: the links
 // of reach r are far[begin[r]] to far[begin[r + 1] - 1], in load order.
 struct LinkRuns {
-  std::unique_ptr<uint32_t[]> begin;  // reach_slots + 1 entries
+  std::unique_ptr<uint32_t[]> begin;  // slots + 2 entries
   std::unique_ptr<Reach[]> far;       // the reach at the link's other end
   std::unique_ptr<uint8_t[]> kind;    // LinkKind
   std::unique_ptr<Reach[]> main;      // per reach: where its mainstem walk goes, or kNoReach
+  std::unique_ptr<RunHead[]> heads;   // slots + 1 entries
 };
 
 struct Network {
@@ -115,8 +131,9 @@ struct NetworkParts {
   BuildTimes *times = nullptr;  // when given, what each stage took
 };
 
-// Numbers the reaches of `records` and builds the parts asked for. The
-// runs not built stay empty: every reach has no link in that direction.
+// Numbers the reaches of `records` and builds the parts asked for. Runs
+// not built are left without storage, and walks read them as empty: no
+// reach has a link in that direction.
 // `records` is consumed. Throws std::bad_alloc.
 void build_network(FlowRecords &records, int id_width, int workers, const NetworkParts &parts,
                    Network &net);

@@ -277,6 +277,7 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
     ASSERT_EQ(net.reaches, 5u) << row.checks;
     auto run = [&](const LinkRuns &runs, int64_t id) {
       std::vector<int64_t> far;
+      if (runs.begin == nullptr) return far;  // not built
       const Reach r = find_reach(net, id);
       for (uint32_t p = runs.begin[r]; p < runs.begin[r + 1]; ++p) far.push_back(net.ids[runs.far[p]]);
       return far;

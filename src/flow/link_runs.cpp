@@ -118,3 +118,28 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   if (downstream) gather_runs<DownstreamChooser>(in, slots, workers, runs);
   else gather_runs<UpstreamChooser>(in, slots, workers, runs);
 }
+
+
+void build_run_heads(uint32_t slots, int workers, LinkRuns &runs) {
+  const uint32_t *begin = runs.begin.get();
+  runs.heads = uninitialized_array<RunHead>(static_cast<size_t>(slots) + 1);
+  const size_t reach_chunks = (static_cast<size_t>(slots) + kChunk) / kChunk;
+  run_parallel(workers, reach_chunks, [&](size_t c) {
+    const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(slots) + 1, (c + 1) * kChunk));
+    for (uint32_t r = static_cast<uint32_t>(c * kChunk); r < hi; ++r) {
+      RunHead &h = runs.heads[r];
+      const uint32_t b = begin[r], n = begin[r + 1] - begin[r];
+      // A run too long for the count's bits is measured from begin.
+      h.count = std::min(n, kCountMask);
+      h.far[0] = n > 0 ? runs.far[b] : 0;
+      h.far[1] = n > 1 ? runs.far[b + 1] : 0;
+      if (n > 0) h.count |= static_cast<uint32_t>(runs.kind[b]) << kKindShift0;
+      if (n > 1) h.count |= static_cast<uint32_t>(runs.kind[b + 1]) << kKindShift1;
+      h.after = 0;
+      if (n > 0) {
+        const Reach f = runs.far[b];
+        if (begin[f + 1] > begin[f]) h.after = runs.far[begin[f]];
+      }
+    }
+  });
+}

@@ -18,4 +18,7 @@ struct RunInput {
 void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int workers, bool downstream,
                      LinkRuns &runs);
 
+// Builds the run heads of `runs` from its compressed rows.
+void build_run_heads(uint32_t slots, int workers, LinkRuns &runs);
+
 #endif  // MARVOT_SRC_FLOW_LINK_RUNS_H_

@@ -7,17 +7,17 @@
 namespace {
 
 // The walks are chains of cache misses on tables far larger than the
-// cache: what a reach's pass will read starts loading when the reach is
-// seen, and entries further down the queue as one is taken.
+// cache: what a reach's pass will read (its run head, its visited bit)
+// starts loading when the reach is seen, and the same for entries further
+// down the queue as one is taken.
 inline void prefetch_reach(const LinkRuns &runs, const ReachSet &visited, Reach r) {
-  prefetch(&runs.begin[r]);
+  if (runs.heads != nullptr) prefetch(&runs.heads[r]);
   prefetch(&visited.bits[r >> 6]);
 }
 
-inline void prefetch_run(const LinkRuns &runs, Reach r) {
-  const uint32_t b = runs.begin[r];
-  prefetch(&runs.far[b]);
-  prefetch(&runs.kind[b]);
+inline void prefetch_rest(const LinkRuns &runs, Reach r) {
+  if (runs.heads == nullptr) return;
+  if ((runs.heads[r].count & kCountMask) > 2) prefetch(&runs.begin[r]);
 }
 
 // N03: the admission test is the pending list: a reach queued once,
@@ -30,7 +30,9 @@ struct Tributaries {
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
   void stand(Reach) {}
-  void log(WalkOutput &, int64_t) {}
+  static void output(const Network &net, WalkState &state, WalkOutput &out, Reach r) {
+    output_later(net, state, out, r);
+  }
   bool refused(Reach far) const { return set_has(pending, far); }
   void put(Reach far) { set_add(pending, far); }
   bool passed_over(Reach) const { return false; }
@@ -51,7 +53,11 @@ struct Divergences {
     clear_reach_set(stood);
   }
   void stand(Reach r) { set_add(stood, r); }
-  void log(WalkOutput &out, int64_t id) { log_walk(out, Message::kOutputRoid, {id}); }
+  static void output(const Network &net, WalkState &state, WalkOutput &out, Reach r) {
+    const int64_t id = label_of(net, state, r);
+    log_walk(out, Message::kOutputRoid, {id});
+    output_reach(out, id);
+  }
   bool refused(Reach far) const { return set_has(stood, far); }
   void put(Reach far) { list.push_back(far); }
   bool passed_over(Reach r) const { return set_has(stood, r); }
@@ -67,21 +73,24 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   Reach current = start;
   int64_t cursor = -1;
   int64_t links = 0;
+  const bool built = runs.heads != nullptr;
   while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
     policy.stand(current);
-    if (set_add(visited, current)) {
-      const int64_t id = label_of(net, state, current);
-      policy.log(out, id);
-      output_reach(out, id);
-    }
-    uint32_t p = runs.begin[current];
-    const uint32_t end = runs.begin[current + 1];
+    if (set_add(visited, current)) Policy::output(net, state, out, current);
+    static constexpr RunHead kNoRun{0, {0, 0}, 0};
+    const RunHead &head = built ? runs.heads[current] : kNoRun;
+    if (built) prefetch(&runs.heads[head.after]);
+    uint32_t n = head.count & kCountMask;
+    const uint32_t base = n > 2 ? runs.begin[current] : 0;
+    if (n == kCountMask) n = runs.begin[current + 1] - base;
+    const uint32_t kinds = head.count >> kKindShift0;
+    const Reach firsts[2] = {head.far[0], head.far[1]};
     // Choosing reach 0 chooses nothing, so a later main link still can.
     current = 0;
-    for (; p < end && links <= budget; ++p, ++links) {
-      const uint8_t kind = runs.kind[p];
+    for (uint32_t p = 0; p < n && links <= budget; ++p, ++links) {
+      const uint8_t kind = p < 2 ? static_cast<uint8_t>((kinds >> (2 * p)) & 3) : runs.kind[base + p];
       if (kind == kOtherLink) continue;
-      const Reach far = runs.far[p];
+      const Reach far = p < 2 ? firsts[p] : runs.far[base + p];
       prefetch_reach(runs, visited, far);
       if (policy.refused(far)) continue;
       if (kind == kMainLink && current == 0) {
@@ -90,20 +99,18 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
         policy.put(far);
       }
     }
-    if (current != 0) {
-      prefetch_run(runs, current);
-      continue;
-    }
+    if (current != 0) continue;
     const int64_t size = static_cast<int64_t>(queue.size());
     do {
       ++cursor;
     } while (cursor < size && policy.passed_over(queue[static_cast<size_t>(cursor)]));
     if (cursor < size) {
       current = queue[static_cast<size_t>(cursor)];
-      if (cursor + 8 < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + 8)]);
-      if (cursor + 4 < size) prefetch_run(runs, queue[static_cast<size_t>(cursor + 4)]);
+      if (cursor + 32 < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + 32)]);
+      if (cursor + 16 < size) prefetch_rest(runs, queue[static_cast<size_t>(cursor + 16)]);
     }
   }
+  write_unwritten(net, state, out);
   if (links > budget) {
     log_walk(out, Message::kNavigationError);
     out.navigation_errors |= Policy::kErrorBit;

@@ -20,7 +20,7 @@ void walk_mainstem(const Network &net, const LinkRuns &runs, WalkState &state, R
       log_walk(out, output_line, {id});
       output_reach(out, id);
     }
-    const Reach next = runs.main[current];
+    const Reach next = runs.main != nullptr ? runs.main[current] : kNoReach;
     if (next == kNoReach) return;
     if (set_has(stood, next)) {
       log_walk(out, Message::kNavigationError);
