@@ -18,7 +18,8 @@ struct FlowLoad {
 
 // The load stage: logs, loads and orders the call's flow table. Returns only
 // when the table holds at least one record; otherwise it logs why, closes
-// the message file and ends the process with status 1.
+// the message file and ends the process with status 1. A read error, or no
+// memory or descriptor to open the table, logs why and throws CallStopped.
 void Read_all(RunState &state);
 
 // Opens data prefix + "dflow.txt", logs its path and reads it into

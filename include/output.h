@@ -29,6 +29,9 @@ enum class Message {
   kNavigationError,   // a walk passed its budget, or a mainstem walk met its own track
   kNavigationCompleted,
   kOutOfMemory,
+  kNoDescriptor,      // no file descriptor is free to open the flow table
+  kOutputIncomplete,  // a file written could not be written in full
+  kInputIncomplete,   // the flow table could not be read in full
 };
 
 // One argument of a message: a text or a 32-bit integer.
@@ -46,7 +49,7 @@ struct MessageArg {
 void write_message(TextWriter &w, Message id,
                    std::initializer_list<MessageArg> args = {});
 
-// write_message to the call's message file.
+// write_message to the call's message file; nothing once that file failed.
 void log_message(RunState &state, Message id,
                  std::initializer_list<MessageArg> args = {});
 
@@ -54,7 +57,13 @@ void log_message(RunState &state, Message id,
 void write_results_header(TextWriter &w);
 
 // Appends a reach to the results file as one line; reach 0 writes nothing.
-// Never flushes.
+// Never flushes. Once the results file failed, it logs so and throws
+// CallStopped with kCallIncomplete: the walks stop there.
 void write_result(RunState &state, ReachId reach);
+
+// Closes the results file, then logs "Navigation completed" and closes the
+// message file, so that the line stands only behind a whole results file.
+// Returns kCallDone when both files are whole, else kCallIncomplete.
+int32_t finish_files(RunState &state);
 
 #endif  // MARVOT_INCLUDE_OUTPUT_H_

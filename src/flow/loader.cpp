@@ -1,7 +1,10 @@
 // The load stage: reading dflow.txt into the flow table.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
+#include "entry.h"
 #include "flow.h"
 #include "output.h"
 
@@ -28,6 +31,12 @@ bool is_blank_line(const char *text, size_t size) {
 [[noreturn]] void fail_load(RunState &state) {
   state.message_file.reset();
   end_process(1);
+}
+
+// No memory or no descriptor to open the table is the host's lack, not the
+// table's fault: the call returns instead of ending the process.
+bool is_lack_of_resources(int error) {
+  return error == ENOMEM || error == EMFILE || error == ENFILE;
 }
 
 }  // namespace
@@ -58,9 +67,11 @@ int parse_flow_line(const char *text, size_t size, FlowRecord &record) {
 void read_flow_records(TextReader &reader, FlowTable &table, FlowLoad &load) {
   std::vector<FlowRecord> &records = table.records;
   records.clear();
+  // The size is a hint: a sparse file, or one that a 0x1A ends early, may
+  // ask for room that is not there, and then the table grows from little.
   if (reader.size_hint > 0)
-    reserve_large(records, static_cast<size_t>(std::min(reader.size_hint / kShortestRecordLine + 1,
-                                                        kMostRecordsReserved)));
+    try_reserve_large(records, static_cast<size_t>(std::min(reader.size_hint / kShortestRecordLine + 1,
+                                                            kMostRecordsReserved)));
   int64_t count = 0;
   int64_t line_number = 0;
   LineView line;
@@ -88,13 +99,24 @@ void load_flow_table(RunState &state, FlowLoad &load) {
   table = FlowTable{};
   std::string path = state.data_prefix + "dflow.txt";
   log_message(state, Message::kFlowPath, {path});
-  ReaderPtr reader(open_reader(path));
+  int error = 0;
+  ReaderPtr reader(open_reader(path, &error));
+  if (!reader && is_lack_of_resources(error)) {
+    if (error == ENOMEM) throw std::bad_alloc();
+    log_message(state, Message::kNoDescriptor, {path});
+    throw CallStopped{kCallOutOfMemory};
+  }
   if (!reader) {
     log_message(state, Message::kFlowNotOpened, {path});
     log_message(state, Message::kFlowNotOpenedEnd);
     fail_load(state);
   }
   read_flow_records(*reader, table, load);
+  // A read error is not the end of the file: no walk runs on part of a table.
+  if (reader->failed) {
+    log_message(state, Message::kInputIncomplete, {path});
+    throw CallStopped{kCallIncomplete};
+  }
   reader.reset();
   const CheckFlags &c = state.checks;
   sort_flow_table(table, c.n01 != 0 || c.n04 != 0, c.n02 != 0 || c.n03 != 0,

@@ -29,6 +29,9 @@ constexpr CatalogueLine kCatalogue[] = {
     {"NAVIGATION ERROR\n", false},
     {"Navigation completed\n", true},
     {"Out of memory\n", true},
+    {"No file descriptor is free to open %s\n", true},
+    {"The output file %s could not be written in full\n", true},
+    {"The input file %s could not be read in full\n", true},
 };
 
 }  // namespace
@@ -52,5 +55,5 @@ void write_message(TextWriter &w, Message id, std::initializer_list<MessageArg> 
 }
 
 void log_message(RunState &state, Message id, std::initializer_list<MessageArg> args) {
-  if (state.message_file) write_message(*state.message_file, id, args);
+  if (state.message_file && !state.message_file->failed) write_message(*state.message_file, id, args);
 }
