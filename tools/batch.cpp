@@ -1,5 +1,6 @@
 // marvot-navigate batch: many starts on one flow table, loaded and ordered
 // once, each start run as a fresh call would run it.
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <new>
@@ -48,7 +49,8 @@ const char kBatchUsage[] =
     "\n"
     "Exit status:\n"
     "  0   every start ran (a NAVIGATION ERROR does not change it)\n"
-    "  1   the flow table holds no record, or the output cannot be written\n"
+    "  1   the flow table holds no record\n"
+    "  2   the flow table cannot be read, or the output written, in full\n"
     "  5   out of memory\n"
     "  64  usage error: unknown option, missing or unreadable file, bad\n"
     "      check code or start\n";
@@ -208,9 +210,16 @@ int run_batch_command(const BatchOptions &options) {
 
   FlowLoad load;
   load.keep_line_numbers = true;
-  if (!load_batch_table(options.table, state, load)) {
+  int read_error = 0;
+  if (!load_batch_table(options.table, state, load, read_error)) {
     close_out();
     return usage_error(kCommand, "cannot open the flow table " + options.table);
+  }
+  if (read_error != 0) {
+    close_out();
+    std::fprintf(stderr, "marvot-navigate batch: cannot read the flow table %s: %s\n",
+                 options.table.c_str(), system_error_text(read_error));
+    return 2;
   }
   for (int64_t line : load.skipped_lines)
     std::fprintf(stderr, "marvot-navigate batch: %s line %lld skipped: fewer than four fields\n",
@@ -226,11 +235,16 @@ int run_batch_command(const BatchOptions &options) {
   std::vector<StartResult> results;
   results.reserve(options.starts.size());
   run_batch(state, options.starts, out, results, stderr_is_terminal());
+  // The stream keeps its error flag, not its reason: the close that fails
+  // again sets errno, and a stream that failed but closes clean says EIO.
   const bool written = std::ferror(out) == 0;
+  errno = 0;
   if (close_out() != 0 || !written) {
-    std::fprintf(stderr, "marvot-navigate batch: cannot write %s\n",
-                 options.out.empty() ? "to standard output" : options.out.c_str());
-    return 1;
+    const int reason = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "marvot-navigate batch: cannot write %s: %s\n",
+                 options.out.empty() ? "standard output" : options.out.c_str(),
+                 system_error_text(reason));
+    return 2;
   }
   print_summary(results);
   return 0;
@@ -238,11 +252,12 @@ int run_batch_command(const BatchOptions &options) {
 
 }  // namespace
 
-bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load) {
+bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load, int &read_error) {
   ReaderPtr reader(open_reader(path));
   if (!reader) return false;
   state.flow = FlowTable{};
   read_flow_records(*reader, state.flow, load);
+  read_error = reader->failed ? reader->error : 0;
   reader.reset();
   // Only the skipped lines are reported; the records' lines are not needed.
   std::vector<int64_t>().swap(load.record_lines);

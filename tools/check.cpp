@@ -1,5 +1,6 @@
 // marvot-navigate check: loads a flow table and reports every fault in it
 // that leads the walks astray, with its reaches and its lines in the file.
+#include <cerrno>
 #include <new>
 
 #include "toolkit.h"
@@ -39,7 +40,8 @@ const char kCheckUsage[] =
     "Exit status:\n"
     "  0   no fault found\n"
     "  1   faults found\n"
-    "  2   the table cannot be opened or holds no record\n"
+    "  2   the table cannot be opened, read in full or holds no record, or\n"
+    "      the report cannot be written\n"
     "  5   out of memory\n"
     "  64  usage error\n";
 
@@ -132,6 +134,10 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   FlowLoad load;
   load.keep_line_numbers = true;
   read_flow_records(*reader, state.flow, load);
+  if (reader->failed) {
+    error = "cannot read the flow table " + path + ": " + system_error_text(reader->error);
+    return kCheckNoTable;
+  }
   reader.reset();
   if (state.flow.last_index < 0) {
     error = "the flow table " + path + " holds no record";
@@ -175,7 +181,15 @@ int check_command(int argc, char **argv) {
       return status;
     }
     print_check_report(report, stdout);
-    return std::fflush(stdout) == 0 ? status : 1;
+    // Never the status of "faults found": a report that did not get out is trouble.
+    const bool written = std::ferror(stdout) == 0;
+    errno = 0;
+    if (std::fflush(stdout) != 0 || !written) {
+      std::fprintf(stderr, "marvot-navigate check: cannot write standard output: %s\n",
+                   system_error_text(errno != 0 ? errno : EIO));
+      return kCheckNoTable;
+    }
+    return status;
   } catch (const std::bad_alloc &) {
     std::fputs("marvot-navigate check: out of memory\n", stderr);
     return 5;

@@ -56,8 +56,9 @@ bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &ba
 bool read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error);
 
 // Loads the flow table at `path` into state.flow by the library's loading
-// rules and builds both key orders. Returns false when it cannot be opened.
-bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load);
+// rules and builds both key orders. Returns false when it cannot be opened;
+// `read_error` is the system's error code when a read failed, else 0.
+bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load, int &read_error);
 
 // What one start gave.
 struct StartResult {
