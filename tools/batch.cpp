@@ -62,10 +62,12 @@ struct RowWriter {
   std::FILE *out = nullptr;
   char buffer[64 * 1024];
   size_t used = 0;
+  int error = 0;  // the reason of the first write that failed
 };
 
 void flush_rows(RowWriter &w) {
-  if (w.used > 0) std::fwrite(w.buffer, 1, w.used, w.out);
+  if (w.used > 0 && std::fwrite(w.buffer, 1, w.used, w.out) != w.used && w.error == 0)
+    w.error = errno != 0 ? errno : EIO;
   w.used = 0;
 }
 
@@ -234,13 +236,10 @@ int run_batch_command(const BatchOptions &options) {
   std::fputs("start_id,com_id\n", out);
   std::vector<StartResult> results;
   results.reserve(options.starts.size());
-  run_batch(state, options.starts, out, results, stderr_is_terminal());
-  // The stream keeps its error flag, not its reason: the close that fails
-  // again sets errno, and a stream that failed but closes clean says EIO.
-  const bool written = std::ferror(out) == 0;
+  int reason = run_batch(state, options.starts, out, results, stderr_is_terminal());
   errno = 0;
-  if (close_out() != 0 || !written) {
-    const int reason = errno != 0 ? errno : EIO;
+  if (close_out() != 0 && reason == 0) reason = errno != 0 ? errno : EIO;
+  if (reason != 0) {
     std::fprintf(stderr, "marvot-navigate batch: cannot write %s: %s\n",
                  options.out.empty() ? "standard output" : options.out.c_str(),
                  system_error_text(reason));
@@ -266,8 +265,8 @@ bool load_batch_table(const std::string &path, RunState &state, FlowLoad &load, 
   return true;
 }
 
-void run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *out,
-               std::vector<StartResult> &results, bool show_progress_line) {
+int run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *out,
+              std::vector<StartResult> &results, bool show_progress_line) {
   // No message file and no results file: each output reach is collected.
   std::vector<ReachId> collected;
   state.collected = &collected;
@@ -292,6 +291,8 @@ void run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *o
   flush_rows(rows);
   show_progress(progress, starts.size(), starts.size(), true);
   state.collected = nullptr;
+  // The header went before the rows: a stream that failed there says EIO.
+  return rows.error != 0 ? rows.error : (std::ferror(out) != 0 ? EIO : 0);
 }
 
 int batch_command(int argc, char **argv) {

@@ -180,13 +180,16 @@ int check_command(int argc, char **argv) {
       std::fprintf(stderr, "marvot-navigate check: %s\n", error.c_str());
       return status;
     }
-    print_check_report(report, stdout);
-    // Never the status of "faults found": a report that did not get out is trouble.
-    const bool written = std::ferror(stdout) == 0;
+    // Never the status of "faults found": a report that did not get out is
+    // trouble. A failed write leaves its reason in errno, which nothing
+    // that succeeds clears.
     errno = 0;
-    if (std::fflush(stdout) != 0 || !written) {
+    print_check_report(report, stdout);
+    int reason = std::ferror(stdout) != 0 ? errno : 0;
+    if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
+    if (reason != 0 || std::ferror(stdout) != 0) {
       std::fprintf(stderr, "marvot-navigate check: cannot write standard output: %s\n",
-                   system_error_text(errno != 0 ? errno : EIO));
+                   system_error_text(reason != 0 ? reason : EIO));
       return kCheckNoTable;
     }
     return status;

@@ -71,9 +71,10 @@ struct StartResult {
 // state.checks, and writes the rows "start,reach\n" to `out`, reach 0 left
 // out (the header is the caller's). One StartResult per start, in order.
 // With `show_progress`, a progress line goes to standard error once the
-// batch has run for a second.
-void run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *out,
-               std::vector<StartResult> &results, bool show_progress);
+// batch has run for a second. Returns 0, or the system's error code of the
+// first write to `out` that failed.
+int run_batch(RunState &state, const std::vector<ReachId> &starts, std::FILE *out,
+              std::vector<StartResult> &results, bool show_progress);
 
 // ---- Check
 
