@@ -7,13 +7,6 @@
 
 #include "platform.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
-
 namespace {
 
 TextWriter *open_writers = nullptr;  // the list end_process walks
@@ -107,22 +100,6 @@ bool finish_writer(TextWriter *w) {
 }
 
 void close_writer(TextWriter *w) { finish_writer(w); }
-
-bool writer_identity(const TextWriter &w, FileIdentity &id) {
-#if defined(_WIN32)
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(w.file.fd)), &info)) return false;
-  id.device = info.dwVolumeSerialNumber;
-  id.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-#else
-  struct stat info;
-  if (fstat(w.file.fd, &info) != 0) return false;
-  id.device = static_cast<uint64_t>(info.st_dev);
-  id.file = static_cast<uint64_t>(info.st_ino);
-  return true;
-#endif
-}
 
 void flush_open_writers() {
   for (TextWriter *w = open_writers; w != nullptr; w = w->next_open) writer_flush(*w);
