@@ -294,3 +294,31 @@ TEST(ToolkitWriteFaults, CheckAndBatchOnAFullDeviceSayWhyAndExit2) {
 }
 
 }  // namespace
+
+namespace {
+
+// The raw file API the loaders build on: positioned reads leave the file
+// position alone, report the end as 0, and fail where the hook says.
+TEST(RawFile, ReadAtReadsAtItsOffsetAndFailsWhenInjected) {
+  ScratchDir dir;
+  const std::string path = dir.path + "blocks.bin";
+  write_file(path, "0123456789");
+  RawFile file;
+  ASSERT_EQ(raw_open_read(path, file), 0);
+  EXPECT_EQ(raw_size(file), 10);
+  char buffer[8];
+  int error = 0;
+  ASSERT_EQ(raw_read_at(file, buffer, 4, 6, error), 4);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(raw_read_at(file, buffer, 4, 10, error), 0);
+  ASSERT_EQ(raw_read_some(file, buffer, 3, error), 3);  // the position stayed at 0
+  EXPECT_EQ(std::string(buffer, 3), "012");
+  arm_fault(FaultOp::kRead, 1, EIO);
+  EXPECT_EQ(raw_read_at(file, buffer, 4, 0, error), -1);
+  EXPECT_TRUE(disarm_fault());
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(raw_close(file), 0);
+  EXPECT_EQ(raw_open_read(dir.path + "none", file), ENOENT);
+}
+
+}  // namespace
