@@ -14,10 +14,18 @@ enum CallStatus : int32_t {
   kCallBadRequest = 2,      // null, or fewer than six fields: no file written
   kCallNoMessageFile = 3,   // the message file cannot be created
   kCallNoResultsFile = 4,   // the results file cannot be created
-  kCallOutOfMemory = 5,     // storage could not be obtained
+  kCallOutOfMemory = 5,     // storage or a file descriptor could not be obtained
+  kCallIncomplete = 6,      // a file could not be written or read in full
+  kCallSameFile = 7,        // the request names one file for two roles: none written
   // Only in builds whose process end unwinds (fuzzing): added to the exit
   // status that would have ended the process.
   kProcessEnded = 100,
+};
+
+// Thrown by a stage that cannot go on once it has logged why; the exported
+// function, the one place that catches, returns `status`.
+struct CallStopped {
+  int32_t status;
 };
 
 // The six fields of a request.
@@ -45,7 +53,8 @@ std::string message_path(const Request &request);
 std::string data_prefix(const Request &request);
 
 // Runs one request: both files, the load stage and the navigation stage.
-// Returns a CallStatus; storage failure leaves as std::bad_alloc.
+// Returns a CallStatus; storage failure leaves as std::bad_alloc and a
+// stage that cannot go on as CallStopped.
 int32_t run_request(RunState &state, std::string_view request);
 
 #endif  // MARVOT_INCLUDE_ENTRY_H_

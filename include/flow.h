@@ -12,7 +12,8 @@
 // The load stage: logs, loads dflow.txt under the data prefix and builds
 // the call's network with the runs its walks need. Returns only when the
 // table holds at least one record; otherwise it logs why, closes the
-// message file and ends the process with status 1.
+// message file and ends the process with status 1. A read error, or no
+// memory or descriptor to open the table, logs why and throws CallStopped.
 void Read_all(RunState &state);
 
 // Parses one data line into a record's four file fields, ids modulo 2^32

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "network.h"
@@ -56,6 +57,7 @@ struct WalkState {
 // call, or a list of ids.
 struct WalkOutput {
   TextWriter *results = nullptr;   // one line per reach output, reach 0 left out
+  std::string_view results_path;   // named in the message file if it fails
   TextWriter *messages = nullptr;  // the walks' log lines
   std::vector<int64_t> *collected = nullptr;  // without a results file: reach 0 left out
   uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
@@ -67,7 +69,9 @@ struct WalkChecks {
 };
 
 // Runs the walks selected, in the order N01, N02, N03, N04, from the reach
-// with id `start`, as a fresh call does: the state is emptied first.
+// with id `start`, as a fresh call does: the state is emptied first. Once
+// the results file has failed, the message file says so and CallStopped
+// leaves with kCallIncomplete: the walks stop there.
 void navigate(const Network &net, WalkState &state, const WalkChecks &checks, int64_t start,
               WalkOutput &out);
 

@@ -45,8 +45,8 @@ struct FlowRecords {
 // How a load went.
 enum class LoadStatus {
   kLoaded,      // the table is read (it may hold no record)
-  kNotOpened,   // the file cannot be opened, or is a directory
-  kReadFailed,  // a read failed part-way: the table is not whole
+  kNotOpened,   // the file cannot be opened, or is a directory (stats.error tells why)
+  kReadFailed,  // a read failed part-way: the table is not whole (stats.error tells why)
 };
 
 // What a load is asked to do, and what it found besides the records.
@@ -62,6 +62,7 @@ struct LoadStats {
   std::vector<int64_t> skipped_lines;  // their file lines, when kept
   std::vector<int64_t> record_lines;   // file line of each record, when kept
   double read_seconds = 0;             // of the load, the time spent reading
+  int error = 0;                       // the system's reason when not opened or not read in full
 };
 
 // Reads the flow table at `path` into `records`: line 1 is the header,

@@ -29,6 +29,10 @@ enum class Message {
   kNavigationError,   // a walk passed its budget, or a mainstem walk met its own track
   kNavigationCompleted,
   kOutOfMemory,
+  kNoDescriptor,      // no file descriptor is free to open the flow table
+  kOutputIncomplete,  // a file written could not be written in full
+  kInputIncomplete,   // the flow table could not be read in full
+  kMessageCount,      // not a line: how many there are
 };
 
 // One argument of a message: a text or an integer.
@@ -47,11 +51,16 @@ struct MessageArg {
 void write_message(TextWriter &w, Message id,
                    std::initializer_list<MessageArg> args = {});
 
-// write_message to the call's message file.
+// write_message to the call's message file; nothing once that file failed.
 void log_message(RunState &state, Message id,
                  std::initializer_list<MessageArg> args = {});
 
 // The results file's header line.
 void write_results_header(TextWriter &w);
+
+// Closes the results file, then logs "Navigation completed" and closes the
+// message file, so that the line stands only behind a whole results file.
+// Returns kCallDone when both files are whole, else kCallIncomplete.
+int32_t finish_files(RunState &state);
 
 #endif  // MARVOT_INCLUDE_OUTPUT_H_

@@ -1,4 +1,4 @@
-// Text-mode file streams and the process end: the only code that knows the
+// Files, text-mode streams and the process end: the only code that knows the
 // operating system. On every system a line feed written is CR LF on disk; on
 // reading, CR LF reads as a line feed and a 0x1A byte ends the file.
 #ifndef MARVOT_INCLUDE_PLATFORM_H_
@@ -8,17 +8,92 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+// ---- Raw files: every byte the library reads or writes passes through
+// these, so that a test can make any one operation fail.
+
+// An open file: a descriptor of the system's C library; -1 when closed.
+struct RawFile {
+  int fd = -1;
+};
+
+// Opens `path` for reading. Returns 0, or the system's error code (ENOENT,
+// EACCES, EMFILE, ENOMEM, ...). A FIFO with no writer waits here.
+int raw_open_read(const std::string &path, RawFile &file);
+
+// Creates `path`, or empties it, for writing. Returns 0 or the error code.
+int raw_open_write(const std::string &path, RawFile &file);
+
+// Reads at most `n` bytes, again while a signal interrupts. Returns the
+// count, 0 at the end of the file, or -1 with `error` set.
+int64_t raw_read_some(RawFile file, char *buffer, size_t n, int &error);
+
+// Reads at most `n` bytes at `offset` without moving the file position.
+// Returns as raw_read_some does.
+int64_t raw_read_at(RawFile file, char *buffer, size_t n, int64_t offset, int &error);
+
+// Writes all `n` bytes, going on after short and interrupted writes.
+// Returns 0 or the error code.
+int raw_write_all(RawFile file, const char *bytes, size_t n);
+
+// Closes the file (a closed one is ignored). Returns 0 or the error code;
+// the descriptor is released either way.
+int raw_close(RawFile &file);
+
+// The size of a regular file; -1 for a folder; 0 when unknown (a pipe).
+int64_t raw_size(RawFile file);
+
+// The system's text for an error code.
+const char *system_error_text(int error);
+
+// What a path names, through every link: on one system two paths name the
+// same file exactly when their identities are equal.
+struct FileIdentity {
+  uint64_t device = 0;  // the volume serial number on Windows
+  uint64_t file = 0;    // the inode, or the file index on Windows
+  bool operator==(const FileIdentity &) const = default;
+};
+
+// Sets `id` for the file at `path`. Returns false when nothing is there.
+bool file_identity(const std::string &path, FileIdentity &id);
+
+// ---- Fault injection for the tests. A production call never arms it.
+
+// The operations that can be made to fail.
+enum class FaultOp { kAllocation, kOpen, kRead, kWrite, kFlush, kClose };
+constexpr int kFaultOps = 6;
+
+// From now on counts every operation, and makes the `nth` one (1 = the
+// next) of kind `op` fail with `error` (an allocation throws std::bad_alloc
+// whatever `error` says).
+void arm_fault(FaultOp op, int64_t nth, int error);
+
+// Stops counting. Returns whether the armed operation was reached.
+bool disarm_fault();
+
+// Operations of kind `op` counted since arm_fault.
+int64_t fault_operations(FaultOp op);
+
+// Called by each operation as it starts: returns 0, or the error code with
+// which this one must fail.
+int injected_fault(FaultOp op);
+
+// ---- Text streams
+
 // A buffered text stream open for writing. Its buffer has a fixed size and is
 // written out when full; only an explicit flush, closing, or the process end
-// writes out a part of it.
+// writes out a part of it. Once a write-out fails the writer is failed for
+// good: it drops whatever it is given, and `error` tells the first reason.
 struct TextWriter {
-  std::FILE *file = nullptr;
+  RawFile file;
   std::unique_ptr<char[]> buffer;
   size_t used = 0;
+  bool failed = false;
+  int error = 0;
   TextWriter *prev_open = nullptr;  // every open writer is on one list, so
   TextWriter *next_open = nullptr;  // that the process end can flush it
 };
@@ -27,9 +102,10 @@ struct TextWriter {
 constexpr size_t kWriterBufferSize = 64 * 1024;
 
 // Creates the file at `path`, or empties it (mode "w"). Returns nullptr when
-// it cannot be opened, a directory among them. Throws std::bad_alloc when the
-// buffer cannot be obtained, before the file is touched.
-TextWriter *open_writer(const std::string &path);
+// it cannot be opened, a directory among them, with `*error` set when given.
+// Throws std::bad_alloc when the buffer cannot be obtained, before the file
+// is touched.
+TextWriter *open_writer(const std::string &path, int *error = nullptr);
 
 // Writes `size` bytes; each line feed becomes CR LF.
 void writer_put(TextWriter &w, const char *text, size_t size);
@@ -37,11 +113,18 @@ void writer_put(TextWriter &w, const char *text, size_t size);
 // Writes a signed integer in decimal.
 void writer_put_int(TextWriter &w, int64_t value);
 
-// Writes out what the buffer holds and flushes the file.
-void writer_flush(TextWriter &w);
+// Writes out what the buffer holds. Returns false once the writer failed.
+bool writer_flush(TextWriter &w);
 
-// Flushes, closes and frees the writer; nullptr is ignored.
+// Writes out, closes and frees the writer. Returns true when every byte it
+// was given reached the system and the close succeeded; nullptr gives true.
+bool finish_writer(TextWriter *w);
+
+// finish_writer, its result dropped: for paths that already report.
 void close_writer(TextWriter *w);
+
+// The identity of the file a writer has open.
+bool writer_identity(const TextWriter &w, FileIdentity &id);
 
 struct WriterCloser {
   void operator()(TextWriter *w) const { close_writer(w); }
@@ -49,21 +132,23 @@ struct WriterCloser {
 
 // A text stream open for reading, line by line.
 struct TextReader {
-  std::FILE *file = nullptr;
+  RawFile file;
   std::vector<char> chunk;  // bytes read and not yet handed out
   size_t pos = 0;
   size_t end = 0;
   bool at_end = false;  // end of file, a 0x1A byte, or a read error met
   bool failed = false;  // a read error ended the stream
+  int error = 0;        // the system's reason when failed
   int64_t size_hint = 0;  // the file's size when known, else 0
   std::vector<char> line;  // a line that spans chunks is assembled here
 };
 
 // Opens `path` for reading. Returns nullptr when it cannot be opened or names
-// a directory.
-TextReader *open_reader(const std::string &path);
+// a directory, with `*error` set when given (EISDIR for a directory).
+TextReader *open_reader(const std::string &path, int *error = nullptr);
 
-// Closes and frees the reader; nullptr is ignored.
+// Closes and frees the reader; nullptr is ignored. Every byte wanted has
+// been read by then, so what closing reports does not matter.
 void close_reader(TextReader *r);
 
 struct ReaderCloser {
@@ -79,7 +164,7 @@ struct LineView {
 
 // Reads the next line of any length: up to its line feed, or the end of the
 // file for a last line without one. Returns false when no line is left; a
-// line cut off by a read error is not returned.
+// line cut off by a read error is not returned, and r.failed tells it.
 bool read_line(TextReader &r, LineView &line);
 
 // Asks the system to back a large block, not yet touched, with huge pages:
@@ -94,6 +179,19 @@ void reserve_large(std::vector<T> &v, size_t n) {
   if (n <= v.capacity()) return;
   v.reserve(n);
   advise_large(v.data(), v.capacity() * sizeof(T));
+}
+
+// reserve_large for room that is only a guess: returns false, the vector
+// unchanged, when the room cannot be obtained, so that the caller grows
+// from little instead.
+template <class T>
+bool try_reserve_large(std::vector<T> &v, size_t n) {
+  try {
+    reserve_large(v, n);
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
 }
 
 // A value that differs from process to process and cannot be known ahead
@@ -148,30 +246,6 @@ void run_parallel(int workers, size_t tasks, F &&f) {
             [](void *c, size_t i) { (*static_cast<std::remove_reference_t<F> *>(c))(i); },
             &f);
 }
-
-// ---- Input read in blocks
-
-// A file open for reading as bytes.
-struct InputFile {
-  intptr_t handle = -1;   // descriptor (or Windows HANDLE)
-  int64_t size = -1;      // bytes, when a regular file; else -1
-};
-
-// Opens `path` for reading. Returns false when it cannot be opened or names
-// a directory.
-bool open_input(const std::string &path, InputFile &file);
-
-// Reads up to `size` bytes at `offset` of a regular file, from any thread.
-// Returns the bytes read (0 at the end), or -1 on a read error; a read
-// interrupted by a signal is tried again.
-int64_t read_input_at(const InputFile &file, char *buffer, size_t size, int64_t offset);
-
-// Reads up to `size` bytes from where the last read ended (pipes and other
-// files that cannot be read at an offset). Same returns.
-int64_t read_input(const InputFile &file, char *buffer, size_t size);
-
-// Closes the file; a file never opened is ignored.
-void close_input(InputFile &file);
 
 // ---- Storage left uninitialized
 

@@ -1,8 +1,10 @@
 // Replaces the global allocator of the test program so that a test can make
-// one chosen allocation fail.
+// one chosen allocation fail: by its own count, or by the platform's fault
+// hook when a test has armed it.
 #include <cstdlib>
 #include <new>
 
+#include "platform.h"
 #include "test_support.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -17,6 +19,7 @@ void *operator new(size_t size) {
     throw std::bad_alloc();
   }
   if (allocations_until_failure > 0) --allocations_until_failure;
+  if (injected_fault(FaultOp::kAllocation) != 0) throw std::bad_alloc();
   if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }

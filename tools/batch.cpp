@@ -1,5 +1,6 @@
 // marvot-navigate batch: many starts on one flow table, loaded and ordered
 // once, each start run as a fresh call would run it.
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <new>
@@ -61,10 +62,12 @@ struct RowWriter {
   std::FILE *out = nullptr;
   char buffer[64 * 1024];
   size_t used = 0;
+  int error = 0;  // the reason of the first write that failed
 };
 
 void flush_rows(RowWriter &w) {
-  if (w.used > 0) std::fwrite(w.buffer, 1, w.used, w.out);
+  if (w.used > 0 && std::fwrite(w.buffer, 1, w.used, w.out) != w.used && w.error == 0)
+    w.error = errno != 0 ? errno : EIO;
   w.used = 0;
 }
 
@@ -218,7 +221,8 @@ int run_batch_command(const BatchOptions &options) {
   }
   if (loaded == LoadStatus::kReadFailed) {
     close_out();
-    return trouble(kCommand, "the flow table " + options.table + " could not be read in full");
+    return trouble(kCommand, "cannot read the flow table " + options.table + ": " +
+                                 system_error_text(stats.error));
   }
   for (int64_t line : stats.skipped_lines)
     std::fprintf(stderr, "marvot-navigate batch: %s line %lld skipped: fewer than four fields\n",
@@ -231,11 +235,13 @@ int run_batch_command(const BatchOptions &options) {
   std::fputs("start_id,com_id\n", out);
   std::vector<StartResult> results;
   results.reserve(options.starts.size());
-  run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
-  const bool written = std::ferror(out) == 0;
-  if (close_out() != 0 || !written) {
+  int reason = run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
+  errno = 0;
+  if (close_out() != 0 && reason == 0) reason = errno != 0 ? errno : EIO;
+  if (reason != 0) {
     return trouble(kCommand, "cannot write " +
-                                 (options.out.empty() ? std::string("to standard output") : options.out));
+                                 (options.out.empty() ? std::string("standard output") : options.out) +
+                                 ": " + system_error_text(reason));
   }
   print_summary(results);
   return 0;
@@ -259,8 +265,8 @@ LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &
   return status;
 }
 
-void run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
-               std::FILE *out, std::vector<StartResult> &results, bool show_progress_line) {
+int run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
+              std::FILE *out, std::vector<StartResult> &results, bool show_progress_line) {
   // No message file and no results file: each output reach is collected.
   std::vector<int64_t> collected;
   WalkState state;
@@ -281,6 +287,8 @@ void run_batch(const Network &net, const CheckFlags &checks, const std::vector<R
   }
   flush_rows(rows);
   show_progress(progress, starts.size(), starts.size(), true);
+  // The header went before the rows: a stream that failed there says EIO.
+  return rows.error != 0 ? rows.error : (std::ferror(out) != 0 ? EIO : 0);
 }
 
 int batch_command(int argc, char **argv) {

@@ -1,6 +1,7 @@
 // marvot-navigate check: loads a flow table and reports every fault in it
 // that leads the walks astray, with its reaches and its lines in the file.
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "toolkit.h"
@@ -171,7 +172,7 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
     return kCheckNoTable;
   }
   if (status == LoadStatus::kReadFailed) {
-    error = "the flow table " + path + " could not be read in full";
+    error = "cannot read the flow table " + path + ": " + system_error_text(load.error);
     return kCheckNoTable;
   }
   if (records.count == 0) {
@@ -231,9 +232,16 @@ int check_command(int argc, char **argv) {
     std::string error;
     const int status = check_flow_table(table, report, error);
     if (status == kCheckNoTable) return trouble(kCommand, error);
+    // Never the status of "faults found": a report that did not get out is
+    // trouble. A failed write leaves its reason in errno, which nothing
+    // that succeeds clears.
+    errno = 0;
     print_check_report(report, stdout, all_basins);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
-      return trouble(kCommand, "cannot write the report to standard output");
+    int reason = std::ferror(stdout) != 0 ? errno : 0;
+    if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
+    if (reason != 0 || std::ferror(stdout) != 0)
+      return trouble(kCommand, std::string("cannot write standard output: ") +
+                                   system_error_text(reason != 0 ? reason : EIO));
     return status;
   } catch (const std::bad_alloc &) {
     return trouble(kCommand, "out of memory");

@@ -71,7 +71,8 @@ int read_starts(const std::string &path, std::vector<ReachId> &starts, std::stri
 
 // Loads the flow table at `path` by the library's loading rules into a
 // network with both runs and the lookup of ids; `stats` gets the skipped
-// lines with their line numbers.
+// lines with their line numbers, and the system's reason when the table
+// cannot be opened or read in full.
 LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats);
 
 // What one start gave.
@@ -85,9 +86,10 @@ struct StartResult {
 // `checks`, and writes the rows "start,reach\n" to `out`, reach 0 left
 // out (the header is the caller's). One StartResult per start, in order.
 // With `show_progress`, a progress line goes to standard error once the
-// batch has run for a second.
-void run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
-               std::FILE *out, std::vector<StartResult> &results, bool show_progress);
+// batch has run for a second. Returns 0, or the system's error code of the
+// first write to `out` that failed.
+int run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
+              std::FILE *out, std::vector<StartResult> &results, bool show_progress);
 
 // ---- Check
 

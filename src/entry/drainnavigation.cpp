@@ -1,5 +1,6 @@
-// The exported function: the one place where storage failure, and in fuzz
-// builds the process end, are caught and turned into a return value.
+// The exported function: the one place where storage failure, a stage that
+// cannot go on, and in fuzz builds the process end, are caught and turned
+// into a return value.
 #include <new>
 
 #include "entry.h"
@@ -13,12 +14,15 @@ extern "C" MARVOT_API int32_t MARVOT_CALL drainnavigation(const char *request) {
     return run_request(state, request);
   } catch (const std::bad_alloc &) {
     // Report into the message file when it is open, and write nothing after.
-    if (state.message_file) {
-      log_message(state, Message::kOutOfMemory);
-      state.message_file.reset();
-    }
+    log_message(state, Message::kOutOfMemory);
+    state.message_file.reset();
     state.results_file.reset();
     return kCallOutOfMemory;
+  } catch (const CallStopped &stop) {
+    // The stage that stopped has logged why.
+    state.message_file.reset();
+    state.results_file.reset();
+    return stop.status;
 #if defined(MARVOT_END_PROCESS_UNWINDS)
   } catch (const ProcessEnd &end) {
     state.message_file.reset();

@@ -4,20 +4,48 @@
 #include "navigation.h"
 #include "output.h"
 
+namespace {
+
+// True when two of the call's files are one: the flow table and an output,
+// or the two outputs. Only files that exist can be compared, so this runs
+// before anything is created; a path not there yet names no file of the
+// others.
+bool names_one_file_twice(const std::string &flow, const std::string &messages,
+                          const std::string &results) {
+  FileIdentity f, m, r;
+  const bool has_f = file_identity(flow, f);
+  const bool has_m = file_identity(messages, m);
+  const bool has_r = file_identity(results, r);
+  return (has_f && has_m && f == m) || (has_f && has_r && f == r) || (has_m && has_r && m == r);
+}
+
+// True when the results path names the message file just created: two
+// links to one file that did not exist before the call.
+bool results_is_message_file(const TextWriter &messages, const std::string &results) {
+  FileIdentity m, r;
+  return writer_identity(messages, m) && file_identity(results, r) && m == r;
+}
+
+}  // namespace
+
 int32_t run_request(RunState &state, std::string_view text) {
   Request request;
   if (!split_request(text, request)) return kCallBadRequest;
   ReachId start = decimal_to_int(request.reach.data(),
                                  request.reach.data() + request.reach.size());
   const std::string message = message_path(request);
+  const std::string prefix = data_prefix(request);
+  if (names_one_file_twice(prefix + "dflow.txt", message, prefix + "results.txt"))
+    return kCallSameFile;
   state.message_file.reset(open_writer(message));
   if (!state.message_file) return kCallNoMessageFile;
+  if (results_is_message_file(*state.message_file, prefix + "results.txt")) return kCallSameFile;
 
   state.checks = parse_checks(request.checks);
   log_message(state, Message::kEcho,
               {request.checks, start, request.cu, request.data_path, message,
                request.view_name});
-  state.data_prefix = data_prefix(request);
+  state.data_prefix = prefix;
   state.results_path = state.data_prefix + "results.txt";
   log_message(state, Message::kPaths, {state.data_prefix, state.results_path});
 
@@ -34,9 +62,7 @@ int32_t run_request(RunState &state, std::string_view text) {
   WalkOutput out;
   out.results = state.results_file.get();
   out.messages = state.message_file.get();
+  out.results_path = state.results_path;
   navigate(state.network, state.walk, walk_checks(state.checks), start, out);
-  log_message(state, Message::kNavigationCompleted);
-  state.message_file.reset();
-  state.results_file.reset();
-  return kCallDone;
+  return finish_files(state);
 }

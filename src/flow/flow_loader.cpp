@@ -159,13 +159,15 @@ class RecordSink {
 };
 
 // Fills buffer[0, size) from `offset` on: positioned reads of blocks by the
-// threads for a regular file, plain reads otherwise. Returns the bytes read
-// before the end of the file, or -1 when a read failed.
-int64_t read_window(const InputFile &file, char *buffer, size_t size, int64_t offset, int workers) {
-  if (file.size < 0) {
+// threads for a regular file (`regular`), plain reads otherwise. Returns the
+// bytes read before the end of the file, or -1 with `error` set when a read
+// failed. Only a read that gives 0 is the end: a short one is not.
+int64_t read_window(RawFile file, bool regular, char *buffer, size_t size, int64_t offset,
+                    int workers, int &error) {
+  if (!regular) {
     size_t got = 0;
     while (got < size) {
-      const int64_t n = read_input(file, buffer + got, size - got);
+      const int64_t n = raw_read_some(file, buffer + got, size - got, error);
       if (n < 0) return -1;
       if (n == 0) break;
       got += static_cast<size_t>(n);
@@ -174,13 +176,14 @@ int64_t read_window(const InputFile &file, char *buffer, size_t size, int64_t of
   }
   const size_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
   std::vector<int64_t> got(blocks, 0);
+  std::vector<int> errors(blocks, 0);
   run_parallel(workers, blocks, [&](size_t b) {
     const size_t start = b * kBlockBytes;
     const size_t want = std::min(kBlockBytes, size - start);
     size_t have = 0;
     while (have < want) {
-      const int64_t n = read_input_at(file, buffer + start + have, want - have,
-                                      offset + static_cast<int64_t>(start + have));
+      const int64_t n = raw_read_at(file, buffer + start + have, want - have,
+                                    offset + static_cast<int64_t>(start + have), errors[b]);
       if (n < 0) {
         got[b] = -1;
         return;
@@ -192,7 +195,10 @@ int64_t read_window(const InputFile &file, char *buffer, size_t size, int64_t of
   });
   int64_t total = 0;
   for (size_t b = 0; b < blocks; ++b) {
-    if (got[b] < 0) return -1;
+    if (got[b] < 0) {
+      error = errors[b];
+      return -1;
+    }
     total += got[b];
     if (static_cast<size_t>(got[b]) < std::min(kBlockBytes, size - b * kBlockBytes)) break;
   }
@@ -213,8 +219,8 @@ size_t find_end_mark(const char *text, size_t size, int workers) {
 }
 
 struct InputCloser {
-  InputFile &file;
-  ~InputCloser() { close_input(file); }
+  RawFile &file;
+  ~InputCloser() { raw_close(file); }
 };
 
 }  // namespace
@@ -230,52 +236,64 @@ void parse_flow_text(const char *text, size_t size, const LoadOptions &options,
 
 LoadStatus load_flow_records(const std::string &path, const LoadOptions &options,
                              FlowRecords &records, LoadStats &stats) {
-  InputFile file;
-  if (!open_input(path, file)) return LoadStatus::kNotOpened;
+  RawFile file;
+  if ((stats.error = raw_open_read(path, file)) != 0) return LoadStatus::kNotOpened;
   InputCloser closer{file};
+  // A folder opens on some systems but is no table; a size of 0 may be a
+  // pipe, read in order.
+  const int64_t size = raw_size(file);
+  if (size < 0) return LoadStatus::kNotOpened;
+  const bool regular = size > 0;
   const int workers = std::max(options.workers, 1);
   RecordSink sink(options, records, stats);
-  sink.reserve_hint(file.size);
+  sink.reserve_hint(size);
 
   // The window holds the carried start of a line cut by the last window,
   // then what this read brings. It grows only for a line longer than it.
   const size_t most = options.window_bytes > 0 ? options.window_bytes : kWindowBytes;
   size_t capacity = most;
-  if (file.size >= 0)
-    capacity = static_cast<size_t>(std::min<int64_t>(file.size + 4096, static_cast<int64_t>(most)));
-  std::unique_ptr<char[]> window = uninitialized_array<char>(capacity);
+  if (regular) capacity = static_cast<size_t>(std::min<int64_t>(size + 4096, static_cast<int64_t>(most)));
+  std::unique_ptr<char[]> window;
+  try {
+    window = uninitialized_array<char>(capacity);
+  } catch (const std::bad_alloc &) {
+    // Room for a large window is a wish: a small one reads the same file.
+    capacity = std::min<size_t>(capacity, size_t{1} << 20);
+    window = uninitialized_array<char>(capacity);
+  }
   size_t carried = 0;
   int64_t offset = 0;
   for (;;) {
     const auto read_begin = std::chrono::steady_clock::now();
-    const int64_t got = read_window(file, window.get() + carried, capacity - carried, offset, workers);
+    const int64_t got =
+        read_window(file, regular, window.get() + carried, capacity - carried, offset, workers, stats.error);
     stats.read_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - read_begin).count();
     if (got < 0) return LoadStatus::kReadFailed;
     offset += got;
-    size_t size = carried + static_cast<size_t>(got);
+    size_t held = carried + static_cast<size_t>(got);
     bool at_end = static_cast<size_t>(got) < capacity - carried;
     const size_t mark = find_end_mark(window.get() + carried, static_cast<size_t>(got), workers);
     if (mark < static_cast<size_t>(got)) {
-      size = carried + mark;
+      held = carried + mark;
       at_end = true;
     }
     if (at_end) {
-      sink.parse(window.get(), size, workers);
+      sink.parse(window.get(), held, workers);
       break;
     }
     // Whole lines now; the cut line waits for the next window.
     const char *text = window.get();
-    size_t whole = size;
+    size_t whole = held;
     while (whole > 0 && text[whole - 1] != '\n') --whole;
     if (whole == 0) {
       // One line fills the window: make room for the rest of it.
-      grow_column(window, static_cast<int64_t>(size), static_cast<int64_t>(capacity * 2));
+      grow_column(window, static_cast<int64_t>(held), static_cast<int64_t>(capacity * 2));
       capacity *= 2;
-      carried = size;
+      carried = held;
       continue;
     }
     sink.parse(text, whole, workers);
-    carried = size - whole;
+    carried = held - whole;
     std::memmove(window.get(), window.get() + whole, carried);
   }
   sink.finish();

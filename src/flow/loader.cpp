@@ -1,5 +1,9 @@
 // The load stage: reading dflow.txt into the call's network, with the log
 // lines of the message catalogue.
+#include <cerrno>
+#include <new>
+
+#include "entry.h"
 #include "flow.h"
 #include "output.h"
 
@@ -8,6 +12,12 @@ namespace {
 [[noreturn]] void fail_load(RunState &state) {
   state.message_file.reset();
   end_process(1);
+}
+
+// No memory or no descriptor to open the table is the host's lack, not the
+// table's fault: the call returns instead of ending the process.
+bool is_lack_of_resources(int error) {
+  return error == ENOMEM || error == EMFILE || error == ENFILE;
 }
 
 }  // namespace
@@ -22,10 +32,20 @@ void Read_all(RunState &state) {
   FlowRecords records;
   LoadStats stats;
   const LoadStatus status = load_flow_records(path, options, records, stats);
-  if (status != LoadStatus::kLoaded) {
+  if (status == LoadStatus::kNotOpened && is_lack_of_resources(stats.error)) {
+    if (stats.error == ENOMEM) throw std::bad_alloc();
+    log_message(state, Message::kNoDescriptor, {path});
+    throw CallStopped{kCallOutOfMemory};
+  }
+  if (status == LoadStatus::kNotOpened) {
     log_message(state, Message::kFlowNotOpened, {path});
     log_message(state, Message::kFlowNotOpenedEnd);
     fail_load(state);
+  }
+  // A read error is not the end of the file: no walk runs on part of a table.
+  if (status == LoadStatus::kReadFailed) {
+    log_message(state, Message::kInputIncomplete, {path});
+    throw CallStopped{kCallIncomplete};
   }
   if (stats.skipped > 0) log_message(state, Message::kSkippedLines, {stats.skipped});
   if (records.count == 0) {

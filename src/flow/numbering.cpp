@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kChunk = size_t{1} << 16;  // links a task numbers
 constexpr int kAhead = 16;                  // probes started ahead of their use
+constexpr int64_t kCountEvery = 256;        // new ids a thread adds before it counts them
 
 // A vacant slot holds this key. An id equal to it is kept apart.
 constexpr int64_t kVacantKey = INT64_MIN;
@@ -75,27 +76,31 @@ inline void lower_to(Atomic &&at, uint32_t position) {
   }
 }
 
-// Inserts `key` first seen at `position`; returns true when it was new.
-inline bool insert(IdTable &t, size_t s, int64_t key, uint32_t position) {
+enum class Inserted { kKnown, kNew, kFull };
+
+// Inserts `key` first seen at `position`. A table with no vacant slot left
+// says so rather than probe for ever: it is then built again, larger.
+inline Inserted insert(IdTable &t, size_t s, int64_t key, uint32_t position) {
   if (key == kVacantKey) {
     lower_to(t.vacant_key_first, position);
-    return false;
+    return Inserted::kKnown;
   }
-  for (;;) {
+  for (size_t probes = 0; probes < t.size; ++probes) {
     std::atomic_ref<int64_t> slot(t.keys[s]);
     int64_t seen = slot.load(std::memory_order_relaxed);
     if (seen == kVacantKey) {
       if (slot.compare_exchange_strong(seen, key, std::memory_order_relaxed)) {
         lower_to(std::atomic_ref<uint32_t>(t.first[s]), position);
-        return true;
+        return Inserted::kNew;
       }
     }
     if (seen == key) {
       lower_to(std::atomic_ref<uint32_t>(t.first[s]), position);
-      return false;
+      return Inserted::kKnown;
     }
     if (++s == t.size) s = 0;
   }
+  return Inserted::kFull;
 }
 
 inline size_t find(const IdTable &t, int64_t key) {
@@ -154,7 +159,19 @@ bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
         zero = true;
         continue;
       }
-      if (insert(t, s, key, static_cast<uint32_t>(2 * lo + j))) ++added;
+      const Inserted result = insert(t, s, key, static_cast<uint32_t>(2 * lo + j));
+      if (result == Inserted::kNew && ++added == kCountEvery) {
+        // Past seven eighths full, probes grow long: all stop, and the
+        // table is built again with more room.
+        if (t.held.fetch_add(added, std::memory_order_relaxed) + added > static_cast<int64_t>(most))
+          t.full.store(true, std::memory_order_relaxed);
+        added = 0;
+        if (t.full.load(std::memory_order_relaxed)) return;
+      }
+      if (result == Inserted::kFull) {
+        t.full.store(true, std::memory_order_relaxed);
+        return;
+      }
     }
     if (zero) t.names_zero.store(true, std::memory_order_relaxed);
     if (t.held.fetch_add(added, std::memory_order_relaxed) + added > static_cast<int64_t>(most))

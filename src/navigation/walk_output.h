@@ -2,6 +2,7 @@
 #ifndef MARVOT_SRC_NAVIGATION_WALK_OUTPUT_H_
 #define MARVOT_SRC_NAVIGATION_WALK_OUTPUT_H_
 
+#include "entry.h"
 #include "navigation.h"
 #include "output.h"
 
@@ -9,12 +10,18 @@ inline int64_t label_of(const Network &net, const WalkState &state, Reach r) {
   return r == net.slots ? state.extra_id : net.ids[r];
 }
 
-// Appends the reach to the results; reach 0 is never written.
+// Appends the reach to the results; reach 0 is never written. A walk that
+// went on past a failed results file would output into a file that has
+// lost lines.
 inline void output_reach(WalkOutput &out, int64_t id) {
   if (id == 0) return;
   if (out.results != nullptr) {
     writer_put_int(*out.results, id);
     writer_put(*out.results, "\n", 1);
+    if (out.results->failed) {
+      if (out.messages != nullptr) write_message(*out.messages, Message::kOutputIncomplete, {out.results_path});
+      throw CallStopped{kCallIncomplete};
+    }
   } else if (out.collected != nullptr) {
     out.collected->push_back(id);
   }

@@ -31,11 +31,14 @@ constexpr CatalogueLine kCatalogue[] = {
     {"NAVIGATION ERROR\n", false},
     {"Navigation completed\n", true},
     {"Out of memory\n", true},
+    {"No file descriptor is free to open %s\n", true},
+    {"The output file %s could not be written in full\n", true},
+    {"The input file %s could not be read in full\n", true},
 };
 
 // A line added to Message must be added here too, at the same place: the
-// catalogue is indexed by the enum. The last enumerator stands for the count.
-static_assert(std::size(kCatalogue) == static_cast<size_t>(Message::kOutOfMemory) + 1,
+// catalogue is indexed by the enum.
+static_assert(std::size(kCatalogue) == static_cast<size_t>(Message::kMessageCount),
               "the message catalogue and enum Message differ in length");
 
 }  // namespace
@@ -59,5 +62,5 @@ void write_message(TextWriter &w, Message id, std::initializer_list<MessageArg> 
 }
 
 void log_message(RunState &state, Message id, std::initializer_list<MessageArg> args) {
-  if (state.message_file) write_message(*state.message_file, id, args);
+  if (state.message_file && !state.message_file->failed) write_message(*state.message_file, id, args);
 }

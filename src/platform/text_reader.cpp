@@ -1,44 +1,28 @@
 // Text-mode input read line by line: CR LF reads as a line feed, any other
 // CR is kept, and a 0x1A byte ends the file where it stands.
+#include <cerrno>
 #include <cstring>
 
 #include "platform.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace {
 
 constexpr size_t kChunkSize = 1 << 20;
 
-// The size of an open file, or -1 for a directory (which on Windows cannot
-// be opened at all); 0 when unknown.
-int64_t file_size(std::FILE *file) {
-#if defined(_WIN32)
-  return _filelengthi64(_fileno(file));
-#else
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0) return 0;
-  if (S_ISDIR(info.st_mode)) return -1;
-  return S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
-#endif
-}
-
 // Reads the next chunk; at the end, on a 0x1A byte or on an error the stream
 // is at its end.
 void refill(TextReader &r) {
-  size_t n = std::fread(r.chunk.data(), 1, kChunkSize, r.file);
-  if (n < kChunkSize) {
+  int error = 0;
+  const int64_t got = raw_read_some(r.file, r.chunk.data(), kChunkSize, error);
+  size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+  if (got <= 0) {
     r.at_end = true;
-    r.failed = std::ferror(r.file) != 0;
+    r.failed = got < 0;
+    r.error = error;
   }
   if (const void *eof = std::memchr(r.chunk.data(), 0x1A, n)) {
     n = static_cast<size_t>(static_cast<const char *>(eof) - r.chunk.data());
     r.at_end = true;
-    r.failed = false;
   }
   r.pos = 0;
   r.end = n;
@@ -50,22 +34,24 @@ void drop_cr(LineView &line) {
 
 }  // namespace
 
-TextReader *open_reader(const std::string &path) {
+TextReader *open_reader(const std::string &path, int *error) {
   auto r = std::make_unique<TextReader>();
   r->chunk.resize(kChunkSize);
-  r->file = std::fopen(path.c_str(), "rb");
-  if (r->file == nullptr) return nullptr;
-  r->size_hint = file_size(r->file);
-  if (r->size_hint < 0) {
-    std::fclose(r->file);
-    return nullptr;
+  int e = raw_open_read(path, r->file);
+  if (e == 0) {
+    r->size_hint = raw_size(r->file);
+    if (r->size_hint < 0) {
+      raw_close(r->file);
+      e = EISDIR;
+    }
   }
-  return r.release();
+  if (error != nullptr) *error = e;
+  return e == 0 ? r.release() : nullptr;
 }
 
 void close_reader(TextReader *r) {
   if (r == nullptr) return;
-  std::fclose(r->file);
+  raw_close(r->file);
   delete r;
 }
 

@@ -1,5 +1,7 @@
 // Buffered text-mode output: a line feed becomes CR LF on disk, the buffer is
-// of fixed size, and every open writer is listed for the process end.
+// of fixed size, and every open writer is listed for the process end. The
+// first write-out that fails makes the writer failed for good, so that a
+// file is either whole or known not to be.
 #include <cstring>
 #include <new>
 
@@ -9,11 +11,16 @@ namespace {
 
 TextWriter *open_writers = nullptr;  // the list end_process walks
 
+void fail(TextWriter &w, int error) {
+  if (!w.failed) w.error = error;
+  w.failed = true;
+}
+
 void write_out(TextWriter &w) {
-  if (w.used > 0) {
-    std::fwrite(w.buffer.get(), 1, w.used, w.file);
-    w.used = 0;
+  if (w.used > 0 && !w.failed) {
+    if (const int e = raw_write_all(w.file, w.buffer.get(), w.used)) fail(w, e);
   }
+  w.used = 0;
 }
 
 // Copies bytes with no line feed among them.
@@ -31,14 +38,13 @@ void put_plain(TextWriter &w, const char *text, size_t size) {
 
 }  // namespace
 
-TextWriter *open_writer(const std::string &path) {
+TextWriter *open_writer(const std::string &path, int *error) {
   auto w = std::make_unique<TextWriter>();
   w->buffer.reset(new char[kWriterBufferSize]);
-  // Binary mode: the line end translation is ours on every system.
-  w->file = std::fopen(path.c_str(), "wb");
-  if (w->file == nullptr) return nullptr;
-  // Our buffer is the stream's buffer: stdio writes straight through.
-  std::setvbuf(w->file, nullptr, _IONBF, 0);
+  // Bytes go out as they are: the line end translation is ours on every system.
+  const int e = raw_open_write(path, w->file);
+  if (error != nullptr) *error = e;
+  if (e != 0) return nullptr;
   w->next_open = open_writers;
   if (open_writers != nullptr) open_writers->prev_open = w.get();
   open_writers = w.get();
@@ -73,20 +79,27 @@ void writer_put_int(TextWriter &w, int64_t value) {
   put_plain(w, p, static_cast<size_t>(digits + sizeof digits - p));
 }
 
-void writer_flush(TextWriter &w) {
+bool writer_flush(TextWriter &w) {
+  if (!w.failed) {
+    if (const int e = injected_fault(FaultOp::kFlush)) fail(w, e);
+  }
   write_out(w);
-  std::fflush(w.file);
+  return !w.failed;
 }
 
-void close_writer(TextWriter *w) {
-  if (w == nullptr) return;
+bool finish_writer(TextWriter *w) {
+  if (w == nullptr) return true;
   write_out(*w);
-  std::fclose(w->file);
+  if (const int e = raw_close(w->file)) fail(*w, e);
+  const bool whole = !w->failed;
   if (w->prev_open != nullptr) w->prev_open->next_open = w->next_open;
   else open_writers = w->next_open;
   if (w->next_open != nullptr) w->next_open->prev_open = w->prev_open;
   delete w;
+  return whole;
 }
+
+void close_writer(TextWriter *w) { finish_writer(w); }
 
 void flush_open_writers() {
   for (TextWriter *w = open_writers; w != nullptr; w = w->next_open) writer_flush(*w);
