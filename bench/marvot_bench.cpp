@@ -1,12 +1,16 @@
 // marvot-bench: each stage of a call on generated tables of 100k to 10M
 // links, then the whole call through drainnavigation.
 //
-// Stages, each for every table size:
-//   load     read_flow_records on the file (the page cache warm)
-//   sort     sort_flow_table for one key order and for both, run index built
-//   N01..N04 one walk on a table sorted both ways: N01 and N04 from the
-//            largest basin's farthest headwater, N02 and N03 from its outlet
-//   call     drainnavigation with N03 from the outlet: load, sort, walk and
+// Stages, each for every table size, with the threads of MARVOT_THREADS:
+//   load     load_flow_records on the file (the page cache warm): read and
+//            parse
+//   build    build_network from the loaded records: the runs upstream (what
+//            N03 needs), and both ways with the lookup of ids (what batch
+//            and programs build)
+//   N01..N04 one navigation on a network built both ways: N01 and N04 from
+//            the largest basin's farthest headwater, N02 and N03 from its
+//            outlet
+//   call     drainnavigation with N03 from the outlet: load, build, walk and
 //            both files
 // and the N03 call on a table where every reach braids, which the walk
 // budget ends.
@@ -36,6 +40,7 @@
 #include "flow.h"
 #include "marvot_navigate.h"
 #include "navigation.h"
+#include "network.h"
 #include "platform.h"
 #include "run_state.h"
 
@@ -47,15 +52,15 @@ struct Settings {
   bool smoke = false;
 };
 
-// One generated table, loaded and sorted once for the stages that start
-// from a loaded table.
+// One generated table, loaded and built once for the stages that start
+// from loaded records or a network.
 struct SizeFixture {
   BenchTable table;
-  BenchTable braided;               // every reach braids; same size, up to 3M
+  BenchTable braided;  // every reach braids; same size, up to 3M
   bool has_braided = false;
-  std::vector<FlowRecord> records;  // load order
-  RunState walk_state;              // flow sorted both ways
-  std::vector<ReachId> collected;
+  FlowRecords records;  // load order
+  Network network;      // both ways, with the lookup
+  std::vector<int64_t> collected;
   bool ready = false;
 };
 
@@ -64,35 +69,49 @@ std::map<int64_t, std::unique_ptr<SizeFixture>> &fixtures() {
   return all;
 }
 
-bool load_records(const std::string &path, FlowTable &table, std::string &error) {
-  ReaderPtr reader(open_reader(path));
-  if (!reader) {
-    error = "cannot open " + path;
+bool load_records(const std::string &path, FlowRecords &records, std::string &error) {
+  LoadOptions options;
+  options.workers = worker_count();
+  LoadStats stats;
+  if (load_flow_records(path, options, records, stats) != LoadStatus::kLoaded) {
+    error = "cannot read " + path;
     return false;
   }
-  FlowLoad load;
-  read_flow_records(*reader, table, load);
-  if (load.skipped != 0) {
+  if (stats.skipped != 0) {
     error = path + ": lines skipped";
     return false;
   }
   return true;
 }
 
-// The fixture of `links` with its table loaded and sorted; null on failure,
-// with the reason given to the benchmark.
+void copy_records(const FlowRecords &from, FlowRecords &to) {
+  const size_t n = static_cast<size_t>(from.count);
+  to.count = from.count;
+  to.from_id = uninitialized_array<int64_t>(n);
+  to.to_id = uninitialized_array<int64_t>(n);
+  to.branch_level = uninitialized_array<int32_t>(n);
+  to.flow_code = uninitialized_array<int32_t>(n);
+  std::copy(&from.from_id[0], &from.from_id[0] + n, &to.from_id[0]);
+  std::copy(&from.to_id[0], &from.to_id[0] + n, &to.to_id[0]);
+  std::copy(&from.branch_level[0], &from.branch_level[0] + n, &to.branch_level[0]);
+  std::copy(&from.flow_code[0], &from.flow_code[0] + n, &to.flow_code[0]);
+}
+
+// The fixture of `links` with its records loaded and its network built;
+// null on failure, with the reason given to the benchmark.
 SizeFixture *ready_fixture(benchmark::State &state, int64_t links) {
   SizeFixture &f = *fixtures().at(links);
   if (!f.ready) {
-    FlowTable table;
     std::string error;
-    if (!load_records(f.table.flow_path, table, error)) {
+    if (!load_records(f.table.flow_path, f.records, error)) {
       state.SkipWithError(error.c_str());
       return nullptr;
     }
-    f.records = table.records;
-    sort_flow_table(table, true, true, false);
-    f.walk_state.flow = std::move(table);
+    FlowRecords copy;
+    copy_records(f.records, copy);
+    NetworkParts parts;
+    parts.index = true;
+    build_network(copy, 32, worker_count(), parts, f.network);
     f.ready = true;
   }
   return &f;
@@ -100,6 +119,7 @@ SizeFixture *ready_fixture(benchmark::State &state, int64_t links) {
 
 void count_links(benchmark::State &state, int64_t links) {
   state.counters["links"] = static_cast<double>(links);
+  state.counters["threads"] = static_cast<double>(worker_count());
   // Seconds per link: how the stage scales, side by side across sizes.
   state.counters["per_link"] = benchmark::Counter(
       static_cast<double>(links),
@@ -110,74 +130,69 @@ void bm_load(benchmark::State &state) {
   const int64_t links = state.range(0);
   const BenchTable &t = fixtures().at(links)->table;
   for (auto _ : state) {
-    FlowTable table;
+    FlowRecords records;
     std::string error;
-    if (!load_records(t.flow_path, table, error)) {
+    if (!load_records(t.flow_path, records, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    if (table.last_index + 1 != links) {
+    if (records.count != links) {
       state.SkipWithError("record count differs from the table's links");
       return;
     }
-    benchmark::DoNotOptimize(table.records.data());
+    benchmark::DoNotOptimize(records.from_id.get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * t.file_bytes);
   count_links(state, links);
 }
 
-void bm_sort(benchmark::State &state, bool by_from, bool by_to) {
+void bm_build(benchmark::State &state, bool both_ways) {
   const int64_t links = state.range(0);
   SizeFixture *f = ready_fixture(state, links);
   if (f == nullptr) return;
+  NetworkParts parts;
+  parts.down = both_ways;
+  parts.index = both_ways;
   for (auto _ : state) {
     state.PauseTiming();
-    FlowTable table;
-    table.records = f->records;
-    table.last_index = static_cast<int32_t>(links - 1);
+    FlowRecords copy;
+    copy_records(f->records, copy);
+    auto net = std::make_unique<Network>();
     state.ResumeTiming();
-    sort_flow_table(table, by_from, by_to, false);
-    benchmark::DoNotOptimize(table.by_to.records.data());
-    benchmark::DoNotOptimize(table.by_from.records.data());
+    build_network(copy, 32, worker_count(), parts, *net);
+    benchmark::DoNotOptimize(net->ids.get());
     state.PauseTiming();
-    table = FlowTable{};
+    net.reset();
     state.ResumeTiming();
   }
   count_links(state, links);
 }
 
-using Walk = void (*)(RunState &, ReachId);
-
-void bm_walk(benchmark::State &state, Walk walk, bool from_outlet) {
+void bm_walk(benchmark::State &state, WalkChecks checks, bool from_outlet) {
   const int64_t links = state.range(0);
   SizeFixture *f = ready_fixture(state, links);
   if (f == nullptr) return;
-  RunState &rs = f->walk_state;
   const ReachId start = from_outlet ? f->table.summary.outlet : f->table.summary.headwater;
   const std::string log_path = f->table.data_dir + "bench-walk.out";
+  WalkState walk;
   uint8_t errors = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    // What navigate gives each call: fresh lists and sets.
-    rs.visited = create_id_list();
-    rs.pending = create_id_list();
-    rs.stood = IdList{};
-    rs.divergences = IdList{};
-    rs.navigation_errors = 0;
     f->collected.clear();
-    rs.collected = &f->collected;
-    rs.message_file.reset(open_writer(log_path));
-    if (!rs.message_file) {
+    std::unique_ptr<TextWriter, WriterCloser> log(open_writer(log_path));
+    if (!log) {
       state.SkipWithError(("cannot create " + log_path).c_str());
       return;
     }
+    WalkOutput out;
+    out.collected = &f->collected;
+    out.messages = log.get();
     state.ResumeTiming();
-    walk(rs, start);
-    errors |= rs.navigation_errors;
+    navigate(f->network, walk, checks, start, out);
+    errors |= out.navigation_errors;
   }
-  rs.message_file.reset();
   // On a table without cycles N03 from the outlet outputs its whole basin.
-  if (walk == walk_upstream_tributaries && errors == 0 &&
+  if (checks.n03 && errors == 0 &&
       static_cast<int64_t>(f->collected.size()) != f->table.summary.outlet_upstream) {
     state.SkipWithError("N03 did not output the outlet's whole basin");
     return;
@@ -322,17 +337,16 @@ int main(int argc, char **argv) {
 
   const Settings &s = settings;
   shape(benchmark::RegisterBenchmark("load", bm_load), s);
-  shape(benchmark::RegisterBenchmark("sort_by_to", bm_sort, false, true), s);
-  shape(benchmark::RegisterBenchmark("sort_by_from", bm_sort, true, false), s);
-  shape(benchmark::RegisterBenchmark("sort_both", bm_sort, true, true), s);
+  shape(benchmark::RegisterBenchmark("build_upstream", bm_build, false), s);
+  shape(benchmark::RegisterBenchmark("build_both_ways", bm_build, true), s);
   shape(benchmark::RegisterBenchmark("N01_from_headwater", bm_walk,
-                                     walk_downstream_main, false), s);
+                                     WalkChecks{true, false, false, false}, false), s);
   shape(benchmark::RegisterBenchmark("N02_from_outlet", bm_walk,
-                                     walk_upstream_main, true), s);
+                                     WalkChecks{false, true, false, false}, true), s);
   shape(benchmark::RegisterBenchmark("N03_from_outlet", bm_walk,
-                                     walk_upstream_tributaries, true), s);
+                                     WalkChecks{false, false, true, false}, true), s);
   shape(benchmark::RegisterBenchmark("N04_from_headwater", bm_walk,
-                                     walk_downstream_divergences, false), s);
+                                     WalkChecks{false, false, false, true}, false), s);
   shape(benchmark::RegisterBenchmark("call_N03_from_outlet", bm_call, false), s);
   shape(benchmark::RegisterBenchmark("call_N03_braided_everywhere", bm_call, true), s,
         kLargestBraided);

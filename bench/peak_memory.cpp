@@ -1,6 +1,6 @@
 // marvot-bench-memory: the peak resident memory of a process that makes one
 // whole N03 call from the largest basin's outlet, against the bytes of the
-// loaded records (20 per link). The table is generated, when missing, in a
+// records as the file states them (16 per link). The table is generated, when missing, in a
 // child process, so that this process holds nothing but the call.
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +41,14 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "marvot-bench-memory: drainnavigation returned %d\n", status);
     return 1;
   }
-  const double record_bytes = static_cast<double>(sizeof(FlowRecord)) *
-                              static_cast<double>(table.summary.links);
+  // The records as the file states them: four 32-bit fields a link.
+  constexpr int64_t kRecordBytes = 16;
+  const double record_bytes = static_cast<double>(kRecordBytes) * static_cast<double>(table.summary.links);
   const double ratio = static_cast<double>(peak_kib) * 1024.0 / record_bytes;
   std::printf("table              %s\n", table.flow_path.c_str());
   std::printf("links              %lld\n", static_cast<long long>(table.summary.links));
   std::printf("file bytes         %lld\n", static_cast<long long>(table.file_bytes));
-  std::printf("record bytes       %.0f (%zu per link)\n", record_bytes, sizeof(FlowRecord));
+  std::printf("record bytes       %.0f (%lld per link)\n", record_bytes, static_cast<long long>(kRecordBytes));
   std::printf("peak before call   %lld KiB\n", static_cast<long long>(before_kib));
   std::printf("peak (maxrss)      %lld KiB\n", static_cast<long long>(peak_kib));
   std::printf("peak / records     %.2f\n", ratio);

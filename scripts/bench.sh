@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, MARVOT_BENCHMARKS=ON) and runs them:
-#   marvot-bench             load, sort, each walk and the whole N03 call on
+#   marvot-bench             load, build, each walk and the whole N03 call on
 #                            generated tables of 100k, 1M and 3M links
-#   marvot-bench-memory      peak resident memory of one whole N03 call on
-#                            the 3M table, against the records' bytes (goal 3x)
 #   marvot-bench-stages      one whole N03 call on the 3M table in a fresh
-#                            process, stage by stage (load, sort, walk, close)
+#                            process, stage by stage (read, parse, number,
+#                            runs, walk, close), for 1, 2, 4 and all threads
+#   whole calls              marvot-navigate N03 from the outlet and N04 from
+#                            the main stem's headwater, median of 7 whole
+#                            processes, against the pandas + scipy script
+#                            (shared/peer) in the same run when Debian's
+#                            python3-pandas and python3-scipy are present
+#   marvot-bench-memory      peak resident memory of one whole N03 call on
+#                            the 3M table, against the records' bytes as the
+#                            file states them (16 a link; goal 3.5x)
 #   marvot-bench-call-loop   1,000 calls in one process, failing ones among
 #                            them: memory and open files stay flat
 #
-# usage: scripts/bench.sh [--smoke] [--with-10m] [marvot-bench options...]
+# usage: scripts/bench.sh [--smoke] [--with-10m] [--with-25m] [marvot-bench options...]
 #   --smoke     a short run for CI (100k links, tiny minimum time; no memory
 #               goal, since at that size the process itself outweighs the
 #               table): checks that every stage runs, measures nothing
-#   --with-10m  adds the 10M-link table (generated once, about 300 MB)
+#   --with-10m  adds the 10M-link table to marvot-bench (about 300 MB)
+#   --with-25m  adds the stages and whole calls on 25M links (about 700 MB)
 # Other arguments go to marvot-bench, e.g. --benchmark_filter=call.
 # Generated tables are kept in $MARVOT_BENCH_DATA (default build/bench/bench-data).
 #
@@ -22,10 +30,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 smoke=0
+with_25m=0
 bench_args=()
 for arg in "$@"; do
     case "$arg" in
         --smoke) smoke=1 ;;
+        --with-25m) with_25m=1 ;;
         *) bench_args+=("$arg") ;;
     esac
 done
@@ -52,14 +62,30 @@ if [ "$smoke" -eq 1 ]; then
     echo "== 1,000 calls in one process"
     "$bin/marvot-bench-call-loop" --links 5k --calls 1000 --data-dir "$data" || status=1
 else
+    # The peer script's libraries, for the ratio; a run without them says so.
+    . scripts/apt-install.sh
+    if ! have_package python3-pandas || ! have_package python3-scipy; then
+        apt_install bench python3-pandas python3-scipy || true
+    fi
     echo "== stage benchmarks"
     "$bin/marvot-bench" --data-dir="$data" \
         --benchmark_out="$build/bench-results.json" --benchmark_out_format=json \
         "${bench_args[@]}" || status=1
-    echo "== stages of one N03 call in a fresh process (3M links)"
-    "$bin/marvot-bench-stages" --links 3M --data-dir "$data" || status=1
-    echo "== peak memory of one N03 call (3M links, goal 3x the records)"
-    "$bin/marvot-bench-memory" --links 3M --data-dir "$data" --goal 3 || status=1
+    sizes=(3M)
+    [ "$with_25m" -eq 1 ] && sizes+=(25M)
+    for links in "${sizes[@]}"; do
+        for threads in 1 2 4 all; do
+            echo "== stages of one N03 call in a fresh process ($links links, $threads threads)"
+            if [ "$threads" = all ]; then
+                "$bin/marvot-bench-stages" --links "$links" --data-dir "$data" || status=1
+            else
+                MARVOT_THREADS=$threads "$bin/marvot-bench-stages" --links "$links" --data-dir "$data" || status=1
+            fi
+        done
+        bash scripts/bench-calls.sh "$build" "$data" "$links" || status=1
+    done
+    echo "== peak memory of one N03 call (3M links, goal 3.5x the records' 16 bytes a link)"
+    "$bin/marvot-bench-memory" --links 3M --data-dir "$data" --goal 3.5 || status=1
     echo "== 1,000 calls in one process"
     "$bin/marvot-bench-call-loop" --links 20k --calls 1000 --data-dir "$data" || status=1
 fi
