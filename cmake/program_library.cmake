@@ -27,3 +27,22 @@ else()
   set_property(TARGET marvot APPEND PROPERTY LINK_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/src/api/exports.map)
 endif()
+
+# Installed with the other libraries and found by the same CMake package
+# (MarvotNavigate::marvot); the Python package goes into the prefix's
+# dist-packages with the library beside it, where it looks first.
+install(TARGETS marvot EXPORT MarvotNavigateTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/marvot.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  install(FILES src/api/marvot.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+else()
+  set(MARVOT_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Where cmake --install puts the Python package, under the prefix")
+  install(DIRECTORY python/marvot DESTINATION ${MARVOT_PYTHON_DIR}
+    FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+  install(FILES $<TARGET_FILE:marvot> DESTINATION ${MARVOT_PYTHON_DIR}/marvot
+    RENAME libmarvot.so)
+endif()

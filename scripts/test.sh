@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 bash scripts/install-deps.sh
+# numpy, pandas and pytest for the Python package (its tests are CTest entries).
+bash scripts/install-python-deps.sh
 
 echo "== g++ build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
