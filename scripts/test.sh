@@ -22,6 +22,9 @@ ctest --test-dir build/clang -j"$jobs" --output-on-failure
 echo "== ASan + UBSan build and tests"
 bash scripts/sanitize.sh
 
+echo "== ThreadSanitizer: threads navigating one network"
+bash scripts/tsan.sh
+
 echo "== valgrind memcheck on the end-to-end requests"
 bash scripts/valgrind.sh
 
