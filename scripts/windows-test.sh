@@ -116,7 +116,7 @@ if bash "$repo/scripts/package-windows.sh" "$root" --no-build > "$root/wine/pack
     zip_file=$root/dist/$name.zip
     build=$root/win32
     [ "$arch" = x64 ] && build=$root/win64
-    listing=$(unzip -Z1 "$zip_file" 2>/dev/null | sort | tr '\n' ' ')
+    listing=$(unzip -Z1 "$zip_file" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
     want="$name/ $name/MarvotNavigate.def $name/MarvotNavigate.dll $name/MarvotNavigate.lib $name/README.md $name/WINDOWS.md $name/marvot-navigate.exe $name/marvot.def $name/marvot.dll $name/marvot.h $name/marvot.lib $name/marvot_navigate.h "
     if [ "$listing" = "$want" ] \
         && unzip -p "$zip_file" "$name/MarvotNavigate.dll" | cmp -s - "$build/MarvotNavigate.dll"; then
