@@ -117,3 +117,11 @@ if(EXISTS ${MARVOT_GTEST_SOURCE_DIR}/src/gtest-all.cc)
   target_link_libraries(marvot-platform-tests PRIVATE marvot_core marvot_windows_gtest)
   target_link_options(marvot-platform-tests PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
 endif()
+
+# marvot.dll, the library for programs: its version resource, and a C
+# program linked against it through marvot.h, run under wine.
+marvot_version_resource(marvot marvot.dll VFT_DLL
+  "marvot: river network navigation for programs")
+add_executable(marvot-program-host tests/api/program_host.c)
+target_link_libraries(marvot-program-host PRIVATE marvot marvot_warnings)
+target_link_options(marvot-program-host PRIVATE -static-libgcc)

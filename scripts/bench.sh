@@ -15,6 +15,11 @@
 #                            file states them (16 a link; goal 3.5x)
 #   marvot-bench-call-loop   1,000 calls in one process, failing ones among
 #                            them: memory and open files stay flat
+#   marvot-bench-api         the program interface: open against a call's
+#                            load stages, one N03 against its walk stage,
+#                            8 threads against 1; then 10,000 random N03
+#                            starts through Python's net.batch against the
+#                            batch command (bench/python_batch.py)
 #
 # usage: scripts/bench.sh [--smoke] [--with-10m] [--with-25m] [marvot-bench options...]
 #   --smoke     a short run for CI (100k links, tiny minimum time; no memory
@@ -47,10 +52,27 @@ data=${MARVOT_BENCH_DATA:-$build/bench-data}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target marvot-gen-network marvot-bench \
-    marvot-bench-memory marvot-bench-stages marvot-bench-call-loop
+    marvot-bench-memory marvot-bench-stages marvot-bench-call-loop \
+    marvot-bench-api marvot-navigate marvot
 mkdir -p "$data"
 bin=$build/bench
 status=0
+
+# api_bench LINKS STARTS: the program interface, and Python's batch against
+# the batch command on the same random starts (when numpy is there).
+api_bench() {
+    echo "== the program interface ($1 links)"
+    "$bin/marvot-bench-api" --links "$1" --starts "$2" --data-dir "$data" || { status=1; return; }
+    local links table
+    links=$(numfmt --from=si "${1^^}")
+    table=$(ls -d "$data"/links-"$links"-seed-1-v*/ 2>/dev/null | tail -n 1)
+    if /usr/bin/python3 -c "import numpy" 2>/dev/null && [ -n "$table" ]; then
+        MARVOT_LIBRARY=$build/libmarvot.so /usr/bin/python3 bench/python_batch.py \
+            "${table}dflow.txt" "$data/api-starts.txt" "$build/marvot-navigate" || status=1
+    else
+        echo "batch from Python: skipped (no numpy in /usr/bin/python3, or no table found)"
+    fi
+}
 
 if [ "$smoke" -eq 1 ]; then
     echo "== benchmark smoke run (100k links)"
@@ -61,6 +83,7 @@ if [ "$smoke" -eq 1 ]; then
     "$bin/marvot-bench-memory" --links 100k --data-dir "$data" || status=1
     echo "== 1,000 calls in one process"
     "$bin/marvot-bench-call-loop" --links 5k --calls 1000 --data-dir "$data" || status=1
+    api_bench 100k 200
 else
     # The peer script's libraries, for the ratio; a run without them says so.
     . scripts/apt-install.sh
@@ -88,5 +111,6 @@ else
     "$bin/marvot-bench-memory" --links 3M --data-dir "$data" --goal 3.5 || status=1
     echo "== 1,000 calls in one process"
     "$bin/marvot-bench-call-loop" --links 20k --calls 1000 --data-dir "$data" || status=1
+    api_bench 3M 10000
 fi
 exit "$status"

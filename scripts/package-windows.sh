@@ -2,7 +2,8 @@
 # Packs the Windows downloads: one zip per architecture, each holding
 # MarvotNavigate.dll, its import library MarvotNavigate.lib, the
 # module-definition file MarvotNavigate.def (for MSVC's lib), marvot-navigate.exe,
-# the host header marvot_navigate.h, README.md and the Windows guide (WINDOWS.md).
+# the host header marvot_navigate.h, README.md and the Windows guide (WINDOWS.md),
+# and the library for programs: marvot.dll, marvot.lib, marvot.def, marvot.h.
 #
 # usage: scripts/package-windows.sh [BUILD_ROOT] [--no-build]
 # Writes BUILD_ROOT/dist/MarvotNavigate-VERSION-windows-{x86,x64}.zip, the
@@ -39,6 +40,8 @@ for target in x86:win32 x64:win64; do
   mkdir -p "$stage"
   cp "$from/MarvotNavigate.dll" "$from/MarvotNavigate.lib" "$from/marvot-navigate.exe" "$stage/"
   cp "$repo/include/marvot_navigate.h" "$repo/README.md" "$stage/"
+  # The library for programs: marvot.dll, its import library and .def, marvot.h.
+  cp "$from/marvot.dll" "$from/marvot.lib" "$repo/src/api/marvot.def" "$repo/include/marvot.h" "$stage/"
   cp "$repo/docs/windows.md" "$stage/WINDOWS.md"
   # For MSVC's lib /def: the names that hosts of this bitness ask for.
   def=$repo/src/entry/MarvotNavigate.def

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 bash scripts/install-deps.sh
+# numpy, pandas and pytest for the Python package (its tests are CTest entries).
+bash scripts/install-python-deps.sh
 
 echo "== g++ build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -19,6 +21,9 @@ ctest --test-dir build/clang -j"$jobs" --output-on-failure
 
 echo "== ASan + UBSan build and tests"
 bash scripts/sanitize.sh
+
+echo "== ThreadSanitizer: threads navigating one network"
+bash scripts/tsan.sh
 
 echo "== valgrind memcheck on the end-to-end requests"
 bash scripts/valgrind.sh

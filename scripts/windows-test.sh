@@ -97,7 +97,7 @@ version=$(sed -n 's/^#define MARVOT_NAVIGATE_VERSION_\(MAJOR\|MINOR\|PATCH\) \([
 # The version resources: FileVersion, ProductVersion and ProductName in the
 # DLLs and the program (UTF-16 strings in the resource section).
 for build in "$root/win32" "$root/win64"; do
-  for binary in MarvotNavigate.dll marvot-navigate.exe; do
+  for binary in MarvotNavigate.dll marvot.dll marvot-navigate.exe; do
     texts=$(strings -el "$build/$binary" | tr '\n' ' ')
     case "$texts" in
       *"FileVersion $version "*"ProductName MarvotNavigate ProductVersion $version "*)
@@ -116,8 +116,8 @@ if bash "$repo/scripts/package-windows.sh" "$root" --no-build > "$root/wine/pack
     zip_file=$root/dist/$name.zip
     build=$root/win32
     [ "$arch" = x64 ] && build=$root/win64
-    listing=$(unzip -Z1 "$zip_file" 2>/dev/null | sort | tr '\n' ' ')
-    want="$name/ $name/MarvotNavigate.def $name/MarvotNavigate.dll $name/MarvotNavigate.lib $name/README.md $name/WINDOWS.md $name/marvot-navigate.exe $name/marvot_navigate.h "
+    listing=$(unzip -Z1 "$zip_file" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
+    want="$name/ $name/MarvotNavigate.def $name/MarvotNavigate.dll $name/MarvotNavigate.lib $name/README.md $name/WINDOWS.md $name/marvot-navigate.exe $name/marvot.def $name/marvot.dll $name/marvot.h $name/marvot.lib $name/marvot_navigate.h "
     if [ "$listing" = "$want" ] \
         && unzip -p "$zip_file" "$name/MarvotNavigate.dll" | cmp -s - "$build/MarvotNavigate.dll"; then
       echo "ok   $arch package zip"

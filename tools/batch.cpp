@@ -13,6 +13,7 @@ namespace {
 const char kBatchUsage[] =
     "usage: marvot-navigate batch --table PATH --checks CODES\n"
     "                             (--starts PATH | --reach ID)... [--out PATH]\n"
+    "                             [--ids 32|64]\n"
     "       marvot-navigate batch --help\n"
     "\n"
     "Loads one flow table once and runs the walks from each start reach, as\n"
@@ -32,6 +33,9 @@ const char kBatchUsage[] =
     "                  are passed over\n"
     "  --reach ID      one start reach; may be repeated\n"
     "  --out PATH      where the rows go (standard output by default)\n"
+    "  --ids 32|64     the id width: 32 (the default) reads ids as a request\n"
+    "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
+    "                  14-digit ids come back as written (starts too)\n"
     "\n"
     "Starts come in the order given, --starts and --reach mixed; a start\n"
     "given twice runs twice. Each start runs as a fresh call: its rows are\n"
@@ -108,7 +112,8 @@ void print_summary(const std::vector<StartResult> &results) {
   int64_t with_errors = 0;
   for (const StartResult &r : results) {
     rows += r.reaches;
-    std::fprintf(stderr, "start %d: %lld %s", r.start, static_cast<long long>(r.reaches),
+    std::fprintf(stderr, "start %lld: %lld %s", static_cast<long long>(r.start),
+                 static_cast<long long>(r.reaches),
                  r.reaches == 1 ? "reach" : "reaches");
     if (r.navigation_errors != 0) {
       ++with_errors;
@@ -132,14 +137,24 @@ struct BatchOptions {
   std::string out;
   bool has_checks = false;
   bool has_starts = false;
-  std::vector<ReachId> starts;
+  int id_width = 32;
+  std::vector<int64_t> starts;
+};
+
+// A --starts file or a --reach value, read once the id width is known.
+struct StartSource {
+  bool is_file;
+  std::string value;
 };
 
 // Reads the arguments; the starts files are read here too, so that a bad
 // start stops the batch before the table is loaded. Returns -1 when the
 // batch should run, else the exit status.
 int read_arguments(int argc, char **argv, BatchOptions &options) {
-  static const char *const kOptions[] = {"--table", "--checks", "--out", "--starts", "--reach"};
+  static const char *const kOptions[] = {"--table", "--checks", "--out", "--starts", "--reach",
+                                         "--ids"};
+  std::vector<StartSource> sources;
+  bool has_ids = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -172,22 +187,14 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
       if (!options.out.empty()) return usage_error(kCommand, "--out given twice");
       if (value.empty()) return usage_error(kCommand, "--out needs a path");
       options.out = value;
-    } else if (name == "--starts") {
-      std::string error;
-      const int read = read_starts(value, options.starts, error);
-      if (read == kTrouble) return trouble(kCommand, error);
-      if (read != 0) return usage_error(kCommand, error);
-      options.has_starts = true;
-    } else if (name == "--reach") {
-      ReachId start = 0;
-      const StartLine kind = parse_start(value, start);
-      if (kind == StartLine::kOutOfRange)
-        return usage_error(kCommand, "--reach " + quoted(value) +
-                                         " is outside the 32-bit range of reach ids");
-      if (kind != StartLine::kReach)
-        return usage_error(kCommand, "--reach expects a reach id, found " + quoted(value));
-      options.starts.push_back(start);
-      options.has_starts = true;
+    } else if (name == "--starts" || name == "--reach") {
+      sources.push_back({name == "--starts", value});
+    } else if (name == "--ids") {
+      if (has_ids) return usage_error(kCommand, "--ids given twice");
+      if (value != "32" && value != "64")
+        return usage_error(kCommand, "--ids is 32 or 64, found " + quoted(value));
+      options.id_width = value == "64" ? 64 : 32;
+      has_ids = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return usage_error(kCommand, "unknown option " + arg);
     } else {
@@ -196,7 +203,26 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
   }
   if (options.table.empty()) return usage_error(kCommand, "--table is required");
   if (!options.has_checks) return usage_error(kCommand, "--checks is required");
-  if (!options.has_starts) return usage_error(kCommand, "give --starts PATH or --reach ID");
+  if (sources.empty()) return usage_error(kCommand, "give --starts PATH or --reach ID");
+  const std::string width = std::to_string(options.id_width);
+  for (const StartSource &source : sources) {
+    if (source.is_file) {
+      std::string error;
+      const int read = read_starts(source.value, options.starts, error, options.id_width);
+      if (read == kTrouble) return trouble(kCommand, error);
+      if (read != 0) return usage_error(kCommand, error);
+      continue;
+    }
+    int64_t start = 0;
+    const StartLine kind = parse_start(source.value, start, options.id_width);
+    if (kind == StartLine::kOutOfRange)
+      return usage_error(kCommand, "--reach " + quoted(source.value) + " is outside the " + width +
+                                       "-bit range of reach ids");
+    if (kind != StartLine::kReach)
+      return usage_error(kCommand, "--reach expects a reach id, found " + quoted(source.value));
+    options.starts.push_back(start);
+  }
+  options.has_starts = true;
   return -1;
 }
 
@@ -214,7 +240,7 @@ int run_batch_command(const BatchOptions &options) {
 
   Network net;
   LoadStats stats;
-  const LoadStatus loaded = load_batch_network(options.table, net, stats);
+  const LoadStatus loaded = load_batch_network(options.table, net, stats, options.id_width);
   if (loaded == LoadStatus::kNotOpened) {
     close_out();
     return trouble(kCommand, "cannot open the flow table " + options.table);
@@ -249,9 +275,10 @@ int run_batch_command(const BatchOptions &options) {
 
 }  // namespace
 
-LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats) {
+LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats,
+                              int id_width) {
   LoadOptions options;
-  options.id_width = 32;
+  options.id_width = id_width;
   options.workers = worker_count();
   options.keep_line_numbers = true;
   FlowRecords records;
@@ -265,7 +292,7 @@ LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &
   return status;
 }
 
-int run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
+int run_batch(const Network &net, const CheckFlags &checks, const std::vector<int64_t> &starts,
               std::FILE *out, std::vector<StartResult> &results, bool show_progress_line) {
   // No message file and no results file: each output reach is collected.
   std::vector<int64_t> collected;
@@ -275,7 +302,7 @@ int run_batch(const Network &net, const CheckFlags &checks, const std::vector<Re
   rows.out = out;
   Progress progress{show_progress_line};
   for (size_t k = 0; k < starts.size(); ++k) {
-    const ReachId start = starts[k];
+    const int64_t start = starts[k];
     // A fresh call: every list empty (their room stays), no error yet.
     WalkOutput output;
     output.collected = &collected;

@@ -9,6 +9,13 @@ inline bool is_start_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 StartLine parse_start(std::string_view text, ReachId &start) {
+  int64_t value = 0;
+  const StartLine kind = parse_start(text, value, 32);
+  if (kind == StartLine::kReach) start = static_cast<ReachId>(value);
+  return kind;
+}
+
+StartLine parse_start(std::string_view text, int64_t &start, int id_width) {
   size_t i = 0;
   const size_t n = text.size();
   while (i < n && is_start_blank(text[i])) ++i;
@@ -18,20 +25,22 @@ StartLine parse_start(std::string_view text, ReachId &start) {
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
   if (i == end) return StartLine::kNotNumber;
-  // The magnitude is kept below 2^31 + 1, so it never wraps.
-  int64_t magnitude = 0;
+  // The magnitude is kept at most 2^(width - 1), so it never wraps.
+  const uint64_t limit = uint64_t{1} << (id_width == 64 ? 63 : 31);
+  uint64_t magnitude = 0;
   bool too_large = false;
   for (; i < end; ++i) {
     const char c = text[i];
     if (c < '0' || c > '9') return StartLine::kNotNumber;
     if (!too_large) {
-      magnitude = magnitude * 10 + (c - '0');
-      too_large = magnitude > int64_t{1} << 31;
+      const uint64_t digit = static_cast<uint64_t>(c - '0');
+      too_large = magnitude > (limit - digit) / 10;
+      if (!too_large) magnitude = magnitude * 10 + digit;
     }
   }
-  const int64_t value = negative ? -magnitude : magnitude;
-  if (too_large || value > INT32_MAX || value < INT32_MIN) return StartLine::kOutOfRange;
-  start = static_cast<ReachId>(value);
+  if (too_large || (!negative && magnitude == limit)) return StartLine::kOutOfRange;
+  // -2^(width - 1) is the one magnitude that only a negative value takes.
+  start = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   return StartLine::kReach;
 }
 
@@ -55,7 +64,8 @@ bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &ba
   }
 }
 
-int read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error) {
+int read_starts(const std::string &path, std::vector<int64_t> &starts, std::string &error,
+                int id_width) {
   ReaderPtr reader(open_reader(path));
   if (!reader) {
     error = "cannot open the starts file " + path;
@@ -65,9 +75,9 @@ int read_starts(const std::string &path, std::vector<ReachId> &starts, std::stri
   int64_t number = 0;
   while (read_line(*reader, line)) {
     ++number;
-    ReachId start = 0;
+    int64_t start = 0;
     const std::string_view text(line.text, line.size);
-    switch (parse_start(text, start)) {
+    switch (parse_start(text, start, id_width)) {
       case StartLine::kReach:
         starts.push_back(start);
         break;
@@ -79,7 +89,7 @@ int read_starts(const std::string &path, std::vector<ReachId> &starts, std::stri
         return kUsageError;
       case StartLine::kOutOfRange:
         error = path + " line " + std::to_string(number) + ": " + quoted(text) +
-                " is outside the 32-bit range of reach ids";
+                " is outside the " + std::to_string(id_width) + "-bit range of reach ids";
         return kUsageError;
     }
   }

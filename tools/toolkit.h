@@ -53,9 +53,10 @@ std::string quoted(std::string_view text);
 enum class StartLine { kReach, kBlank, kNotNumber, kOutOfRange };
 
 // Reads a start: optional blanks (space, tab), an optional sign, digits,
-// then optional blanks or CR; the value must lie in the 32-bit signed range.
-// A line of blanks and CR alone is kBlank.
-StartLine parse_start(std::string_view text, ReachId &start);
+// then optional blanks or CR; the value must lie in the signed range of
+// `id_width` bits (32 or 64). A line of blanks and CR alone is kBlank.
+StartLine parse_start(std::string_view text, int64_t &start, int id_width);
+StartLine parse_start(std::string_view text, ReachId &start);  // 32-bit
 
 // Sets `flags` from a run of the codes N01 to N04, with or without a comma
 // between two ("N01N03", "N01,N03"), as a request's checks field names
@@ -67,17 +68,20 @@ bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &ba
 // kTrouble with `error` set when the file cannot be opened or read;
 // kUsageError with `error` naming the line number and what was found when a
 // line is not a start.
-int read_starts(const std::string &path, std::vector<ReachId> &starts, std::string &error);
+// Starts are read with `id_width` bits.
+int read_starts(const std::string &path, std::vector<int64_t> &starts, std::string &error,
+                int id_width = 32);
 
 // Loads the flow table at `path` by the library's loading rules into a
 // network with both runs and the lookup of ids; `stats` gets the skipped
 // lines with their line numbers, and the system's reason when the table
-// cannot be opened or read in full.
-LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats);
+// cannot be opened or read in full. Ids are read with `id_width` bits.
+LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats,
+                              int id_width = 32);
 
 // What one start gave.
 struct StartResult {
-  ReachId start;
+  int64_t start;
   int64_t reaches;            // rows written for it
   uint8_t navigation_errors;  // bit n-1: walk Nn wrote NAVIGATION ERROR
 };
@@ -88,7 +92,7 @@ struct StartResult {
 // With `show_progress`, a progress line goes to standard error once the
 // batch has run for a second. Returns 0, or the system's error code of the
 // first write to `out` that failed.
-int run_batch(const Network &net, const CheckFlags &checks, const std::vector<ReachId> &starts,
+int run_batch(const Network &net, const CheckFlags &checks, const std::vector<int64_t> &starts,
               std::FILE *out, std::vector<StartResult> &results, bool show_progress);
 
 // ---- Check

@@ -444,3 +444,77 @@ TEST(BatchUsage, HelpAndTheOneArgumentForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BatchIds, StartLinesOf64BitIds) {
+  struct Row {
+    const char *text;
+    StartLine kind;
+    int64_t value;
+  };
+  const Row rows[] = {
+      {"55000100000001", StartLine::kReach, 55000100000001},
+      {"9223372036854775807", StartLine::kReach, INT64_MAX},
+      {"-9223372036854775808", StartLine::kReach, INT64_MIN},
+      {" -2147483649 ", StartLine::kReach, -2147483649},
+      {"9223372036854775808", StartLine::kOutOfRange, 0},
+      {"-9223372036854775809", StartLine::kOutOfRange, 0},
+      {"99999999999999999999", StartLine::kOutOfRange, 0},
+      {"5x", StartLine::kNotNumber, 0},
+  };
+  for (const Row &row : rows) {
+    int64_t value = 0;
+    const StartLine kind = parse_start(row.text, value, 64);
+    EXPECT_EQ(kLineKinds[static_cast<int>(kind)], kLineKinds[static_cast<int>(row.kind)])
+        << quoted(row.text);
+    if (row.kind == StartLine::kReach) {
+      EXPECT_EQ(value, row.value) << quoted(row.text);
+    }
+  }
+}
+
+// 14-digit ids come back as written with --ids 64, wrapped as a request
+// reads them without it.
+TEST(BatchIds, FourteenDigitIdsWithIds64) {
+  ScratchDir dir;
+  write_file(dir.path + "wide.txt",
+             "from_id,to_id,branch_level,flow_code\r\n"
+             "55000100000001,55000100000002,0,709\r\n55000100000002,55000100000003,0,709\r\n");
+  write_file(dir.path + "starts.txt", "55000100000002\n");
+  const std::string table = dir.path + "wide.txt";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err_has;
+  };
+  const Row rows[] = {
+      {{"--ids", "64", "--reach", "55000100000001", "--starts", dir.path + "starts.txt"},
+       0,
+       "start_id,com_id\n55000100000001,55000100000001\n55000100000001,55000100000002\n"
+       "55000100000001,55000100000003\n55000100000002,55000100000002\n"
+       "55000100000002,55000100000003\n",
+       "start 55000100000001: 3 reaches"},
+      // 55000100000001 is -1251192575 modulo 2^32, taken as signed.
+      {{"--reach", "-1251192575"},
+       0,
+       "start_id,com_id\n-1251192575,-1251192575\n-1251192575,-1251192574\n"
+       "-1251192575,-1251192573\n",
+       ""},
+      {{"--reach", "55000100000001"}, 64, "", "outside the 32-bit range"},
+      {{"--ids", "64", "--reach", "9223372036854775808"}, 64, "", "outside the 64-bit range"},
+      {{"--ids", "16", "--reach", "1"}, 64, "", "--ids is 32 or 64"},
+      {{"--ids", "64", "--ids", "64", "--reach", "1"}, 64, "", "--ids given twice"},
+  };
+  for (const Row &row : rows) {
+    std::vector<std::string> args = {"batch", "--table", table, "--checks", "N01"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const CliRun run = run_cli(dir, args);
+    EXPECT_EQ(run.status, row.status) << row.args[1];
+    EXPECT_EQ(run.out, row.out) << row.args[1];
+    EXPECT_NE(run.err.find(row.err_has), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

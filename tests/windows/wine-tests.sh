@@ -383,6 +383,42 @@ if [ -n "$other_dll" ]; then
   host_failure host_wrong_bitness 91 'error 193' 'N01`11`07`v1_`none`./' "$(win_path "$other_dll")"
 fi
 
+# ---- marvot.dll: its exports, its imports, and a C program using it -------
+
+program_library() {
+  local table exports want
+  table=$("$objdump_tool" -p "$win_build/marvot.dll")
+  exports=$(printf '%s\n' "$table" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+    | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
+  want=$(sed -n 's/^    \(marvot_[a-z_]*\)$/\1/p' "$repo/src/api/marvot.def" | sort | tr '\n' ' ')
+  if [ -n "$want" ] && [ "$exports" = "$want" ]; then
+    pass "marvot.dll exports the marvot_ functions alone, undecorated"
+  else
+    fail "marvot.dll exports the marvot_ functions alone" "exports: [$exports], want [$want]"
+  fi
+  local imports
+  imports=$(printf '%s\n' "$table" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
+  if [ "$imports" = "KERNEL32.dll msvcrt.dll " ]; then
+    pass "marvot.dll imports KERNEL32.dll and msvcrt.dll alone"
+  else
+    fail "marvot.dll imports KERNEL32.dll and msvcrt.dll alone" "imports: $imports"
+  fi
+
+  # The program's output is the Linux program's, line for line.
+  dir=$work/program_host
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$win_build/marvot.dll" "$dir/"
+  wine_in "$dir" "$win_build/marvot-program-host.exe" \
+    "$(win_path "$repo/examples/walker/dflow.txt")" 5329303
+  if [ "$status" -eq 0 ] && [ "$out" = "$(cat "$repo/tests/api/program_host.expected")" ]; then
+    pass "C program on marvot.dll: the walks and bad input as on Linux"
+  else
+    fail "C program on marvot.dll" "exit status $status: $(printf '%s\n' "$out" | head -n 5 | tr '\n' ' ') $(head -c 300 "$dir.stderr")"
+  fi
+}
+program_library
+
 # ---- the platform layer's own tests, built for Windows ---------------------
 
 platform_tests() {

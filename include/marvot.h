@@ -1,0 +1,168 @@
+/* marvot: a flow table opened once and navigated many times, from any
+   number of threads, with 32-bit or 64-bit reach ids. The interface for
+   programs; hosts that send one request per call use marvot_navigate.h. */
+#ifndef MARVOT_H_
+#define MARVOT_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* The version macros, MARVOT_NAVIGATE_VERSION_MAJOR, _MINOR, _PATCH,
+   MARVOT_NAVIGATE_VERSION ("1.0.0") and MARVOT_NAVIGATE_VERSION_NUMBER: one
+   version for both libraries. */
+#include "marvot_navigate.h"
+
+#define MARVOT_VERSION MARVOT_NAVIGATE_VERSION
+#define MARVOT_VERSION_NUMBER MARVOT_NAVIGATE_VERSION_NUMBER
+
+/* Every function uses the C calling convention: cdecl on 32-bit Windows
+   (the default of C compilers there; .NET callers give
+   CallingConvention.Cdecl), the platform's C convention elsewhere. On
+   Windows the module-definition file names the exports. */
+#if defined(_WIN32)
+#define MARVOT_CDECL __cdecl
+#if defined(MARVOT_BUILDING_LIBRARY)
+#define MARVOT_EXPORT
+#else
+#define MARVOT_EXPORT __declspec(dllimport)
+#endif
+#else
+#define MARVOT_CDECL
+#define MARVOT_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a function did. marvot_status_text gives each a sentence. */
+typedef enum marvot_status {
+  MARVOT_OK = 0,
+  MARVOT_INVALID_ARGUMENT = 1, /* a null pointer, an id width other than 32
+                                  or 64, a negative thread count, unknown
+                                  walk bits */
+  MARVOT_TABLE_MISSING = 2,    /* no file at the path */
+  MARVOT_TABLE_IS_DIRECTORY = 3,
+  MARVOT_TABLE_NOT_OPENED = 4, /* there, but it cannot be opened */
+  MARVOT_TABLE_READ_FAILED = 5,/* a read failed part-way */
+  MARVOT_TABLE_EMPTY = 6,      /* no record: an empty file, a header alone,
+                                  or only lines of fewer than four fields */
+  MARVOT_OUT_OF_MEMORY = 7,
+  MARVOT_INTERNAL_ERROR = 8    /* a fault of the library itself */
+} marvot_status;
+
+/* The walks, as bits: the same walks, run in the same order N01, N02, N03,
+   N04, as a request's checks field selects. */
+#define MARVOT_N01 1u /* downstream on the main path */
+#define MARVOT_N02 2u /* upstream on the main path */
+#define MARVOT_N03 4u /* upstream with every tributary */
+#define MARVOT_N04 8u /* downstream with every divergence */
+
+/* How a table is opened. Zero-filled, or a null pointer, gives the
+   defaults. */
+typedef struct marvot_options {
+  /* 64 (the default, also for 0): ids as signed 64-bit, modulo 2^64.
+     32: ids modulo 2^32, exactly as drainnavigation reads them. */
+  int32_t id_width;
+  /* Threads that may load the table: 0 (the default) for MARVOT_THREADS or
+     the machine's processors, 1 for the calling thread alone. */
+  int32_t threads;
+} marvot_options;
+
+/* A loaded flow table: read-only once opened, so any number of threads may
+   navigate it at once. */
+typedef struct marvot_network marvot_network;
+
+/* The reaches of one navigation, or of a batch of them. */
+typedef struct marvot_result marvot_result;
+
+/* What a network holds. The skipped line numbers stay valid until the
+   network is closed. */
+typedef struct marvot_info {
+  int64_t links;                 /* records loaded */
+  int64_t reaches;               /* distinct ids, reach 0 counted only when a
+                                    link names it */
+  int64_t skipped;               /* data lines of fewer than four fields */
+  const int64_t *skipped_lines;  /* their line numbers in the file (the header
+                                    is line 1), `skipped` of them */
+  int32_t id_width;              /* 32 or 64 */
+  int32_t reserved;              /* 0 */
+} marvot_info;
+
+/* Opens the flow table at `path` (a file in the format of dflow.txt, read
+   by its rules: line 1 is the header, lines of fewer than four fields are
+   skipped and counted, CR LF reads as LF, a 0x1A byte ends the file).
+   `options` may be null. On MARVOT_OK *network is set; on any other status
+   it is set to null (when `network` is not null). Never ends the process,
+   writes a file or prints. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_open(const char *path,
+                                                     const marvot_options *options,
+                                                     marvot_network **network);
+
+/* The same over `size` bytes of table text in memory, which are only read
+   and not kept. `text` may be null when `size` is 0 (that table is
+   empty). */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_open_text(const char *text, size_t size,
+                                                          const marvot_options *options,
+                                                          marvot_network **network);
+
+/* Fills `info`. MARVOT_INVALID_ARGUMENT when either pointer is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_network_info(const marvot_network *network,
+                                                             marvot_info *info);
+
+/* Runs the walks of `walks` (MARVOT_N01 ... bits) from the reach with id
+   `start`, as a fresh drainnavigation call with those walks and that start
+   does: *result gets the reaches that the call writes to results.txt after
+   its header, in the same order with the same repeats, reach 0 left out.
+   With id width 32 the start is taken modulo 2^32, as the call reads it.
+   A start of 0, or no walk, gives MARVOT_OK and an empty result. A start
+   in no link gives itself, as the call does. Safe from any number of
+   threads at once on one network. On a status other than MARVOT_OK,
+   *result is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_navigate(const marvot_network *network,
+                                                         int64_t start, uint32_t walks,
+                                                         marvot_result **result);
+
+/* marvot_navigate for each of `count` starts in turn, into one result: the
+   reaches of start k are ids[offsets[k]] to ids[offsets[k + 1] - 1]. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_navigate_batch(const marvot_network *network,
+                                                               const int64_t *starts,
+                                                               size_t count, uint32_t walks,
+                                                               marvot_result **result);
+
+/* The reaches of `result`, `*count` of them (0 and a null pointer for a
+   null result). Valid until the result is freed. */
+MARVOT_EXPORT const int64_t *MARVOT_CDECL marvot_result_ids(const marvot_result *result,
+                                                            size_t *count);
+
+/* For a result of marvot_navigate_batch: `*count` = starts + 1 offsets
+   into the ids; for one of marvot_navigate, {0, ids}. */
+MARVOT_EXPORT const int64_t *MARVOT_CDECL marvot_result_offsets(const marvot_result *result,
+                                                                size_t *count);
+
+/* The walks that ended with NAVIGATION ERROR (N01 or N02 on a cycle, N03
+   past its budget), as MARVOT_N01 ... bits: for a batch, of start
+   `index`; 0 for a null result or an index past the starts. */
+MARVOT_EXPORT uint32_t MARVOT_CDECL marvot_result_errors(const marvot_result *result,
+                                                         size_t index);
+
+/* Frees a result; null is ignored. Using a result, or the ids it gave,
+   after freeing it is undefined. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_result_free(marvot_result *result);
+
+/* Closes a network; null is ignored. Every navigation of it must have
+   returned; using it after closing is undefined. Results stay valid. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_close(marvot_network *network);
+
+/* A sentence for `status` ("the flow table does not exist", ...); a text
+   for unknown values too. Never null; static storage. */
+MARVOT_EXPORT const char *MARVOT_CDECL marvot_status_text(int status);
+
+/* The library's version as text, MARVOT_VERSION of the build. */
+MARVOT_EXPORT const char *MARVOT_CDECL marvot_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MARVOT_H_ */

@@ -1,0 +1,26 @@
+"""marvot: river network navigation over a flow table opened once.
+
+    >>> import marvot
+    >>> with marvot.open("examples/walker/dflow.txt") as net:
+    ...     net.upstream(5329315, tributaries=True)
+"""
+from ._library import LibraryNotFound
+from ._network import (WALKS, ClosedError, Error, Network, TableError, open, open_text,
+                       status_text, walk_bits)
+from . import _library
+
+
+def version():
+    """The C library's version, "1.0.0"."""
+    return _library.library().marvot_version().decode()
+
+
+def __getattr__(name):
+    # The one version is the C library's.
+    if name == "__version__":
+        return version()
+    raise AttributeError(f"module 'marvot' has no attribute {name!r}")
+
+
+__all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError",
+           "LibraryNotFound", "WALKS", "walk_bits", "status_text", "version"]

@@ -1,0 +1,90 @@
+"""Finding and loading the marvot C library, and its functions' types."""
+import ctypes
+import ctypes.util
+import os
+import sys
+
+_NAMES = {"win32": ["marvot.dll"], "darwin": ["libmarvot.dylib"]}.get(
+    sys.platform, ["libmarvot.so", "libmarvot.so.1"])
+
+
+class LibraryNotFound(OSError):
+    """The C library is in none of the places looked in."""
+
+
+class Options(ctypes.Structure):
+    _fields_ = [("id_width", ctypes.c_int32), ("threads", ctypes.c_int32)]
+
+
+class Info(ctypes.Structure):
+    _fields_ = [("links", ctypes.c_int64), ("reaches", ctypes.c_int64),
+                ("skipped", ctypes.c_int64),
+                ("skipped_lines", ctypes.POINTER(ctypes.c_int64)),
+                ("id_width", ctypes.c_int32), ("reserved", ctypes.c_int32)]
+
+
+def _declare(lib):
+    p = ctypes.c_void_p
+    size = ctypes.c_size_t
+    ids = ctypes.POINTER(ctypes.c_int64)
+    signatures = {
+        "marvot_open": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(Options), ctypes.POINTER(p)]),
+        "marvot_open_text": (ctypes.c_int, [ctypes.c_char_p, size, ctypes.POINTER(Options),
+                                            ctypes.POINTER(p)]),
+        "marvot_network_info": (ctypes.c_int, [p, ctypes.POINTER(Info)]),
+        "marvot_navigate": (ctypes.c_int, [p, ctypes.c_int64, ctypes.c_uint32, ctypes.POINTER(p)]),
+        "marvot_navigate_batch": (ctypes.c_int, [p, ids, size, ctypes.c_uint32, ctypes.POINTER(p)]),
+        "marvot_result_ids": (ids, [p, ctypes.POINTER(size)]),
+        "marvot_result_offsets": (ids, [p, ctypes.POINTER(size)]),
+        "marvot_result_errors": (ctypes.c_uint32, [p, size]),
+        "marvot_result_free": (None, [p]),
+        "marvot_close": (None, [p]),
+        "marvot_status_text": (ctypes.c_char_p, [ctypes.c_int]),
+        "marvot_version": (ctypes.c_char_p, []),
+    }
+    for name, (restype, argtypes) in signatures.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
+    return lib
+
+
+def candidates():
+    """Where the library is looked for, in order: MARVOT_LIBRARY, beside
+    this package, then the system's library path."""
+    found = []
+    explicit = os.environ.get("MARVOT_LIBRARY")
+    if explicit:
+        found.append(("MARVOT_LIBRARY", explicit))
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in _NAMES:
+        found.append(("beside the package", os.path.join(here, name)))
+    system = ctypes.util.find_library("marvot")
+    for name in ([system] if system else []) + _NAMES:
+        found.append(("the system's library path", name))
+    return found
+
+
+_lib = None
+
+
+def library():
+    """The loaded C library; raises LibraryNotFound saying where it looked."""
+    global _lib
+    if _lib is not None:
+        return _lib
+    tried = []
+    for where, path in candidates():
+        if os.path.isabs(path) and not os.path.exists(path):
+            tried.append(f"{path} ({where}: no such file)")
+        else:
+            try:
+                _lib = _declare(ctypes.CDLL(path))
+                return _lib
+            except OSError as error:
+                tried.append(f"{path} ({where}: {error})")
+        if where == "MARVOT_LIBRARY":
+            break  # an explicit choice is not replaced by another library
+    raise LibraryNotFound("the marvot C library was not found; looked at:\n  " +
+                          "\n  ".join(tried) +
+                          "\nset MARVOT_LIBRARY to the path of libmarvot.so (marvot.dll)")

@@ -1,0 +1,75 @@
+// Opening a network for programs: the one loader and the one network of
+// every caller, built with both runs and the lookup of ids for many starts.
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "program_network.h"
+
+namespace {
+
+// Why a table that the loader could not open was not opened.
+marvot_status not_opened_status(const char *path) {
+  std::error_code error;
+  const std::filesystem::file_status st = std::filesystem::status(path, error);
+  if (st.type() == std::filesystem::file_type::not_found) return MARVOT_TABLE_MISSING;
+  if (st.type() == std::filesystem::file_type::directory) return MARVOT_TABLE_IS_DIRECTORY;
+  return MARVOT_TABLE_NOT_OPENED;
+}
+
+}  // namespace
+
+marvot_network::~marvot_network() {
+  for (std::atomic<WalkState *> &slot : spare) delete slot.load();
+}
+
+WalkState *borrow_state(marvot_network &network) {
+  for (std::atomic<WalkState *> &slot : network.spare) {
+    if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+    WalkState *state = slot.exchange(nullptr, std::memory_order_acquire);
+    if (state != nullptr) return state;
+  }
+  return new WalkState;
+}
+
+void return_state(marvot_network &network, WalkState *state) {
+  for (std::atomic<WalkState *> &slot : network.spare) {
+    WalkState *vacant = nullptr;
+    if (slot.compare_exchange_strong(vacant, state, std::memory_order_release)) return;
+  }
+  delete state;
+}
+
+marvot_status open_network(const char *path, const char *text, size_t size,
+                           const marvot_options *options, marvot_network **network) {
+  marvot_options chosen{};
+  if (options != nullptr) chosen = *options;
+  if (chosen.id_width == 0) chosen.id_width = 64;
+  if (chosen.id_width != 32 && chosen.id_width != 64) return MARVOT_INVALID_ARGUMENT;
+  if (chosen.threads < 0) return MARVOT_INVALID_ARGUMENT;
+
+  LoadOptions load;
+  load.id_width = chosen.id_width;
+  load.workers = chosen.threads == 0 ? worker_count() : chosen.threads;
+  load.keep_line_numbers = true;
+  FlowRecords records;
+  LoadStats stats;
+  if (path != nullptr) {
+    const LoadStatus status = load_flow_records(path, load, records, stats);
+    if (status == LoadStatus::kNotOpened) return not_opened_status(path);
+    if (status == LoadStatus::kReadFailed) return MARVOT_TABLE_READ_FAILED;
+  } else {
+    parse_flow_text(text, size, load, records, stats);
+  }
+  if (records.count == 0) return MARVOT_TABLE_EMPTY;
+
+  std::unique_ptr<marvot_network> opened(new marvot_network);
+  opened->skipped = stats.skipped;
+  opened->skipped_lines = std::move(stats.skipped_lines);
+  std::vector<int64_t>().swap(stats.record_lines);
+  NetworkParts parts;
+  parts.down = parts.up = parts.index = true;
+  build_network(records, chosen.id_width, load.workers, parts, opened->net);
+  *network = opened.release();
+  return MARVOT_OK;
+}
