@@ -78,14 +78,14 @@ void parse_flow_text(const char *text, size_t size, const LoadOptions &options,
 
 // The head of a reach's run: how many links it holds and the first two
 // inline, so that a walk stepping from reach to reach meets one cache line
-// a reach, and the first link of the first far reach, so that the step
-// after next starts loading before the next one is taken. The kinds of
-// links 0 and 1 stand in the top bits of `count`; a longer run goes on at
+// a reach, and the reach two main-kind steps on, so that the step after
+// next starts loading before the next one is taken. The kinds of links 0
+// and 1 stand in the top bits of `count`; a longer run goes on at
 // begin[r] + 2.
 struct RunHead {
   uint32_t count;
   Reach far[2];
-  Reach after;  // far[0]'s own first far reach, or 0
+  Reach after;  // the far end of the first main-kind link of the far end of this run's first one, or 0
 };
 constexpr int kKindShift0 = 28;
 constexpr int kKindShift1 = 30;

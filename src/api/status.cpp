@@ -7,8 +7,8 @@ namespace {
 
 const char *const kStatusTexts[] = {
     "success",
-    "invalid argument: a null pointer, an id width other than 32 or 64, a negative thread count "
-    "or unknown walk bits",
+    ("invalid argument: a null pointer, an id width other than 32 or 64, a negative thread count "
+     "or unknown walk bits"),
     "the flow table does not exist",
     "the flow table is a directory",
     "the flow table cannot be opened",

@@ -43,30 +43,55 @@ struct UpstreamChooser {
   uint32_t chosen() const { return choice; }
 };
 
+// Turns the ordinals of the runs of reaches [lo, hi) into far ends and
+// kinds, and makes each reach's mainstem choice. One pass over the links in
+// run order, so that the records of links some way ahead start loading
+// whatever the runs' lengths.
 template <class Chooser>
-void gather_runs(const RunInput &in, uint32_t slots, int workers, LinkRuns &runs) {
+void gather_reaches(const RunInput &in, uint32_t lo, uint32_t hi, bool sort_runs, LinkRuns &runs) {
   const uint32_t *begin = runs.begin.get();
   uint32_t *order = runs.far.get();  // ordinals, turned into far ends in place
+  // Runs filled by threads at once are put back in load order first.
+  if (sort_runs) {
+    for (uint32_t r = lo; r < hi; ++r) {
+      const uint32_t b = begin[r], e = begin[r + 1];
+      if (e - b > 1 && !std::is_sorted(order + b, order + e)) std::sort(order + b, order + e);
+    }
+  }
+  constexpr uint32_t kAhead = 16;
+  const uint32_t last = begin[hi];
+  uint32_t r = lo;
+  Chooser chooser;
+  auto finish_reach = [&] {
+    const uint32_t chosen = chooser.chosen();
+    runs.main[r] = chosen == kNoReach ? kNoReach : order[chosen];
+    chooser = Chooser{};
+    ++r;
+  };
+  for (uint32_t p = begin[lo]; p < last; ++p) {
+    while (begin[r + 1] <= p) finish_reach();
+    if (p + kAhead < last) {
+      const size_t ahead = order[p + kAhead];
+      prefetch(&in.far_end[ahead]);
+      prefetch(&in.flow_code[ahead]);
+      prefetch(&in.branch_level[ahead]);
+    }
+    const size_t i = order[p];
+    const int32_t code = in.flow_code[i], level = in.branch_level[i];
+    order[p] = static_cast<Reach>(in.far_end[i]);
+    runs.kind[p] = link_kind(code, level);
+    chooser.see(p, code, level);
+  }
+  while (r < hi) finish_reach();
+}
+
+template <class Chooser>
+void gather_runs(const RunInput &in, uint32_t slots, int workers, bool sort_runs, LinkRuns &runs) {
   const size_t chunks = (static_cast<size_t>(slots) + kChunk - 1) / kChunk;
   run_parallel(workers, chunks, [&](size_t c) {
     const uint32_t lo = static_cast<uint32_t>(c * kChunk);
     const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(slots, (c + 1) * kChunk));
-    for (uint32_t r = lo; r < hi; ++r) {
-      const uint32_t b = begin[r], e = begin[r + 1];
-      // Runs are filled by threads at once: put each back in load order.
-      if (e - b > 1 && !std::is_sorted(order + b, order + e)) std::sort(order + b, order + e);
-      Chooser chooser;
-      for (uint32_t p = b; p < e; ++p) {
-        if (p + 8 < e) prefetch(&in.far_end[order[p + 8]]);
-        const size_t i = order[p];
-        const int32_t code = in.flow_code[i], level = in.branch_level[i];
-        order[p] = static_cast<Reach>(in.far_end[i]);
-        runs.kind[p] = link_kind(code, level);
-        chooser.see(p, code, level);
-      }
-      const uint32_t chosen = chooser.chosen();
-      runs.main[r] = chosen == kNoReach ? kNoReach : order[chosen];
-    }
+    gather_reaches<Chooser>(in, lo, hi, sort_runs, runs);
   });
   runs.main[slots] = kNoReach;
 }
@@ -85,9 +110,11 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   const bool shared = workers > 1 && chunks > 1;
 
   // Count each run into the entry after its own.
+  constexpr size_t kAhead = 16;
   run_parallel(workers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
+      if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead] + 1]);
       const int64_t key = in.key_end[i];
       if (key == 0) continue;  // reach 0 is no reach: its runs stay empty
       if (shared) std::atomic_ref<uint32_t>(begin[key + 1]).fetch_add(1, std::memory_order_relaxed);
@@ -99,6 +126,7 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
 
   // Place each link's ordinal at its run's cursor; the cursors are the
   // run starts themselves, which end up one run on and are moved back.
+  // One thread places the links in load order, so its runs need no sort.
   runs.far = uninitialized_array<Reach>(total);
   runs.kind = uninitialized_array<uint8_t>(total);
   runs.main = uninitialized_array<Reach>(entries);
@@ -106,6 +134,7 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   run_parallel(workers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
+      if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead]]);
       const int64_t key = in.key_end[i];
       if (key == 0) continue;
       const uint32_t p = shared ? std::atomic_ref<uint32_t>(begin[key]).fetch_add(1, std::memory_order_relaxed)
@@ -115,17 +144,22 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   });
   std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
   begin[0] = 0;
-  if (downstream) gather_runs<DownstreamChooser>(in, slots, workers, runs);
-  else gather_runs<UpstreamChooser>(in, slots, workers, runs);
+  if (downstream) gather_runs<DownstreamChooser>(in, slots, workers, shared, runs);
+  else gather_runs<UpstreamChooser>(in, slots, workers, shared, runs);
 }
 
 
 void build_run_heads(uint32_t slots, int workers, LinkRuns &runs) {
   const uint32_t *begin = runs.begin.get();
-  runs.heads = uninitialized_array<RunHead>(static_cast<size_t>(slots) + 1);
-  const size_t reach_chunks = (static_cast<size_t>(slots) + kChunk) / kChunk;
-  run_parallel(workers, reach_chunks, [&](size_t c) {
-    const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(slots) + 1, (c + 1) * kChunk));
+  const size_t reaches = static_cast<size_t>(slots) + 1;
+  runs.heads = uninitialized_array<RunHead>(reaches);
+  // Where a walk most likely steps from each reach: the far end of its
+  // first main-kind link (0 for none). The step after that is what a head
+  // names in `after`.
+  std::unique_ptr<Reach[]> step = uninitialized_array<Reach>(reaches);
+  const size_t chunks = (reaches + kChunk - 1) / kChunk;
+  run_parallel(workers, chunks, [&](size_t c) {
+    const uint32_t hi = static_cast<uint32_t>(std::min(reaches, (c + 1) * kChunk));
     for (uint32_t r = static_cast<uint32_t>(c * kChunk); r < hi; ++r) {
       RunHead &h = runs.heads[r];
       const uint32_t b = begin[r], n = begin[r + 1] - begin[r];
@@ -135,11 +169,18 @@ void build_run_heads(uint32_t slots, int workers, LinkRuns &runs) {
       h.far[1] = n > 1 ? runs.far[b + 1] : 0;
       if (n > 0) h.count |= static_cast<uint32_t>(runs.kind[b]) << kKindShift0;
       if (n > 1) h.count |= static_cast<uint32_t>(runs.kind[b + 1]) << kKindShift1;
-      h.after = 0;
-      if (n > 0) {
-        const Reach f = runs.far[b];
-        if (begin[f + 1] > begin[f]) h.after = runs.far[begin[f]];
-      }
+      Reach first_main = 0;
+      for (uint32_t p = b; p < b + n && first_main == 0; ++p)
+        if (runs.kind[p] == kMainLink) first_main = runs.far[p];
+      step[r] = first_main;
+    }
+  });
+  run_parallel(workers, chunks, [&](size_t c) {
+    const uint32_t hi = static_cast<uint32_t>(std::min(reaches, (c + 1) * kChunk));
+    constexpr uint32_t kAhead = 16;
+    for (uint32_t r = static_cast<uint32_t>(c * kChunk); r < hi; ++r) {
+      if (r + kAhead < hi) prefetch(&step[step[r + kAhead]]);
+      runs.heads[r].after = step[step[r]];
     }
   });
 }

@@ -180,6 +180,120 @@ bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
   return !t.full.load();
 }
 
+// One thread numbers as it goes: an id gets the next number when first met,
+// which is the order of first appearance itself, so no positions are kept
+// and each end of each link costs one probe, loaded ahead.
+struct OnePassSlot {
+  int64_t key;
+  uint32_t dense;
+  uint32_t unused;
+};
+
+class OnePassTable {
+ public:
+  explicit OnePassTable(size_t size) { allocate(size); }
+
+  // The dense number of `key`, a new one (`next`, then advanced) when it
+  // is first met; `fresh` tells which.
+  uint32_t number(size_t s, int64_t key, uint32_t &next, bool &fresh) {
+    for (;;) {
+      OnePassSlot &slot = slots_[s];
+      if (slot.key == key) {
+        fresh = false;
+        return slot.dense;
+      }
+      if (slot.key == kVacantKey) {
+        slot.key = key;
+        slot.dense = next++;
+        fresh = true;
+        if (++held_ > most_) grow();
+        return next - 1;
+      }
+      if (++s == size_) s = 0;
+    }
+  }
+
+  size_t home(int64_t key) const { return home_slot(key, size_); }
+  const OnePassSlot *slot(size_t s) const { return &slots_[s]; }
+  size_t size() const { return size_; }
+
+ private:
+  void allocate(size_t size) {
+    size_ = size;
+    most_ = size - size / 8;
+    slots_ = uninitialized_array<OnePassSlot>(size);
+    for (size_t s = 0; s < size; ++s) slots_[s] = {kVacantKey, 0, 0};
+  }
+
+  // Past seven eighths full, probes grow long: twice the room.
+  void grow() {
+    std::unique_ptr<OnePassSlot[]> old = std::move(slots_);
+    const size_t old_size = size_;
+    allocate(old_size * 2);
+    for (size_t o = 0; o < old_size; ++o) {
+      if (old[o].key == kVacantKey) continue;
+      size_t s = home(old[o].key);
+      while (slots_[s].key != kVacantKey) {
+        if (++s == size_) s = 0;
+      }
+      slots_[s] = old[o];
+    }
+  }
+
+  std::unique_ptr<OnePassSlot[]> slots_;
+  size_t size_ = 0;
+  size_t most_ = 0;
+  size_t held_ = 0;
+};
+
+void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
+  const size_t n = static_cast<size_t>(records.count);
+  OnePassTable table(size);
+  // Room for every end of every link; only what is written takes memory.
+  net.ids = uninitialized_array<int64_t>(2 * n + 2);
+  net.ids[0] = 0;
+  uint32_t next = 1;
+  uint32_t vacant_dense = 0;  // the number of kVacantKey itself, when met
+  bool names_zero = false;
+  const size_t m = 2 * n;
+  auto end_at = [&](size_t j) -> int64_t & { return (j & 1) ? records.to_id[j / 2] : records.from_id[j / 2]; };
+  size_t home[kAhead];
+  size_t table_size = table.size();
+  auto start_probe = [&](size_t j) {
+    home[j % kAhead] = table.home(end_at(j));
+    prefetch(table.slot(home[j % kAhead]));
+  };
+  for (size_t j = 0; j < m && j < kAhead; ++j) start_probe(j);
+  for (size_t j = 0; j < m; ++j) {
+    int64_t &end = end_at(j);
+    const int64_t key = end;
+    const size_t s = home[j % kAhead];
+    if (j + kAhead < m) start_probe(j + kAhead);
+    if (key == 0) {
+      names_zero = true;
+      continue;
+    }
+    bool fresh = false;
+    uint32_t dense;
+    if (key == kVacantKey) {
+      fresh = vacant_dense == 0;
+      if (fresh) vacant_dense = next++;
+      dense = vacant_dense;
+    } else {
+      dense = table.number(s, key, next, fresh);
+    }
+    if (fresh) net.ids[dense] = key;
+    end = dense;
+    if (table.size() != table_size) {
+      // The table grew: the probes started ahead were for the old one.
+      table_size = table.size();
+      for (size_t k = j + 1; k < m && k <= j + kAhead; ++k) start_probe(k);
+    }
+  }
+  net.slots = next;
+  net.reaches = next - 1 + (names_zero ? 1 : 0);
+}
+
 }  // namespace
 
 void number_reaches(FlowRecords &records, int workers, Network &net) {
@@ -202,9 +316,13 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
   const double estimate = chunks == 0 ? 0 : sketch_estimate(sketch.data());
   std::vector<uint8_t>().swap(sketch);
 
-  IdTable t;
   size_t size = static_cast<size_t>(estimate * 1.5) + 1024;
   size = std::min(size, 2 * n + 1024);
+  if (workers <= 1) {
+    number_in_one_pass(records, size, net);
+    return;
+  }
+  IdTable t;
   for (;;) {
     t.size = size;
     t.keys = uninitialized_array<int64_t>(size);
