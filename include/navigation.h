@@ -60,6 +60,7 @@ struct WalkOutput {
   std::string_view results_path;   // named in the message file if it fails
   TextWriter *messages = nullptr;  // the walks' log lines
   std::vector<int64_t> *collected = nullptr;  // without a results file: reach 0 left out
+  int workers = 1;  // threads that may format the results
   uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
 };
 

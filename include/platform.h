@@ -110,6 +110,9 @@ TextWriter *open_writer(const std::string &path, int *error = nullptr);
 // Writes `size` bytes; each line feed becomes CR LF.
 void writer_put(TextWriter &w, const char *text, size_t size);
 
+// Writes `size` bytes as they are: text already in its form on disk.
+void writer_put_bytes(TextWriter &w, const char *bytes, size_t size);
+
 // Writes a signed integer in decimal.
 void writer_put_int(TextWriter &w, int64_t value);
 

@@ -30,9 +30,7 @@ struct Tributaries {
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
   void stand(Reach) {}
-  static void output(const Network &net, WalkState &state, WalkOutput &out, Reach r) {
-    output_later(net, state, out, r);
-  }
+  static void output(const Network &, WalkState &state, WalkOutput &, Reach r) { output_later(state, r); }
   bool refused(Reach far) const { return set_has(pending, far); }
   void put(Reach far) { set_add(pending, far); }
   bool passed_over(Reach) const { return false; }

@@ -27,26 +27,14 @@ inline void output_reach(WalkOutput &out, int64_t id) {
   }
 }
 
-// Reaches that a walk outputs without a log line wait in `unwritten` and
-// are written in batches: the walk then steps from reach to reach without
-// waiting on each one's id, and the ids of a batch load all at once.
-constexpr size_t kUnwrittenBatch = size_t{1} << 14;
+// Reaches that a walk outputs without a log line wait in `unwritten` until
+// it ends: the walk then steps from reach to reach without waiting on each
+// one's id, and the ids load and are formatted all at once, by the threads
+// the output may use. A walk outputs a reach at most once, so the list
+// never outgrows the network.
+void write_unwritten(const Network &net, WalkState &state, WalkOutput &out);
 
-inline void write_unwritten(const Network &net, WalkState &state, WalkOutput &out) {
-  std::vector<Reach> &batch = state.unwritten;
-  const size_t n = batch.size();
-  constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) prefetch(&net.ids[batch[i + kAhead]]);
-    output_reach(out, label_of(net, state, batch[i]));
-  }
-  batch.clear();
-}
-
-inline void output_later(const Network &net, WalkState &state, WalkOutput &out, Reach r) {
-  state.unwritten.push_back(r);
-  if (state.unwritten.size() == kUnwrittenBatch) write_unwritten(net, state, out);
-}
+inline void output_later(WalkState &state, Reach r) { state.unwritten.push_back(r); }
 
 inline void log_walk(WalkOutput &out, Message id, std::initializer_list<MessageArg> args = {}) {
   if (out.messages != nullptr) write_message(*out.messages, id, args);

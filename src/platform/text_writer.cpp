@@ -65,6 +65,17 @@ void writer_put(TextWriter &w, const char *text, size_t size) {
   }
 }
 
+void writer_put_bytes(TextWriter &w, const char *bytes, size_t size) {
+  if (size < kWriterBufferSize) {
+    put_plain(w, bytes, size);
+    return;
+  }
+  // A block as large as the buffer goes out whole, behind what it holds.
+  write_out(w);
+  if (w.failed) return;
+  if (const int e = raw_write_all(w.file, bytes, size)) fail(w, e);
+}
+
 void writer_put_int(TextWriter &w, int64_t value) {
   char digits[21];
   char *p = digits + sizeof digits;
