@@ -53,6 +53,12 @@ struct WalkState {
   int64_t extra_id = 0;  // the id of the start the network does not hold
 };
 
+// The bits of WalkOutput::navigation_errors: walk Nn wrote NAVIGATION ERROR.
+constexpr uint8_t kErrorN01 = 1;
+constexpr uint8_t kErrorN02 = 2;
+constexpr uint8_t kErrorN03 = 4;
+constexpr uint8_t kErrorN04 = 8;
+
 // Where the walks' reaches go: the results file and the message file of a
 // call, or a list of ids.
 struct WalkOutput {
@@ -61,7 +67,7 @@ struct WalkOutput {
   TextWriter *messages = nullptr;  // the walks' log lines
   std::vector<int64_t> *collected = nullptr;  // without a results file: reach 0 left out
   int workers = 1;  // threads that may format the results
-  uint8_t navigation_errors = 0;  // bit n-1: walk Nn wrote NAVIGATION ERROR
+  uint8_t navigation_errors = 0;  // kErrorN01 to kErrorN04
 };
 
 // The walks that a request selects.

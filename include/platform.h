@@ -64,8 +64,8 @@ bool file_identity(const std::string &path, FileIdentity &id);
 // ---- Fault injection for the tests. A production call never arms it.
 
 // The operations that can be made to fail.
-enum class FaultOp { kAllocation, kOpen, kRead, kWrite, kFlush, kClose };
-constexpr int kFaultOps = 6;
+enum class FaultOp { kAllocation, kOpen, kRead, kWrite, kFlush, kClose, kThreadStart };
+constexpr int kFaultOps = 7;
 
 // From now on counts every operation, and makes the `nth` one (1 = the
 // next) of kind `op` fail with `error` (an allocation throws std::bad_alloc

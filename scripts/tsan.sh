@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program-interface tests with ThreadSanitizer in build/tsan/
-# and runs the ones where threads meet: 8 threads navigating one network,
-# and networks opened with worker threads. Bounded to a few minutes.
+# Builds the tests with ThreadSanitizer in build/tsan/ and runs the ones
+# where threads meet: the loader and the network built with 1, 2, 3 and 8
+# threads, whole calls at every thread count, 8 threads navigating one
+# network, and networks opened with worker threads. Bounded to minutes.
 #
 # usage: scripts/tsan.sh
 set -euo pipefail
@@ -13,8 +14,10 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build build/tsan -j"$jobs" --target marvot_api_tests
+cmake --build build/tsan -j"$jobs" --target marvot_api_tests marvot_tests marvot_robustness_tests
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=86 second_deadlock_stack=1"
 timeout 600 build/tsan/tests/api/marvot_api_tests \
   --gtest_filter='Threads.*:ProgramApi.*:Agreement.FourteenDigit*' --gtest_brief=1
+timeout 600 build/tsan/tests/marvot_tests --gtest_filter='Loader.*:Network.*' --gtest_brief=1
+timeout 900 build/tsan/tests/robustness/marvot_robustness_tests --gtest_filter='ThreadCount.*' --gtest_brief=1

@@ -25,7 +25,7 @@ inline void prefetch_rest(const LinkRuns &runs, Reach r) {
 // again by a braid is walked again, and its links count against the budget
 // again. That budget is what ends the walk on a cycle.
 struct Tributaries {
-  static constexpr uint8_t kErrorBit = 4;
+  static constexpr uint8_t kErrorBit = kErrorN03;
   ReachSet &pending;
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
@@ -42,7 +42,7 @@ struct Tributaries {
 // answer. A reach queued twice is walked once: later copies are passed
 // over, so each link is examined at most once.
 struct Divergences {
-  static constexpr uint8_t kErrorBit = 8;
+  static constexpr uint8_t kErrorBit = kErrorN04;
   ReachSet &stood;
   std::vector<Reach> &list;
   const std::vector<Reach> &queue() const { return list; }

@@ -34,9 +34,9 @@ void walk_mainstem(const Network &net, const LinkRuns &runs, WalkState &state, R
 }  // namespace
 
 void walk_downstream_main(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_mainstem(net, net.down, state, start, out, Message::kOutputRoidN01, 1);
+  walk_mainstem(net, net.down, state, start, out, Message::kOutputRoidN01, kErrorN01);
 }
 
 void walk_upstream_main(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_mainstem(net, net.up, state, start, out, Message::kOutputRoid, 2);
+  walk_mainstem(net, net.up, state, start, out, Message::kOutputRoid, kErrorN02);
 }

@@ -95,6 +95,7 @@ void run_tasks(int workers, size_t tasks, ParallelTask task, void *context) {
     // No room to list threads: the calling thread does it all.
   }
   for (size_t t = 1; t < wanted && threads.size() < threads.capacity(); ++t) {
+    if (injected_fault(FaultOp::kThreadStart) != 0) break;
 #if defined(_WIN32)
     HANDLE h = CreateThread(nullptr, 0, thread_main, &pool, 0, nullptr);
     if (h == nullptr) break;

@@ -32,8 +32,13 @@ const Kind kKinds[] = {
     {FaultOp::kAllocation, ENOMEM, "allocation"}, {FaultOp::kOpen, EACCES, "open EACCES"},
     {FaultOp::kOpen, EMFILE, "open EMFILE"},      {FaultOp::kRead, EIO, "read"},
     {FaultOp::kWrite, EIO, "write"},              {FaultOp::kFlush, EIO, "flush"},
-    {FaultOp::kClose, EIO, "close"},
+    {FaultOp::kClose, EIO, "close"},              {FaultOp::kThreadStart, EAGAIN, "thread start"},
 };
+
+// The sweeps run with one thread and with three: a load then reads and
+// parses in pieces on worker threads, and one that cannot start leaves its
+// share to the others.
+const char *const kThreadCounts[] = {"1", "3"};
 
 constexpr int64_t kMostOperations = 100000;  // a sweep that ran away
 
@@ -126,7 +131,12 @@ void expect_documented(const Sweep &s, const Kind &kind, const CallResult &r, co
 }
 
 TEST(FaultSweep, EveryFailingOperationOfACallHasADocumentedOutcome) {
+  std::string clean_results;
+  for (const char *threads : kThreadCounts) {
+  set_environment("MARVOT_THREADS", threads);
   Sweep s;
+  if (clean_results.empty()) clean_results = s.clean.results;
+  EXPECT_EQ(s.clean.results, clean_results) << threads << " threads";
   ASSERT_EQ(s.clean.status, kCallDone);
   ASSERT_TRUE(ends_with(s.clean.messages, "Navigation completed\r\n"));
   ASSERT_TRUE(contains(s.clean.messages, "Skipped 1 lines"));
@@ -137,7 +147,8 @@ TEST(FaultSweep, EveryFailingOperationOfACallHasADocumentedOutcome) {
       ASSERT_LT(k, kMostOperations) << kind.name;
       bool reached = false;
       const CallResult r = s.call(&kind, k, &reached);
-      const std::string row = std::string(kind.name) + " #" + std::to_string(k) + " -> " + std::to_string(r.status);
+      const std::string row = std::string(threads) + " threads, " + kind.name + " #" + std::to_string(k) +
+                              " -> " + std::to_string(r.status);
       if (!reached) {
         // Past the last operation of its kind, the call is the clean one.
         EXPECT_EQ(r.status, kCallDone) << row;
@@ -147,9 +158,14 @@ TEST(FaultSweep, EveryFailingOperationOfACallHasADocumentedOutcome) {
       }
       expect_documented(s, kind, r, row);
     }
-    std::printf("%-12s %lld operations swept\n", kind.name, static_cast<long long>(k - 1));
-    EXPECT_GT(k, 1) << kind.name << ": the call never reached such an operation";
+    std::printf("%s threads: %-12s %lld operations swept\n", threads, kind.name, static_cast<long long>(k - 1));
+    // One thread starts none.
+    if (kind.op != FaultOp::kThreadStart || std::string(threads) != "1") {
+      EXPECT_GT(k, 1) << kind.name << ": the call never reached such an operation";
+    }
   }
+  }
+  set_environment("MARVOT_THREADS", "");
 }
 
 // The batch command through its own entry: a fault ends it with its status
@@ -189,13 +205,15 @@ TEST(FaultSweep, BatchNeverReportsSuccessOnAFault) {
     }
   } restore{saved_stderr};
   ASSERT_GT(whole.size(), 1000u);
+  for (const char *threads : kThreadCounts) {
+  set_environment("MARVOT_THREADS", threads);
   for (const Kind &kind : kKinds) {
     int64_t k = 1;
     for (;; ++k) {
       ASSERT_LT(k, kMostOperations) << kind.name;
       bool reached = false;
       const int status = run(&kind, k, &reached);
-      const std::string row = std::string("batch ") + kind.name + " #" + std::to_string(k) + " -> " +
+      const std::string row = std::string("batch, ") + threads + " threads, " + kind.name + " #" + std::to_string(k) + " -> " +
                               std::to_string(status);
       if (!reached) {
         EXPECT_EQ(status, 0) << row;
@@ -214,8 +232,11 @@ TEST(FaultSweep, BatchNeverReportsSuccessOnAFault) {
         ADD_FAILURE() << row << ": undocumented status";
       }
     }
-    std::printf("batch %-12s %lld operations swept\n", kind.name, static_cast<long long>(k - 1));
+    std::printf("batch, %s threads: %-12s %lld operations swept\n", threads, kind.name,
+                static_cast<long long>(k - 1));
   }
+  }
+  set_environment("MARVOT_THREADS", "");
 }
 
 }  // namespace
