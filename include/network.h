@@ -97,7 +97,7 @@ struct LinkRuns {
   std::unique_ptr<uint32_t[]> begin;  // slots + 2 entries
   std::unique_ptr<Reach[]> far;       // the reach at the link's other end
   std::unique_ptr<uint8_t[]> kind;    // LinkKind
-  std::unique_ptr<Reach[]> main;      // per reach: where its mainstem walk goes, or kNoReach
+  std::unique_ptr<Reach[]> main;      // per reach: where its mainstem walk goes, or kNoReach; none when not built
   std::unique_ptr<RunHead[]> heads;   // slots + 1 entries
 };
 
@@ -129,6 +129,7 @@ struct NetworkParts {
   bool down = true;    // runs by from_id: N01 and N04
   bool up = true;      // runs by to_id: N02 and N03
   bool index = false;  // the lookup of ids, for many starts
+  bool mainstems = true;  // each reach's mainstem choice, for N01 and N02
   BuildTimes *times = nullptr;  // when given, what each stage took
 };
 

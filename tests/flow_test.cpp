@@ -288,7 +288,11 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
     // Reach 0 is no reach: no run of its own, but a far end like any other.
     EXPECT_EQ(run(net.down, 0), Ids{}) << row.checks;
     EXPECT_EQ(run(net.up, 10), row.up ? (Ids{0}) : Ids{}) << row.checks;
-    if (row.down) {
+    // The mainstem choices only for the walks that take them.
+    const bool mainstem = std::string(row.checks).find("N01") != std::string::npos ||
+                          std::string(row.checks).find("N02") != std::string::npos;
+    EXPECT_EQ(net.down.main != nullptr, row.down && mainstem) << row.checks;
+    if (net.down.main != nullptr) {
       EXPECT_EQ(net.ids[net.down.main[find_reach(net, 11)]], 12) << row.checks;
     }
     EXPECT_EQ(find_reach(net, 99), kNoReach);

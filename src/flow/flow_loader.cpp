@@ -250,7 +250,11 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
 
   // The window holds the carried start of a line cut by the last window,
   // then what this read brings. It grows only for a line longer than it.
-  const size_t most = options.window_bytes > 0 ? options.window_bytes : kWindowBytes;
+  // A window holds what the threads parse at once: four blocks each, so
+  // that one thread does not touch fresh memory for a large window.
+  const size_t most = options.window_bytes > 0
+                          ? options.window_bytes
+                          : std::min(kWindowBytes, static_cast<size_t>(workers) * 4 * kBlockBytes);
   size_t capacity = most;
   if (regular) capacity = static_cast<size_t>(std::min<int64_t>(size + 4096, static_cast<int64_t>(most)));
   std::unique_ptr<char[]> window;

@@ -23,6 +23,7 @@ struct DownstreamChooser {
     else if (code == kFlowCodeNetwork && level == 1) level_one = p;
   }
   uint32_t chosen() const { return main != kNoReach ? main : level_one != kNoReach ? level_one : first; }
+  static constexpr bool kChooses = true;
 };
 
 // The N02 choice: a 714 link replaces any earlier choice; a 709 link
@@ -41,12 +42,20 @@ struct UpstreamChooser {
     }
   }
   uint32_t chosen() const { return choice; }
+  static constexpr bool kChooses = true;
 };
 
 // Turns the ordinals of the runs of reaches [lo, hi) into far ends and
 // kinds, and makes each reach's mainstem choice. One pass over the links in
 // run order, so that the records of links some way ahead start loading
 // whatever the runs' lengths.
+// For runs whose mainstem walk no caller takes: nothing is chosen.
+struct NoChooser {
+  void see(uint32_t, int32_t, int32_t) {}
+  static constexpr bool kChooses = false;
+  uint32_t chosen() const { return kNoReach; }
+};
+
 template <class Chooser>
 void gather_reaches(const RunInput &in, uint32_t lo, uint32_t hi, bool sort_runs, LinkRuns &runs) {
   const uint32_t *begin = runs.begin.get();
@@ -63,9 +72,11 @@ void gather_reaches(const RunInput &in, uint32_t lo, uint32_t hi, bool sort_runs
   uint32_t r = lo;
   Chooser chooser;
   auto finish_reach = [&] {
-    const uint32_t chosen = chooser.chosen();
-    runs.main[r] = chosen == kNoReach ? kNoReach : order[chosen];
-    chooser = Chooser{};
+    if constexpr (Chooser::kChooses) {
+      const uint32_t chosen = chooser.chosen();
+      runs.main[r] = chosen == kNoReach ? kNoReach : order[chosen];
+      chooser = Chooser{};
+    }
     ++r;
   };
   for (uint32_t p = begin[lo]; p < last; ++p) {
@@ -93,13 +104,13 @@ void gather_runs(const RunInput &in, uint32_t slots, int workers, bool sort_runs
     const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(slots, (c + 1) * kChunk));
     gather_reaches<Chooser>(in, lo, hi, sort_runs, runs);
   });
-  runs.main[slots] = kNoReach;
+  if constexpr (Chooser::kChooses) runs.main[slots] = kNoReach;
 }
 
 }  // namespace
 
 void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int workers, bool downstream,
-                     LinkRuns &runs) {
+                     bool mainstem, LinkRuns &runs) {
   // begin has one entry past the extra slot that stands for a start the
   // table does not hold, whose run is empty.
   const size_t entries = static_cast<size_t>(slots) + 2;
@@ -129,7 +140,7 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   // One thread places the links in load order, so its runs need no sort.
   runs.far = uninitialized_array<Reach>(total);
   runs.kind = uninitialized_array<uint8_t>(total);
-  runs.main = uninitialized_array<Reach>(entries);
+  if (mainstem) runs.main = uninitialized_array<Reach>(entries);
   uint32_t *order = runs.far.get();
   run_parallel(workers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
@@ -144,7 +155,8 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   });
   std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
   begin[0] = 0;
-  if (downstream) gather_runs<DownstreamChooser>(in, slots, workers, shared, runs);
+  if (!mainstem) gather_runs<NoChooser>(in, slots, workers, shared, runs);
+  else if (downstream) gather_runs<DownstreamChooser>(in, slots, workers, shared, runs);
   else gather_runs<UpstreamChooser>(in, slots, workers, shared, runs);
 }
 

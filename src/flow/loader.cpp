@@ -60,5 +60,6 @@ void Read_all(RunState &state) {
   NetworkParts parts;
   parts.down = c.n01 != 0 || c.n04 != 0;
   parts.up = c.n02 != 0 || c.n03 != 0;
+  parts.mainstems = c.n01 != 0 || c.n02 != 0;
   build_network(records, options.id_width, options.workers, parts, state.network);
 }

@@ -52,8 +52,8 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
                       records.flow_code.get()};
   const RunInput up{records.to_id.get(), records.from_id.get(), records.branch_level.get(),
                     records.flow_code.get()};
-  if (parts.down) build_link_runs(down, links, net.slots, workers, true, net.down);
-  if (parts.up) build_link_runs(up, links, net.slots, workers, false, net.up);
+  if (parts.down) build_link_runs(down, links, net.slots, workers, true, parts.mainstems, net.down);
+  if (parts.up) build_link_runs(up, links, net.slots, workers, false, parts.mainstems, net.up);
   // The heads come once the records are gone: the two never take room at once.
   records = FlowRecords{};
   if (parts.down) build_run_heads(net.slots, workers, net.down);

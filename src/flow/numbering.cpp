@@ -183,11 +183,12 @@ bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
 // One thread numbers as it goes: an id gets the next number when first met,
 // which is the order of first appearance itself, so no positions are kept
 // and each end of each link costs one probe, loaded ahead.
-struct OnePassSlot {
+#pragma pack(push, 4)
+struct OnePassSlot {  // twelve bytes: the table is the largest thing a load holds
   int64_t key;
   uint32_t dense;
-  uint32_t unused;
 };
+#pragma pack(pop)
 
 class OnePassTable {
  public:
@@ -222,7 +223,7 @@ class OnePassTable {
     size_ = size;
     most_ = size - size / 8;
     slots_ = uninitialized_array<OnePassSlot>(size);
-    for (size_t s = 0; s < size; ++s) slots_[s] = {kVacantKey, 0, 0};
+    for (size_t s = 0; s < size; ++s) slots_[s] = {kVacantKey, 0};
   }
 
   // Past seven eighths full, probes grow long: twice the room.
