@@ -105,6 +105,24 @@ inline void prefetch(const void *p) {
 #endif
 }
 
+// prefetch of a line that is about to be written: it comes in owned.
+inline void prefetch_for_write(const void *p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p, 1);
+#else
+  (void)p;
+#endif
+}
+
+// The set bits of a word: std::popcount becomes a library call where the
+// build may not assume the processor's instruction.
+inline uint32_t count_bits(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 // True for the white space of decimal conversion: space, \t, \n, \v, \f, \r.
 inline bool is_blank_char(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');

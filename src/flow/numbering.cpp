@@ -120,7 +120,7 @@ struct Ranks {
   uint32_t rank(uint32_t position) const {
     const size_t w = position >> 6;
     const uint64_t below = bits[w] & ((uint64_t{1} << (position & 63)) - 1);
-    return before[w] + static_cast<uint32_t>(std::popcount(below));
+    return before[w] + count_bits(below);
   }
 };
 
@@ -144,7 +144,7 @@ bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
     size_t home[kAhead];
     for (size_t j = 0; j < m && j < kAhead; ++j) {
       home[j] = home_slot(key_at(j), t.size);
-      prefetch(&t.keys[home[j]]);
+      prefetch_for_write(&t.keys[home[j]]);
     }
     for (size_t j = 0; j < m; ++j) {
       const int64_t key = key_at(j);
@@ -152,8 +152,8 @@ bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
       if (j + kAhead < m) {
         const size_t ahead = home_slot(key_at(j + kAhead), t.size);
         home[(j + kAhead) % kAhead] = ahead;
-        prefetch(&t.keys[ahead]);
-        prefetch(&t.first[ahead]);
+        prefetch_for_write(&t.keys[ahead]);
+        prefetch_for_write(&t.first[ahead]);
       }
       if (key == 0) {
         zero = true;
@@ -262,7 +262,7 @@ void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
   size_t table_size = table.size();
   auto start_probe = [&](size_t j) {
     home[j % kAhead] = table.home(end_at(j));
-    prefetch(table.slot(home[j % kAhead]));
+    prefetch_for_write(table.slot(home[j % kAhead]));
   };
   for (size_t j = 0; j < m && j < kAhead; ++j) start_probe(j);
   for (size_t j = 0; j < m; ++j) {
@@ -360,7 +360,7 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
   uint32_t total = 0;
   for (size_t w = 0; w < ranks.words; ++w) {
     ranks.before[w] = total;
-    total += static_cast<uint32_t>(std::popcount(ranks.bits[w]));
+    total += count_bits(ranks.bits[w]);
   }
 
   net.slots = total + 1;
@@ -383,9 +383,9 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
     for (size_t i = lo; i < hi; ++i) {
-      if (i + kAhead / 2 < hi) {
-        const size_t a = home_slot(records.from_id[i + kAhead / 2], t.size);
-        const size_t b = home_slot(records.to_id[i + kAhead / 2], t.size);
+      if (i + kAhead < hi) {
+        const size_t a = home_slot(records.from_id[i + kAhead], t.size);
+        const size_t b = home_slot(records.to_id[i + kAhead], t.size);
         prefetch(&t.keys[a]);
         prefetch(&t.first[a]);
         prefetch(&t.keys[b]);
