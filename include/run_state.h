@@ -65,6 +65,7 @@ struct CheckFlags {
 struct RunState {
   CheckFlags checks;
   std::string data_prefix;
+  std::string flow_path;
   std::string results_path;
   std::unique_ptr<TextWriter, WriterCloser> message_file;
   std::unique_ptr<TextWriter, WriterCloser> results_file;

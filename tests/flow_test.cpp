@@ -271,6 +271,7 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
     RunState state;
     state.checks = parse_checks(row.checks);
     state.data_prefix = dir.path + "net/";
+    state.flow_path = state.data_prefix + "dflow.txt";
     Read_all(state);
     const Network &net = state.network;
     ASSERT_EQ(net.links, 4) << row.checks;

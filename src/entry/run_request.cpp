@@ -33,20 +33,20 @@ int32_t run_request(RunState &state, std::string_view text) {
   if (!split_request(text, request)) return kCallBadRequest;
   ReachId start = decimal_to_int(request.reach.data(),
                                  request.reach.data() + request.reach.size());
+  // The three paths of the call, formed here alone.
   const std::string message = message_path(request);
-  const std::string prefix = data_prefix(request);
-  if (names_one_file_twice(prefix + "dflow.txt", message, prefix + "results.txt"))
-    return kCallSameFile;
+  state.data_prefix = data_prefix(request);
+  state.flow_path = state.data_prefix + "dflow.txt";
+  state.results_path = state.data_prefix + "results.txt";
+  if (names_one_file_twice(state.flow_path, message, state.results_path)) return kCallSameFile;
   state.message_file.reset(open_writer(message));
   if (!state.message_file) return kCallNoMessageFile;
-  if (results_is_message_file(*state.message_file, prefix + "results.txt")) return kCallSameFile;
+  if (results_is_message_file(*state.message_file, state.results_path)) return kCallSameFile;
 
   state.checks = parse_checks(request.checks);
   log_message(state, Message::kEcho,
               {request.checks, start, request.cu, request.data_path, message,
                request.view_name});
-  state.data_prefix = prefix;
-  state.results_path = state.data_prefix + "results.txt";
   log_message(state, Message::kPaths, {state.data_prefix, state.results_path});
 
   state.results_file.reset(open_writer(state.results_path));

@@ -24,7 +24,7 @@ bool is_lack_of_resources(int error) {
 
 void Read_all(RunState &state) {
   log_message(state, Message::kReadingFlow);
-  const std::string path = state.data_prefix + "dflow.txt";
+  const std::string &path = state.flow_path;
   log_message(state, Message::kFlowPath, {path});
   LoadOptions options;
   options.id_width = 32;
