@@ -48,7 +48,9 @@ typedef enum marvot_status {
   MARVOT_TABLE_EMPTY = 6,      /* no record: an empty file, a header alone,
                                   or only lines of fewer than four fields */
   MARVOT_OUT_OF_MEMORY = 7,
-  MARVOT_INTERNAL_ERROR = 8    /* a fault of the library itself */
+  MARVOT_INTERNAL_ERROR = 8,   /* a fault of the library itself */
+  MARVOT_LENGTHS_INVALID = 9   /* a lengths table with an error:
+                                  marvot_lengths_info tells which */
 } marvot_status;
 
 /* The walks, as bits: the same walks, run in the same order N01, N02, N03,
@@ -160,6 +162,98 @@ MARVOT_EXPORT const char *MARVOT_CDECL marvot_status_text(int status);
 
 /* The library's version as text, MARVOT_VERSION of the build. */
 MARVOT_EXPORT const char *MARVOT_CDECL marvot_version(void);
+
+/* ---- Distances
+
+   The distance of a reach from a start is the least total, over every
+   chain of 709 and 714 links from the start to it (through every
+   divergence, braid and minor path), of the lengths of the reaches that
+   the chain leaves: the start is at 0, its neighbours at its length. Reach
+   0 is never followed. Without lengths every reach is 1 long, so distances
+   count reaches. */
+
+/* Which way from a start. */
+#define MARVOT_UPSTREAM 1
+#define MARVOT_DOWNSTREAM 2
+
+/* No limit on distance, for max_distance: any negative value (or
+   +infinity). A NaN limit is an invalid argument. */
+#define MARVOT_NO_LIMIT (-1.0)
+
+/* A length for every reach of one network, read from a table
+   "reach_id,length" with that header line. Read-only once made. */
+typedef struct marvot_lengths marvot_lengths;
+
+/* Lengths flag: a reach with no length, a negative length or a non-number
+   gets a length of 0 and a warning instead of an error. */
+#define MARVOT_MISSING_LENGTH_ZERO 1u
+
+/* What a lengths table gave. The texts stay valid until it is freed. */
+typedef struct marvot_lengths_report {
+  int64_t unknown_ids;        /* rows whose id is no reach of the network */
+  int64_t first_unknown_line; /* the line of the first of them, 0 for none */
+  int64_t first_unknown_id;
+  int64_t zeroed;             /* reaches given 0 under MARVOT_MISSING_LENGTH_ZERO */
+  const char *error;          /* null when usable, else the error with its line
+                                 ("line 3: reach 8 has a negative length, -2") */
+  const char *warnings;       /* one line each ("\n" ends each), the first 100;
+                                 "" for none */
+} marvot_lengths_report;
+
+/* Reads the lengths table at `path` for `network` (ids read as the network
+   reads them). Blank lines are passed over. On MARVOT_OK and on
+   MARVOT_LENGTHS_INVALID (a table with an error, or a file that cannot be
+   opened or read) *lengths is set, so that marvot_lengths_info can tell
+   why; free it either way. On other statuses it is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open(const marvot_network *network,
+                                                             const char *path, uint32_t flags,
+                                                             marvot_lengths **lengths);
+
+/* The same over `size` bytes of table text in memory. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open_text(const marvot_network *network,
+                                                                  const char *text, size_t size,
+                                                                  uint32_t flags,
+                                                                  marvot_lengths **lengths);
+
+/* Fills `info`. MARVOT_INVALID_ARGUMENT when either pointer is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_info(const marvot_lengths *lengths,
+                                                             marvot_lengths_report *info);
+
+/* Frees lengths; null is ignored. Free them before closing their network. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_lengths_free(marvot_lengths *lengths);
+
+/* Every reach whose distance from `start` in `direction` is at most
+   `max_distance` (MARVOT_NO_LIMIT for none; the first reach past the limit
+   is not included), nearest first, ties by id ascending: the ids, and
+   marvot_result_distances their distances. The start comes first at 0; a
+   start in no link gives itself; start 0 gives an empty result. `lengths`
+   may be null (every reach 1 long); else it must be usable and of this
+   network. Costs in proportion to the reaches within the limit. Safe from
+   any number of threads at once. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_distances(const marvot_network *network,
+                                                          const marvot_lengths *lengths,
+                                                          int64_t start, int32_t direction,
+                                                          double max_distance,
+                                                          marvot_result **result);
+
+/* For each of `count` starts, its `k` nearest targets (of the
+   `target_count` ids of `targets`) in `direction` within `max_distance`,
+   nearest first, ties by id: the targets of start s are ids[offsets[s]] to
+   ids[offsets[s + 1] - 1], with marvot_result_distances. A start that is a
+   target is its own nearest, at 0. All starts are answered in one pass from
+   the targets, so a million starts cost about one walk of the network. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_nearest(const marvot_network *network,
+                                                        const marvot_lengths *lengths,
+                                                        const int64_t *starts, size_t count,
+                                                        const int64_t *targets,
+                                                        size_t target_count, int32_t direction,
+                                                        double max_distance, uint32_t k,
+                                                        marvot_result **result);
+
+/* The distances of a result of marvot_distances or marvot_nearest, one per
+   id; null with *count 0 for other results. */
+MARVOT_EXPORT const double *MARVOT_CDECL marvot_result_distances(const marvot_result *result,
+                                                                 size_t *count);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,9 @@
 #                            file states them (16 a link; goal 3.5x)
 #   marvot-bench-call-loop   1,000 calls in one process, failing ones among
 #                            them: memory and open files stay flat
+#   marvot-bench-distance    nearest for 1,000,000 random starts against 10,000
+#                            targets, and upstream within 1%, 10%, 100% of the
+#                            big basin, on generated lengths
 #   marvot-bench-api         the program interface: open against a call's
 #                            load stages, one N03 against its walk stage,
 #                            8 threads against 1; then 10,000 random N03
@@ -53,7 +56,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target marvot-gen-network marvot-bench \
     marvot-bench-memory marvot-bench-stages marvot-bench-call-loop \
-    marvot-bench-api marvot-navigate marvot
+    marvot-bench-api marvot-bench-distance marvot-navigate marvot
 mkdir -p "$data"
 bin=$build/bench
 status=0
@@ -84,6 +87,8 @@ if [ "$smoke" -eq 1 ]; then
     echo "== 1,000 calls in one process"
     "$bin/marvot-bench-call-loop" --links 5k --calls 1000 --data-dir "$data" || status=1
     api_bench 100k 200
+    echo "== distances: nearest and upstream within a limit (100k links)"
+    "$bin/marvot-bench-distance" --links 100k --starts 10000 --data-dir "$data" || status=1
 else
     # The peer script's libraries, for the ratio; a run without them says so.
     . scripts/apt-install.sh
@@ -112,5 +117,7 @@ else
     echo "== 1,000 calls in one process"
     "$bin/marvot-bench-call-loop" --links 20k --calls 1000 --data-dir "$data" || status=1
     api_bench 3M 10000
+    echo "== distances: nearest for 1,000,000 starts, upstream within 1%, 10%, 100% of the big basin"
+    "$bin/marvot-bench-distance" --links 3M --starts 1000000 --data-dir "$data" || status=1
 fi
 exit "$status"

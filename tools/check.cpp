@@ -4,12 +4,13 @@
 #include <cerrno>
 #include <new>
 
+#include "distance.h"
 #include "toolkit.h"
 
 namespace {
 
 const char kCheckUsage[] =
-    "usage: marvot-navigate check --table PATH [--basins]\n"
+    "usage: marvot-navigate check --table PATH [--basins] [--lengths PATH]\n"
     "       marvot-navigate check --help\n"
     "\n"
     "Loads a flow table by the loading rules of dflow.txt and reports, with\n"
@@ -44,6 +45,11 @@ const char kCheckUsage[] =
     "headwater, in reaches output.\n"
     "\n"
     "  --basins        list every basin, not only the 5 largest\n"
+    "  --lengths PATH  also check a lengths table (reach_id,length) against the\n"
+    "                  network: a reach with no length, a negative length, a\n"
+    "                  non-number, an id on two lines, an empty table or a line\n"
+    "                  of another shape is a fault; ids that the network does\n"
+    "                  not hold are counted\n"
     "\n"
     "Example:\n"
     "  marvot-navigate check --table examples/walker/dflow.txt\n"
@@ -67,6 +73,30 @@ void print_count(std::FILE *out, size_t count, const char *one, const char *many
   if (count == 0) return;
   std::fprintf(out, "%s%zu %s", sep, count, count == 1 ? one : many);
   sep = ", ";
+}
+
+// Checks the lengths table at `path` against the network of `table` and
+// says what it found. Returns kCheckFaults for a table with an error.
+int check_lengths(const std::string &table, const std::string &path, std::FILE *out) {
+  Network net;
+  LoadStats stats;
+  if (load_batch_network(table, net, stats) != LoadStatus::kLoaded) {
+    std::fprintf(out, "lengths: the flow table %s cannot be read again\n", table.c_str());
+    return kCheckNoTable;
+  }
+  ReachLengths lengths;
+  if (!load_reach_lengths(path, net, LengthRules{}, lengths)) {
+    std::fprintf(out, "lengths: %s: %s\n", path.c_str(), lengths.error.c_str());
+    return kCheckFaults;
+  }
+  std::fprintf(out, "lengths: %s: every reach has a length\n", path.c_str());
+  if (lengths.unknown_ids > 0)
+    std::fprintf(out, "lengths: %s: %lld %s no reach of the network (the first, %lld, on line %lld)\n",
+                 path.c_str(), static_cast<long long>(lengths.unknown_ids),
+                 lengths.unknown_ids == 1 ? "id is" : "ids are",
+                 static_cast<long long>(lengths.first_unknown_id),
+                 static_cast<long long>(lengths.first_unknown_line));
+  return kCheckClean;
 }
 
 }  // namespace
@@ -202,6 +232,7 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
 
 int check_command(int argc, char **argv) {
   std::string table;
+  std::string lengths;
   bool all_basins = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -212,6 +243,12 @@ int check_command(int argc, char **argv) {
     }
     if (arg == "--basins") {
       all_basins = true;
+      continue;
+    }
+    if (const int took_lengths = take_option(argc, argv, i, "--lengths", value); took_lengths != 0) {
+      if (took_lengths == -1 || value.empty()) return usage_error(kCommand, "--lengths needs a path");
+      if (!lengths.empty()) return usage_error(kCommand, "--lengths given twice");
+      lengths = value;
       continue;
     }
     const int took = take_option(argc, argv, i, "--table", value);
@@ -237,12 +274,15 @@ int check_command(int argc, char **argv) {
     // that succeeds clears.
     errno = 0;
     print_check_report(report, stdout, all_basins);
+    int status_of_lengths = kCheckClean;
+    if (!lengths.empty()) status_of_lengths = check_lengths(table, lengths, stdout);
     int reason = std::ferror(stdout) != 0 ? errno : 0;
     if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
     if (reason != 0 || std::ferror(stdout) != 0)
       return trouble(kCommand, std::string("cannot write standard output: ") +
                                    system_error_text(reason != 0 ? reason : EIO));
-    return status;
+    if (status_of_lengths == kCheckNoTable) return kCheckNoTable;
+    return status_of_lengths == kCheckFaults ? kCheckFaults : status;
   } catch (const std::bad_alloc &) {
     return trouble(kCommand, "out of memory");
   }

@@ -11,7 +11,8 @@ namespace {
 const char kUsage[] =
     "usage: marvot-navigate REQUEST\n"
     "       marvot-navigate batch --table PATH --checks CODES --starts PATH ...\n"
-    "       marvot-navigate check --table PATH [--basins]\n"
+    "       marvot-navigate check --table PATH [--basins] [--lengths PATH]\n"
+    "       marvot-navigate distance|nearest --table PATH --direction up|down ...\n"
     "       marvot-navigate -h | --help | -V | --version\n"
     "\n"
     "Runs one navigation request through drainnavigation and exits with the\n"
@@ -52,8 +53,10 @@ const char kUsage[] =
     "  7   the request names one file for two roles: no file written\n"
     "  64  usage error of this program\n"
     "\n"
-    "The commands batch (many starts on one table, loaded once) and check (the\n"
-    "faults and the shape of a flow table) each explain themselves with --help.\n";
+    "The commands batch (many starts on one table, loaded once), check (the\n"
+    "faults and the shape of a flow table), distance (how far each reach lies\n"
+    "from a start) and nearest (the nearest targets of each start) each\n"
+    "explain themselves with --help.\n";
 
 // A word of lower-case letters, or one that begins with '-', holds no
 // backtick and so is no request (the call would return 2): it is read as a
@@ -83,6 +86,8 @@ int main(int argc, char **argv) {
   const char *first = argv[1];
   if (std::strcmp(first, "batch") == 0) return batch_command(argc - 2, argv + 2);
   if (std::strcmp(first, "check") == 0) return check_command(argc - 2, argv + 2);
+  if (std::strcmp(first, "distance") == 0 || std::strcmp(first, "nearest") == 0)
+    return distance_command(first, argc - 2, argv + 2);
   if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -5,7 +5,7 @@
     ...     net.upstream(5329315, tributaries=True)
 """
 from ._library import LibraryNotFound
-from ._network import (WALKS, ClosedError, Error, Network, TableError, open, open_text,
+from ._network import (WALKS, ClosedError, Error, LengthsError, Network, TableError, open, open_text,
                        status_text, walk_bits)
 from . import _library
 
@@ -23,4 +23,4 @@ def __getattr__(name):
 
 
 __all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError",
-           "LibraryNotFound", "WALKS", "walk_bits", "status_text", "version"]
+           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_text", "version"]

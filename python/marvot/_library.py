@@ -23,6 +23,12 @@ class Info(ctypes.Structure):
                 ("id_width", ctypes.c_int32), ("reserved", ctypes.c_int32)]
 
 
+class LengthsReport(ctypes.Structure):
+    _fields_ = [("unknown_ids", ctypes.c_int64), ("first_unknown_line", ctypes.c_int64),
+                ("first_unknown_id", ctypes.c_int64), ("zeroed", ctypes.c_int64),
+                ("error", ctypes.c_char_p), ("warnings", ctypes.c_char_p)]
+
+
 def _declare(lib):
     p = ctypes.c_void_p
     size = ctypes.c_size_t
@@ -41,6 +47,14 @@ def _declare(lib):
         "marvot_close": (None, [p]),
         "marvot_status_text": (ctypes.c_char_p, [ctypes.c_int]),
         "marvot_version": (ctypes.c_char_p, []),
+        "marvot_lengths_open": (ctypes.c_int, [p, ctypes.c_char_p, ctypes.c_uint32, ctypes.POINTER(p)]),
+        "marvot_lengths_info": (ctypes.c_int, [p, ctypes.POINTER(LengthsReport)]),
+        "marvot_lengths_free": (None, [p]),
+        "marvot_distances": (ctypes.c_int, [p, p, ctypes.c_int64, ctypes.c_int32, ctypes.c_double,
+                                            ctypes.POINTER(p)]),
+        "marvot_nearest": (ctypes.c_int, [p, p, ids, size, ids, size, ctypes.c_int32,
+                                          ctypes.c_double, ctypes.c_uint32, ctypes.POINTER(p)]),
+        "marvot_result_distances": (ctypes.POINTER(ctypes.c_double), [p, ctypes.POINTER(size)]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)

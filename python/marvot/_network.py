@@ -9,7 +9,8 @@ import numpy as np
 from . import _library
 
 OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, \
-    TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR = range(9)
+    TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR, LENGTHS_INVALID = range(10)
+DIRECTIONS = {"up": 1, "down": 2}
 
 WALKS = {"N01": 1, "N02": 2, "N03": 4, "N04": 8}
 _CODES = re.compile(r"(N0[1-4])(,?)")
@@ -29,6 +30,10 @@ class Error(Exception):
 class TableError(Error):
     """The flow table is a directory, cannot be opened or read in full, or
     holds no record."""
+
+
+class LengthsError(Error):
+    """The lengths table has an error: `text` says which, with its line."""
 
 
 class ClosedError(Error):
@@ -97,16 +102,29 @@ def _options(ids, threads):
     return _library.Options(_width(ids), threads)
 
 
-def open(path, ids=64, threads=0):  # noqa: A001 - the package's verb, as in io.open
+def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A001
     """Opens the flow table at `path` by the rules of dflow.txt. ids=64
     reads ids as signed 64-bit; ids=32 exactly as drainnavigation does
-    (modulo 2^32). threads=0 uses MARVOT_THREADS or the machine's cores."""
+    (modulo 2^32). threads=0 uses MARVOT_THREADS or the machine's cores.
+    lengths names a table "reach_id,length" for the distance queries
+    (without it every reach is 1 long); missing_length="zero" gives a reach
+    with no length, a negative length or a non-number 0 and a warning
+    (net.length_warnings) instead of LengthsError."""
     lib = _library.library()
     handle = ctypes.c_void_p()
     options = _options(ids, threads)
+    if missing_length not in (None, "error", "zero"):
+        raise ValueError(f"missing_length={missing_length!r}: None or 'zero'")
     status = lib.marvot_open(os.fsencode(path), ctypes.byref(options), ctypes.byref(handle))
     _raise_for(status, os.fspath(path))
-    return Network(handle)
+    net = Network(handle)
+    if lengths is not None:
+        try:
+            net._read_lengths(lengths, missing_length == "zero")
+        except BaseException:
+            net.close()
+            raise
+    return net
 
 
 def open_text(text, ids=64, threads=0):
@@ -132,6 +150,9 @@ class Network:
         self.links = info.links
         self.reaches = info.reaches
         self.id_width = info.id_width
+        self._lengths = None
+        self.length_warnings = []
+        self.unknown_length_ids = 0
         self.skipped_lines = np.array(info.skipped_lines[:info.skipped] if info.skipped else [],
                                       dtype=np.int64)
 
@@ -144,7 +165,26 @@ class Network:
     def closed(self):
         return not self._handle
 
+    def _read_lengths(self, path, zero):
+        lengths = ctypes.c_void_p()
+        status = self._lib.marvot_lengths_open(self._handle, os.fsencode(path), 1 if zero else 0,
+                                               ctypes.byref(lengths))
+        if status not in (OK, LENGTHS_INVALID):
+            _raise_for(status, os.fspath(path))
+        report = _library.LengthsReport()
+        self._lib.marvot_lengths_info(lengths, ctypes.byref(report))
+        if status == LENGTHS_INVALID:
+            text = report.error.decode()
+            self._lib.marvot_lengths_free(lengths)
+            raise LengthsError(status, text, os.fspath(path))
+        self._lengths = lengths
+        self.length_warnings = report.warnings.decode().splitlines()
+        self.unknown_length_ids = report.unknown_ids
+
     def close(self):
+        if self._lengths:
+            self._lib.marvot_lengths_free(self._lengths)
+            self._lengths = None
         if self._handle:
             self._lib.marvot_close(self._handle)
             self._handle = None
@@ -196,13 +236,85 @@ class Network:
             return ids, tuple(code for code, bit in WALKS.items() if failed & bit)
         return ids
 
-    def upstream(self, start, tributaries=False, errors=False):
-        """N02 (the main path), or N03 with every tributary."""
+    def upstream(self, start, tributaries=False, errors=False, *, max_distance=None,
+                 distances=False):
+        """N02 (the main path), or N03 with every tributary. With
+        max_distance or distances=True, instead the distance query: every
+        reach at most max_distance upstream over every path, nearest first,
+        ties by id, as (com_id, distance) arrays; the first reach past the
+        limit is not included."""
+        if max_distance is not None or distances:
+            return self._within(start, "up", max_distance)
         return self.navigate(start, "N03" if tributaries else "N02", errors=errors)
 
-    def downstream(self, start, divergences=False, errors=False):
-        """N01 (the main path), or N04 with every divergence."""
+    def downstream(self, start, divergences=False, errors=False, *, max_distance=None,
+                   distances=False):
+        """N01 (the main path), or N04 with every divergence; with
+        max_distance or distances=True the distance query downstream, as
+        upstream gives it."""
+        if max_distance is not None or distances:
+            return self._within(start, "down", max_distance)
         return self.navigate(start, "N04" if divergences else "N01", errors=errors)
+
+    def _distances(self, result):
+        count = ctypes.c_size_t()
+        pointer = self._lib.marvot_result_distances(result, ctypes.byref(count))
+        if not pointer:
+            return np.empty(0, dtype=np.float64)
+        return np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
+
+    def _limit(self, max_distance):
+        if max_distance is None:
+            return -1.0
+        limit = float(max_distance)
+        if not limit >= 0:
+            raise ValueError(f"max_distance={max_distance!r}: a distance of 0 or more, or None")
+        return limit
+
+    def _direction(self, direction):
+        if direction not in DIRECTIONS:
+            raise ValueError(f"direction={direction!r}: 'up' or 'down'")
+        return DIRECTIONS[direction]
+
+    def _within(self, start, direction, max_distance):
+        handle = self._live()
+        limit = self._limit(max_distance)
+        result = self._run(lambda out: self._lib.marvot_distances(
+            handle, self._lengths, int(start), DIRECTIONS[direction], limit, out))
+        try:
+            return self._ids(result, self._lib.marvot_result_ids), self._distances(result)
+        finally:
+            self._lib.marvot_result_free(result)
+
+    def nearest(self, starts, targets, direction="down", max_distance=None, k=1, as_frame=False):
+        """For every start, its k nearest targets in `direction` ("up" or
+        "down") within max_distance, nearest first, ties by id, all in one
+        pass from the targets: (start_id, target_id, distance) arrays, one
+        row per answer (a start with none has no row). A start that is a
+        target is its own nearest, at 0. as_frame=True gives a DataFrame."""
+        handle = self._live()
+        way = self._direction(direction)
+        limit = self._limit(max_distance)
+        if int(k) < 1:
+            raise ValueError(f"k={k!r}: 1 or more")
+        starts = np.ascontiguousarray(np.asarray(starts, dtype=np.int64).ravel())
+        targets = np.ascontiguousarray(np.asarray(targets, dtype=np.int64).ravel())
+        ids = ctypes.POINTER(ctypes.c_int64)
+        result = self._run(lambda out: self._lib.marvot_nearest(
+            handle, self._lengths, starts.ctypes.data_as(ids), starts.size,
+            targets.ctypes.data_as(ids), targets.size, way, limit, int(k), out))
+        try:
+            target_id = self._ids(result, self._lib.marvot_result_ids)
+            offsets = self._ids(result, self._lib.marvot_result_offsets)
+            distance = self._distances(result)
+        finally:
+            self._lib.marvot_result_free(result)
+        start_id = np.repeat(starts, np.diff(offsets))
+        if as_frame:
+            import pandas
+            return pandas.DataFrame({"start_id": start_id, "target_id": target_id,
+                                     "distance": distance})
+        return start_id, target_id, distance
 
     def batch(self, starts, walks, as_frame=False, errors=False):
         """Every start in turn, as separate calls: (start_id, com_id) int64

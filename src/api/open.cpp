@@ -21,24 +21,12 @@ marvot_status not_opened_status(const char *path) {
 
 marvot_network::~marvot_network() {
   for (std::atomic<WalkState *> &slot : spare) delete slot.load();
+  for (std::atomic<DistanceState *> &slot : distance_spare) delete slot.load();
 }
 
-WalkState *borrow_state(marvot_network &network) {
-  for (std::atomic<WalkState *> &slot : network.spare) {
-    if (slot.load(std::memory_order_relaxed) == nullptr) continue;
-    WalkState *state = slot.exchange(nullptr, std::memory_order_acquire);
-    if (state != nullptr) return state;
-  }
-  return new WalkState;
-}
+WalkState *borrow_state(marvot_network &network) { return borrow_spare(network.spare); }
 
-void return_state(marvot_network &network, WalkState *state) {
-  for (std::atomic<WalkState *> &slot : network.spare) {
-    WalkState *vacant = nullptr;
-    if (slot.compare_exchange_strong(vacant, state, std::memory_order_release)) return;
-  }
-  delete state;
-}
+void return_state(marvot_network &network, WalkState *state) { return_spare(network.spare, state); }
 
 marvot_status open_network(const char *path, const char *text, size_t size,
                            const marvot_options *options, marvot_network **network) {

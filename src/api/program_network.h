@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "distance.h"
 #include "marvot.h"
 #include "navigation.h"
 #include "network.h"
@@ -22,14 +24,43 @@ struct marvot_network {
   std::vector<int64_t> skipped_lines;
   int64_t skipped = 0;
   std::atomic<WalkState *> spare[kSpareStates] = {};
+  std::atomic<DistanceState *> distance_spare[kSpareStates] = {};
   ~marvot_network();
+};
+
+struct marvot_lengths {
+  const marvot_network *network;
+  ReachLengths lengths;
+  std::string warnings;  // the kept warnings, one line each
 };
 
 struct marvot_result {
   std::vector<int64_t> ids;
   std::vector<int64_t> offsets;  // starts + 1
   std::vector<uint8_t> errors;   // per start: bit n-1, walk Nn wrote NAVIGATION ERROR
+  std::vector<double> distances; // of a distance query: one per id
 };
+
+// A spare state of `spare`, else a new one; and back, or freed when the
+// spares are full. Lock-free, so that threads never wait on each other.
+template <class State>
+State *borrow_spare(std::atomic<State *> (&spare)[kSpareStates]) {
+  for (std::atomic<State *> &slot : spare) {
+    if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+    State *state = slot.exchange(nullptr, std::memory_order_acquire);
+    if (state != nullptr) return state;
+  }
+  return new State;
+}
+
+template <class State>
+void return_spare(std::atomic<State *> (&spare)[kSpareStates], State *state) {
+  for (std::atomic<State *> &slot : spare) {
+    State *vacant = nullptr;
+    if (slot.compare_exchange_strong(vacant, state, std::memory_order_release)) return;
+  }
+  delete state;
+}
 
 // A walk state for one navigation: a spare one, else a new one. Throws
 // std::bad_alloc.

@@ -16,10 +16,11 @@ const char *const kStatusTexts[] = {
     "the flow table holds no record",
     "out of memory",
     "internal error",
+    "the lengths table has an error",
 };
 
 constexpr int kStatusCount = static_cast<int>(sizeof kStatusTexts / sizeof kStatusTexts[0]);
-static_assert(kStatusCount == MARVOT_INTERNAL_ERROR + 1, "a text for every status");
+static_assert(kStatusCount == MARVOT_LENGTHS_INVALID + 1, "a text for every status");
 
 }  // namespace
 

@@ -185,10 +185,11 @@ TEST(ProgramApi, EveryStatusHasItsText) {
       {MARVOT_TABLE_EMPTY, "the flow table holds no record"},
       {MARVOT_OUT_OF_MEMORY, "out of memory"},
       {-1, "unknown status"},
-      {MARVOT_INTERNAL_ERROR + 1, "unknown status"},
+      {MARVOT_LENGTHS_INVALID, "the lengths table has an error"},
+      {MARVOT_LENGTHS_INVALID + 1, "unknown status"},
   };
   for (const auto &row : rows) EXPECT_STREQ(marvot_status_text(row.status), row.text) << row.status;
-  for (int s = MARVOT_OK; s <= MARVOT_INTERNAL_ERROR; ++s)
+  for (int s = MARVOT_OK; s <= MARVOT_LENGTHS_INVALID; ++s)
     EXPECT_STRNE(marvot_status_text(s), "unknown status") << s;
   EXPECT_STREQ(marvot_version(), MARVOT_VERSION);
   EXPECT_STREQ(MARVOT_VERSION, MARVOT_NAVIGATE_VERSION);

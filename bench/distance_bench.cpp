@@ -1,0 +1,120 @@
+// marvot-bench-distance: the distance queries on one generated table with
+// generated lengths, after the network is loaded: nearest for many random
+// starts against random targets in one pass, and the reaches within 1%,
+// 10% and 100% of the big basin's farthest distance upstream of its outlet.
+// Writes the lengths, the starts and the targets beside the table for the
+// scipy comparison (bench/distance_scipy.py). Medians of 3; no goal asserted.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_tables.h"
+#include "distance.h"
+#include "network.h"
+#include "platform.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: marvot-bench-distance [--links N] [--data-dir DIR] [--starts N]\n"
+    "  --starts N  random starts for nearest (1000000); targets are 1%% of them\n";
+
+template <class F>
+double median_of_3(F &&run) {
+  double t[3];
+  for (double &s : t) {
+    const auto begin = std::chrono::steady_clock::now();
+    run();
+    s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  std::sort(t, t + 3);
+  return t[1];
+}
+
+void write_ids(const std::string &path, const std::vector<int64_t> &ids) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  for (int64_t id : ids) std::fprintf(f, "%lld\n", static_cast<long long>(id));
+  std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  ProcessBenchArgs args;
+  args.options.links = 3000000;
+  if (!parse_process_bench_args(argc, argv, "--starts", kUsage, args)) return 64;
+  const size_t start_count = args.own_value != nullptr ? std::stoul(args.own_value) : 1000000;
+  BenchTable t;
+  if (!open_bench_table("marvot-bench-distance", args, t)) return 1;
+  FlowRecords records;
+  LoadStats stats;
+  LoadOptions load;
+  load.id_width = 64;
+  load.workers = worker_count();
+  load_flow_records(t.flow_path, load, records, stats);
+  Network net;
+  NetworkParts parts;
+  parts.index = true;
+  build_network(records, 64, load.workers, parts, net);
+
+  // Lengths 0.1 to 5 km, and the starts and targets, all seeded.
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> km(0.1, 5.0);
+  std::vector<double> length(net.slots, 0.0);
+  std::string csv = "reach_id,length\n";
+  char row[64];
+  for (Reach r = 1; r < net.slots; ++r) {
+    length[r] = km(rng);
+    std::snprintf(row, sizeof row, "%lld,%.17g\n", static_cast<long long>(net.ids[r]), length[r]);
+    csv += row;
+  }
+  std::FILE *f = std::fopen((t.data_dir + "distance-lengths.csv").c_str(), "wb");
+  std::fwrite(csv.data(), 1, csv.size(), f);
+  std::fclose(f);
+  std::vector<int64_t> starts(start_count), targets(std::max<size_t>(start_count / 100, 1));
+  for (int64_t &s : starts) s = net.ids[1 + rng() % (net.slots - 1)];
+  for (int64_t &s : targets) s = net.ids[1 + rng() % (net.slots - 1)];
+  write_ids(t.data_dir + "distance-starts.txt", starts);
+  write_ids(t.data_dir + "distance-targets.txt", targets);
+
+  NearestQuery query;
+  query.direction = Direction::kDown;
+  query.max_distance = std::numeric_limits<double>::infinity();
+  NearestAnswers answers;
+  const double nearest = median_of_3([&] {
+    nearest_targets(net, length.data(), starts.data(), starts.size(), targets.data(),
+                    targets.size(), query, answers);
+  });
+  size_t answered = 0;
+  for (size_t s = 0; s < starts.size(); ++s) answered += answers.offset[s + 1] > answers.offset[s];
+  std::printf("table %s: %lld links, %u reaches\n", t.flow_path.c_str(),
+              static_cast<long long>(net.links), net.reaches);
+  std::printf("nearest down, %zu starts, %zu targets: %8.1f ms (goal 1000), %zu starts answered\n",
+              starts.size(), targets.size(), nearest * 1000, answered);
+
+  // Upstream of the big basin's outlet: its farthest distance, then limits.
+  const Reach outlet = find_reach(net, t.summary.outlet);
+  DistanceState state;
+  std::vector<ReachDistance> found;
+  reaches_within(net, length.data(), outlet, Direction::kUp, query.max_distance, state, found);
+  const size_t basin = found.size();
+  const double farthest = found.empty() ? 0 : found.back().distance;
+  for (double share : {0.01, 0.10, 1.0}) {
+    const size_t index = std::min(basin - 1, static_cast<size_t>(share * static_cast<double>(basin)));
+    const double limit = share == 1.0 ? farthest : found[index].distance;
+    std::vector<ReachDistance> within;
+    const double s = median_of_3([&] {
+      reaches_within(net, length.data(), outlet, Direction::kUp, limit, state, within);
+    });
+    std::printf("upstream of outlet %d within %.6g (%3.0f%% of the basin): %zu reaches, %8.2f ms\n",
+                t.summary.outlet, limit, share * 100, within.size(), s * 1000);
+  }
+  std::printf("limits for the comparison: %.17g %.17g %.17g\n",
+              found[std::min(basin - 1, basin / 100)].distance,
+              found[std::min(basin - 1, basin / 10)].distance, farthest);
+  return 0;
+}

@@ -1,0 +1,113 @@
+// Distances over a network: the lengths of its reaches, read from a table
+// beside the flow table, and the least totals over the followed links
+// (709 and 714) from a start, or from a set of targets to many starts.
+#ifndef MARVOT_INCLUDE_DISTANCE_H_
+#define MARVOT_INCLUDE_DISTANCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "network.h"
+
+// ---- Lengths
+
+// What the lengths table gave: one length per dense reach (reach 0 has 0).
+struct ReachLengths {
+  std::vector<double> length;  // net.slots entries
+  int64_t unknown_ids = 0;     // rows whose id is no reach of the network
+  int64_t first_unknown_line = 0;  // the line of the first of them, 0 for none
+  int64_t first_unknown_id = 0;
+  int64_t zeroed = 0;          // reaches given 0 under the lenient rule
+  std::vector<std::string> warnings;  // one per zeroed reach, the first kLengthWarningsKept
+  std::string error;           // empty when the table is good
+};
+
+// How many warnings a read keeps as text; the rest are only counted.
+constexpr size_t kLengthWarningsKept = 100;
+
+// How a lengths table is read.
+struct LengthRules {
+  // A reach with no length, a negative length or a non-number: false for an
+  // error, true for a length of 0 and a warning.
+  bool missing_as_zero = false;
+};
+
+// Reads `size` bytes of a lengths table, "reach_id,length" with that header
+// line, for the reaches of `net`. Ids are read as signed 64-bit and taken
+// as the network reads ids (modulo 2^32 for a 32-bit network). Blank lines
+// are passed over. Returns true when the table is usable; false with
+// `lengths.error` set to the one error found first, with its line number.
+// Throws std::bad_alloc.
+bool read_reach_lengths(const char *text, size_t size, const Network &net,
+                        const LengthRules &rules, ReachLengths &lengths);
+
+// The same over the file at `path`. A file that cannot be opened or read is
+// an error too ("cannot open the lengths table PATH", "cannot read ...").
+bool load_reach_lengths(const std::string &path, const Network &net, const LengthRules &rules,
+                        ReachLengths &lengths);
+
+// ---- Distances
+
+// Which way a distance runs.
+enum class Direction : uint8_t { kUp, kDown };
+
+// A reach and its distance.
+struct ReachDistance {
+  Reach reach;
+  double distance;
+};
+
+// The scratch of distance walks over one network: sized to it once, and
+// cleared after each walk at the cost of what the walk touched. One state
+// serves one walk at a time.
+struct DistanceState {
+  std::vector<double> best;        // per reach; +infinity when not reached
+  std::vector<Reach> touched;      // reaches whose best was set
+  struct Entry {
+    double distance;
+    Reach reach;
+  };
+  std::vector<Entry> heap;
+};
+
+// Every reach whose distance from `start` is at most `max_distance`, in
+// order of distance, ties by id ascending: the start first at 0. A link
+// costs the length of the reach that the walk leaves (1 each when `length`
+// is null); only 709 and 714 links are followed, never into or out of
+// reach 0. The first reach past the limit is not included.
+void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
+                    double max_distance, DistanceState &state, std::vector<ReachDistance> &out);
+
+// The k nearest targets of every start.
+struct NearestQuery {
+  Direction direction = Direction::kDown;  // where a start looks for its targets
+  double max_distance = 0;                 // +infinity for no limit
+  uint32_t k = 1;
+};
+
+// The answers: the targets of start s are target[offset[s]] to
+// target[offset[s + 1] - 1], nearest first, ties by id ascending.
+struct NearestAnswers {
+  std::vector<int64_t> offset;  // starts + 1
+  std::vector<int64_t> target;  // target ids
+  std::vector<double> distance;
+};
+
+// Answers every start of `starts` (ids) with its nearest targets of
+// `targets` (ids) in one pass from the targets over the reversed links. A
+// start that is a target is its own nearest, at 0, whether or not the
+// network holds it; start 0 and target 0 are no reach. Throws
+// std::bad_alloc.
+void nearest_targets(const Network &net, const double *length, const int64_t *starts,
+                     size_t start_count, const int64_t *targets, size_t target_count,
+                     const NearestQuery &query, NearestAnswers &answers);
+
+// The id as the network reads ids: modulo 2^32 for a 32-bit network.
+inline int64_t network_id(const Network &net, int64_t id) {
+  if (net.id_width == 32) return static_cast<int32_t>(static_cast<uint32_t>(id));
+  return id;
+}
+
+#endif  // MARVOT_INCLUDE_DISTANCE_H_

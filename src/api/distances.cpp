@@ -1,0 +1,174 @@
+// The distance functions of the program interface: lengths read for one
+// network, the reaches within a distance of a start, and the nearest
+// targets of many starts.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "program_network.h"
+
+namespace {
+
+template <class F>
+marvot_status guarded(F &&body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    return MARVOT_OUT_OF_MEMORY;
+  } catch (...) {
+    return MARVOT_INTERNAL_ERROR;
+  }
+}
+
+marvot_status lengths_into(const marvot_network *network, const char *path, const char *text,
+                           size_t size, uint32_t flags, marvot_lengths **lengths) {
+  if (lengths == nullptr) return MARVOT_INVALID_ARGUMENT;
+  *lengths = nullptr;
+  if (network == nullptr || (flags & ~MARVOT_MISSING_LENGTH_ZERO) != 0)
+    return MARVOT_INVALID_ARGUMENT;
+  return guarded([&] {
+    std::unique_ptr<marvot_lengths> made(new marvot_lengths);
+    made->network = network;
+    LengthRules rules;
+    rules.missing_as_zero = (flags & MARVOT_MISSING_LENGTH_ZERO) != 0;
+    const bool good = path != nullptr
+                          ? load_reach_lengths(path, network->net, rules, made->lengths)
+                          : read_reach_lengths(text, size, network->net, rules, made->lengths);
+    for (const std::string &w : made->lengths.warnings) made->warnings += w + "\n";
+    *lengths = made.release();
+    return good ? MARVOT_OK : MARVOT_LENGTHS_INVALID;
+  });
+}
+
+// The lengths to walk with (null for 1 each); false when they cannot serve.
+bool length_array(const marvot_network &network, const marvot_lengths *lengths,
+                  const double *&length) {
+  length = nullptr;
+  if (lengths == nullptr) return true;
+  if (lengths->network != &network || !lengths->lengths.error.empty()) return false;
+  length = lengths->lengths.length.data();
+  return true;
+}
+
+bool direction_of(int32_t value, Direction &direction) {
+  if (value != MARVOT_UPSTREAM && value != MARVOT_DOWNSTREAM) return false;
+  direction = value == MARVOT_UPSTREAM ? Direction::kUp : Direction::kDown;
+  return true;
+}
+
+double limit_of(double max_distance) {
+  return max_distance < 0 ? std::numeric_limits<double>::infinity() : max_distance;
+}
+
+}  // namespace
+
+extern "C" {
+
+marvot_status marvot_lengths_open(const marvot_network *network, const char *path, uint32_t flags,
+                                  marvot_lengths **lengths) {
+  if (path == nullptr) {
+    if (lengths != nullptr) *lengths = nullptr;
+    return MARVOT_INVALID_ARGUMENT;
+  }
+  return lengths_into(network, path, nullptr, 0, flags, lengths);
+}
+
+marvot_status marvot_lengths_open_text(const marvot_network *network, const char *text,
+                                       size_t size, uint32_t flags, marvot_lengths **lengths) {
+  if (text == nullptr && size > 0) {
+    if (lengths != nullptr) *lengths = nullptr;
+    return MARVOT_INVALID_ARGUMENT;
+  }
+  return lengths_into(network, nullptr, text == nullptr ? "" : text, size, flags, lengths);
+}
+
+marvot_status marvot_lengths_info(const marvot_lengths *lengths, marvot_lengths_report *info) {
+  if (lengths == nullptr || info == nullptr) return MARVOT_INVALID_ARGUMENT;
+  const ReachLengths &l = lengths->lengths;
+  info->unknown_ids = l.unknown_ids;
+  info->first_unknown_line = l.first_unknown_line;
+  info->first_unknown_id = l.first_unknown_id;
+  info->zeroed = l.zeroed;
+  info->error = l.error.empty() ? nullptr : l.error.c_str();
+  info->warnings = lengths->warnings.c_str();
+  return MARVOT_OK;
+}
+
+void marvot_lengths_free(marvot_lengths *lengths) { delete lengths; }
+
+marvot_status marvot_distances(const marvot_network *network, const marvot_lengths *lengths,
+                               int64_t start, int32_t direction, double max_distance,
+                               marvot_result **result) {
+  if (result == nullptr) return MARVOT_INVALID_ARGUMENT;
+  *result = nullptr;
+  Direction way;
+  const double *length = nullptr;
+  if (network == nullptr || !direction_of(direction, way) || std::isnan(max_distance) ||
+      !length_array(*network, lengths, length))
+    return MARVOT_INVALID_ARGUMENT;
+  return guarded([&] {
+    std::unique_ptr<marvot_result> made(new marvot_result);
+    const Network &net = network->net;
+    const int64_t id = network_id(net, start);
+    const Reach r = id == 0 ? kNoReach : find_reach(net, id);
+    if (r != kNoReach) {
+      marvot_network &shared = const_cast<marvot_network &>(*network);
+      DistanceState *borrowed = borrow_spare(shared.distance_spare);
+      struct Returner {
+        marvot_network &network;
+        DistanceState *state;
+        ~Returner() { return_spare(network.distance_spare, state); }
+      } returner{shared, borrowed};
+      std::vector<ReachDistance> found;
+      reaches_within(net, length, r, way, limit_of(max_distance), *borrowed, found);
+      made->ids.reserve(found.size());
+      made->distances.reserve(found.size());
+      for (const ReachDistance &f : found) {
+        made->ids.push_back(net.ids[f.reach]);
+        made->distances.push_back(f.distance);
+      }
+    } else if (id != 0) {
+      made->ids.push_back(id);  // in no link: only itself, as a navigation gives
+      made->distances.push_back(0);
+    }
+    made->offsets = {0, static_cast<int64_t>(made->ids.size())};
+    *result = made.release();
+    return MARVOT_OK;
+  });
+}
+
+marvot_status marvot_nearest(const marvot_network *network, const marvot_lengths *lengths,
+                             const int64_t *starts, size_t count, const int64_t *targets,
+                             size_t target_count, int32_t direction, double max_distance,
+                             uint32_t k, marvot_result **result) {
+  if (result == nullptr) return MARVOT_INVALID_ARGUMENT;
+  *result = nullptr;
+  NearestQuery query;
+  const double *length = nullptr;
+  if (network == nullptr || (starts == nullptr && count > 0) ||
+      (targets == nullptr && target_count > 0) || k == 0 ||
+      !direction_of(direction, query.direction) || std::isnan(max_distance) ||
+      !length_array(*network, lengths, length))
+    return MARVOT_INVALID_ARGUMENT;
+  query.max_distance = limit_of(max_distance);
+  query.k = k;
+  return guarded([&] {
+    std::unique_ptr<marvot_result> made(new marvot_result);
+    NearestAnswers answers;
+    nearest_targets(network->net, length, starts, count, targets, target_count, query, answers);
+    made->ids = std::move(answers.target);
+    made->offsets = std::move(answers.offset);
+    made->distances = std::move(answers.distance);
+    *result = made.release();
+    return MARVOT_OK;
+  });
+}
+
+const double *marvot_result_distances(const marvot_result *result, size_t *count) {
+  const bool some = result != nullptr && !result->distances.empty();
+  if (count != nullptr) *count = some ? result->distances.size() : 0;
+  return some ? result->distances.data() : nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+// The distance walk from one start: a least-total search over the followed
+// links, which settles each reach once, so cycles and braids cost nothing
+// more than any other link.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "distance.h"
+#include "distance_heap.h"
+
+void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
+                    double max_distance, DistanceState &state, std::vector<ReachDistance> &out) {
+  out.clear();
+  if (start == kNoReach || start == 0 || start >= net.slots) return;
+  const LinkRuns &runs = direction == Direction::kUp ? net.up : net.down;
+  constexpr double kUnreached = std::numeric_limits<double>::infinity();
+  if (state.best.size() != net.slots) {
+    state.best.assign(net.slots, kUnreached);
+    state.touched.clear();
+  }
+  std::vector<double> &best = state.best;
+  MinHeap heap(state.heap);
+  best[start] = 0;
+  state.touched.push_back(start);
+  heap.push({0, start});
+  while (!heap.empty()) {
+    const DistanceState::Entry e = heap.pop();
+    if (e.distance > best[e.reach]) continue;  // a longer way, found before the shorter one
+    if (e.distance > max_distance) break;
+    out.push_back({e.reach, e.distance});
+    if (runs.begin == nullptr) continue;
+    // Every link out of this reach costs what the walk leaves: its length.
+    const double next = e.distance + (length == nullptr ? 1.0 : length[e.reach]);
+    for (uint32_t p = runs.begin[e.reach]; p < runs.begin[e.reach + 1]; ++p) {
+      const Reach far = runs.far[p];
+      if (runs.kind[p] == kOtherLink || far == 0) continue;
+      if (next >= best[far]) continue;
+      if (best[far] == kUnreached) state.touched.push_back(far);
+      best[far] = next;
+      heap.push({next, far});
+    }
+  }
+  // Settled in order of distance; equal distances are put in id order.
+  std::sort(out.begin(), out.end(), [&](const ReachDistance &a, const ReachDistance &b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return net.ids[a.reach] < net.ids[b.reach];
+  });
+  for (Reach r : state.touched) best[r] = kUnreached;
+  state.touched.clear();
+  state.heap.clear();
+}

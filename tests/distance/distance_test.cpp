@@ -1,0 +1,261 @@
+// Distances from one start and the nearest targets of many, on a fixture
+// where the main path is the long way, and on random networks against a
+// plain Dijkstra over an adjacency map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "distance.h"
+#include "distance_support.h"
+
+namespace {
+
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+using Pairs = std::vector<std::pair<int64_t, double>>;
+
+Pairs within(const Network &net, const ReachLengths *lengths, int64_t start, Direction d,
+             double max = kNoLimit) {
+  DistanceState state;
+  std::vector<ReachDistance> out;
+  reaches_within(net, lengths ? lengths->length.data() : nullptr, find_reach(net, start), d, max,
+                 state, out);
+  Pairs pairs;
+  for (const ReachDistance &r : out) pairs.push_back({net.ids[r.reach], r.distance});
+  return pairs;
+}
+
+ReachLengths lengths_of(const Network &net, const std::string &table) {
+  ReachLengths lengths;
+  EXPECT_TRUE(read_reach_lengths(table.data(), table.size(), net, LengthRules{}, lengths))
+      << lengths.error;
+  return lengths;
+}
+
+// 1 diverges: its main path runs through 2 (10 long), its minor path through
+// 3 (1 long); both rejoin at 4, which flows to 5. Along the main path 4 lies
+// 11 below the top of 1; the true distance is 2.
+const char kDivergence[] =
+    "1,2,0,709\r\n1,3,1,709\r\n2,4,0,709\r\n3,4,1,709\r\n4,5,0,709\r\n";
+const char kDivergenceLengths[] = "reach_id,length\n1,1\n2,10\n3,1\n4,5\n5,2\n";
+
+TEST(Distance, DivergenceTakesTheShorterMinorPath) {
+  Network net;
+  build_from_rows(kDivergence, net);
+  const ReachLengths lengths = lengths_of(net, kDivergenceLengths);
+  EXPECT_EQ(within(net, &lengths, 1, Direction::kDown),
+            (Pairs{{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 7}}));
+  EXPECT_EQ(within(net, &lengths, 5, Direction::kUp),
+            (Pairs{{5, 0}, {4, 2}, {2, 7}, {3, 7}, {1, 8}}));
+  // The limit keeps what is at most that far; the first reach past it is out.
+  EXPECT_EQ(within(net, &lengths, 5, Direction::kUp, 7), (Pairs{{5, 0}, {4, 2}, {2, 7}, {3, 7}}));
+  EXPECT_EQ(within(net, &lengths, 5, Direction::kUp, 6.999), (Pairs{{5, 0}, {4, 2}}));
+  // Without lengths, distances count reaches.
+  EXPECT_EQ(within(net, nullptr, 1, Direction::kDown),
+            (Pairs{{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 3}}));
+}
+
+TEST(Distance, CyclesReachZeroAndOtherCodesAreHarmless) {
+  // 1 -> 2 -> 3 -> 1 is a cycle; 3 -> 0 a terminal, 0 -> 1 a network start
+  // (never followed, so 0 is never output); 2 -> 9 has another code.
+  Network net;
+  build_from_rows("1,2,0,709\r\n2,3,0,714\r\n3,1,0,709\r\n3,0,0,709\r\n0,1,0,709\r\n2,9,0,999\r\n",
+                  net);
+  EXPECT_EQ(within(net, nullptr, 1, Direction::kDown), (Pairs{{1, 0}, {2, 1}, {3, 2}}));
+  EXPECT_EQ(within(net, nullptr, 1, Direction::kUp), (Pairs{{1, 0}, {3, 1}, {2, 2}}));
+  EXPECT_EQ(within(net, nullptr, 9, Direction::kUp), (Pairs{{9, 0}}));
+  EXPECT_EQ(within(net, nullptr, 0, Direction::kUp), Pairs{});
+  EXPECT_EQ(within(net, nullptr, 77, Direction::kUp), Pairs{});  // no reach of the network
+}
+
+TEST(Nearest, DivergenceAndTheRulesOfTargets) {
+  Network net;
+  build_from_rows(kDivergence, net);
+  const ReachLengths lengths = lengths_of(net, kDivergenceLengths);
+  const std::vector<int64_t> starts = {1, 4, 5, 0, 88, 99};
+  const std::vector<int64_t> targets = {5, 4, 4, 0, 99};
+  NearestQuery query;
+  query.direction = Direction::kDown;
+  query.max_distance = kNoLimit;
+  query.k = 2;
+  NearestAnswers a;
+  nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                  targets.size(), query, a);
+  // 1: 4 at 2 (through the minor path), 5 at 7; 4: itself, then 5;
+  // 5: itself; 0 and 88: none; 99, in no link, is its own target.
+  EXPECT_EQ(a.offset, (std::vector<int64_t>{0, 2, 4, 5, 5, 5, 6}));
+  EXPECT_EQ(a.target, (std::vector<int64_t>{4, 5, 4, 5, 5, 99}));
+  EXPECT_EQ(a.distance, (std::vector<double>{2, 7, 0, 5, 0, 0}));
+  query.direction = Direction::kUp;
+  query.max_distance = 1;
+  query.k = 1;
+  const std::vector<int64_t> up_targets = {1, 2};
+  nearest_targets(net, lengths.length.data(), starts.data(), 3, up_targets.data(), 2, query, a);
+  // Up from 4: 2 is 5 away, past the limit of 1; from 1: itself.
+  EXPECT_EQ(a.offset, (std::vector<int64_t>{0, 1, 1, 1}));
+  EXPECT_EQ(a.target, (std::vector<int64_t>{1}));
+}
+
+// ---- Random networks against a plain restatement
+
+struct RandomNetwork {
+  std::string rows;
+  std::map<int64_t, double> length;
+  // Followed links between real reaches, both ways.
+  std::map<int64_t, std::vector<int64_t>> down, up;
+  std::vector<int64_t> ids;
+};
+
+RandomNetwork random_network(std::mt19937_64 &rng, int reaches, bool dyadic) {
+  RandomNetwork g;
+  std::uniform_real_distribution<double> real(0.0, 50.0);
+  std::uniform_int_distribution<int> quarter(0, 200);
+  for (int i = 1; i <= reaches; ++i) {
+    const int64_t id = (i * 7919) % 100003 + (i % 3 == 0 ? 20000000000LL : 0);
+    g.ids.push_back(id);
+    g.length[id] = dyadic ? quarter(rng) / 4.0 : real(rng);
+  }
+  std::uniform_int_distribution<int> pick(0, reaches - 1);
+  std::uniform_int_distribution<int> roll(0, 99);
+  auto add = [&](int64_t from, int64_t to, int level, int code) {
+    g.rows += std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(level) + "," +
+              std::to_string(code) + "\r\n";
+    if ((code == 709 || code == 714) && from != 0 && to != 0) {
+      g.down[from].push_back(to);
+      g.up[to].push_back(from);
+    }
+  };
+  for (int i = 1; i < reaches; ++i) {
+    // Mostly a tree flowing to lower indexes, with braids, divergences,
+    // cycles, links naming reach 0 and links of other codes.
+    const int64_t from = g.ids[static_cast<size_t>(i)];
+    const int64_t to = g.ids[static_cast<size_t>(std::uniform_int_distribution<int>(0, i - 1)(rng))];
+    add(from, to, 0, roll(rng) < 10 ? 714 : 709);
+    const int r = roll(rng);
+    if (r < 15) add(from, g.ids[static_cast<size_t>(pick(rng))], 1 + roll(rng) % 3, 709);
+    else if (r < 20) add(to, from, 0, 709);
+    else if (r < 24) add(from, 0, 0, 709);
+    else if (r < 28) add(0, from, 0, 709);
+    else if (r < 33) add(from, g.ids[static_cast<size_t>(pick(rng))], 0, 999);
+  }
+  return g;
+}
+
+std::map<int64_t, double> plain_dijkstra(const RandomNetwork &g, int64_t start, bool downward,
+                                         double max) {
+  const auto &adjacent = downward ? g.down : g.up;
+  std::map<int64_t, double> best;
+  std::set<std::pair<double, int64_t>> open = {{0.0, start}};
+  best[start] = 0;
+  while (!open.empty()) {
+    const auto [d, u] = *open.begin();
+    open.erase(open.begin());
+    const auto it = adjacent.find(u);
+    if (it == adjacent.end()) continue;
+    for (int64_t v : it->second) {
+      const double next = d + g.length.at(u);
+      if (next > max) continue;
+      const auto known = best.find(v);
+      if (known != best.end() && known->second <= next) continue;
+      if (known != best.end()) open.erase({known->second, v});
+      best[v] = next;
+      open.insert({next, v});
+    }
+  }
+  return best;
+}
+
+std::string lengths_table(const RandomNetwork &g) {
+  std::string t = "reach_id,length\n";
+  char buf[64];
+  for (const auto &[id, len] : g.length) {
+    std::snprintf(buf, sizeof buf, "%lld,%.17g\n", static_cast<long long>(id), len);
+    t += buf;
+  }
+  return t;
+}
+
+bool close_enough(double a, double b) {
+  return a == b || std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
+
+TEST(DistanceAgreement, RandomNetworksAgreeWithPlainDijkstra) {
+  std::mt19937_64 rng(13);
+  for (int round = 0; round < 60; ++round) {
+    const bool dyadic = round % 2 == 0;
+    const RandomNetwork g = random_network(rng, 20 + round * 5, dyadic);
+    Network net;
+    build_from_rows(g.rows, net);
+    const ReachLengths lengths = lengths_of(net, lengths_table(g));
+    for (int q = 0; q < 10; ++q) {
+      const int64_t start = g.ids[rng() % g.ids.size()];
+      const bool downward = q % 2 == 0;
+      const double max = q < 4 ? kNoLimit : static_cast<double>(rng() % 150);
+      const std::map<int64_t, double> expected = plain_dijkstra(g, start, downward, max);
+      const Pairs got = within(net, &lengths, start, downward ? Direction::kDown : Direction::kUp, max);
+      const std::string where = "round " + std::to_string(round) + " start " + std::to_string(start);
+      ASSERT_EQ(got.size(), expected.size()) << where;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const auto e = expected.find(got[i].first);
+        ASSERT_NE(e, expected.end()) << where << " reach " << got[i].first;
+        EXPECT_TRUE(close_enough(got[i].second, e->second)) << where << " reach " << got[i].first;
+        if (i > 0 && dyadic) {
+          const auto &a = got[i - 1];
+          const auto &b = got[i];
+          EXPECT_TRUE(a.second < b.second || (a.second == b.second && a.first < b.first)) << where;
+        }
+      }
+    }
+  }
+}
+
+TEST(NearestAgreement, RandomNetworksAgreeWithOneDijkstraPerStart) {
+  std::mt19937_64 rng(1013);
+  for (int round = 0; round < 40; ++round) {
+    const bool dyadic = round % 2 == 0;
+    const RandomNetwork g = random_network(rng, 30 + round * 6, dyadic);
+    Network net;
+    build_from_rows(g.rows, net);
+    const ReachLengths lengths = lengths_of(net, lengths_table(g));
+    std::vector<int64_t> targets, starts;
+    for (int t = 0; t < 1 + round % 9; ++t) targets.push_back(g.ids[rng() % g.ids.size()]);
+    for (const int64_t id : g.ids) starts.push_back(id);
+    NearestQuery query;
+    query.direction = round % 3 == 0 ? Direction::kUp : Direction::kDown;
+    query.max_distance = round % 4 == 0 ? kNoLimit : static_cast<double>(rng() % 120);
+    query.k = 1 + static_cast<uint32_t>(round % 4);
+    NearestAnswers a;
+    nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                    targets.size(), query, a);
+    const std::set<int64_t> target_set(targets.begin(), targets.end());
+    for (size_t s = 0; s < starts.size(); ++s) {
+      const std::map<int64_t, double> reach =
+          plain_dijkstra(g, starts[s], query.direction == Direction::kDown, query.max_distance);
+      std::vector<std::pair<double, int64_t>> found;
+      for (const auto &[id, d] : reach)
+        if (target_set.count(id) != 0) found.push_back({d, id});
+      std::sort(found.begin(), found.end());
+      if (found.size() > query.k) found.resize(query.k);
+      const std::string where = "round " + std::to_string(round) + " start " + std::to_string(starts[s]);
+      const size_t begin = static_cast<size_t>(a.offset[s]);
+      ASSERT_EQ(static_cast<size_t>(a.offset[s + 1]) - begin, found.size()) << where;
+      for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_TRUE(close_enough(a.distance[begin + i], found[i].first)) << where;
+        // Near-equal sums in another order may swap two ids; exact lengths may not.
+        if (dyadic) {
+          EXPECT_EQ(a.target[begin + i], found[i].second) << where;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

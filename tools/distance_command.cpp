@@ -1,0 +1,313 @@
+// marvot-navigate distance and nearest: how far each reach lies up or down
+// from each start, and which targets are nearest to each start, on one
+// flow table loaded once, with the lengths of its reaches beside it.
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "distance.h"
+#include "toolkit.h"
+
+namespace {
+
+const char kDistanceUsage[] =
+    "usage: marvot-navigate distance --table PATH --direction up|down\n"
+    "                                (--starts PATH | --reach ID)... [--lengths PATH]\n"
+    "                                [--max DISTANCE] [--missing-length zero] [--out PATH]\n"
+    "       marvot-navigate nearest  --table PATH --direction up|down --targets PATH\n"
+    "                                (--starts PATH | --reach ID)... [--k N] [--lengths PATH]\n"
+    "                                [--max DISTANCE] [--missing-length zero] [--out PATH]\n"
+    "\n"
+    "distance writes, for each start, every reach whose distance up or down\n"
+    "from it is at most --max, nearest first, ties by id: start_id,com_id,distance.\n"
+    "nearest writes, for each start, its --k (1) nearest targets in that\n"
+    "direction within --max: start_id,target_id,distance; a start with none\n"
+    "gets one row with target_id and distance empty. A start that is a target\n"
+    "is its own nearest, at 0. All starts are answered in one pass.\n"
+    "\n"
+    "The distance of a reach is the least total, over every chain of 709 and\n"
+    "714 links from the start to it (every divergence, braid and minor path),\n"
+    "of the lengths of the reaches the chain leaves: the start is at 0, its\n"
+    "neighbours at its length. The first reach past --max is not written.\n"
+    "\n"
+    "  --table PATH       the flow table, by the loading rules of dflow.txt;\n"
+    "                     ids are read as signed 64-bit\n"
+    "  --lengths PATH     the lengths table: a header reach_id,length, then one\n"
+    "                     row per reach (any unit); without it every reach is\n"
+    "                     1 long, so distances count reaches. Ids it holds that\n"
+    "                     the network does not are counted and reported\n"
+    "  --missing-length zero  a reach with no length, a negative length or a\n"
+    "                     non-number gets 0 and a warning instead of an error\n"
+    "  --starts PATH      a file of start reaches, one per line (blank lines\n"
+    "                     passed over); --reach ID one start; both repeatable,\n"
+    "                     and the rows follow the order given\n"
+    "  --targets PATH     the target reaches of nearest, in the same form\n"
+    "  --direction up|down  where each start looks\n"
+    "  --max DISTANCE     the largest distance written (no limit by default)\n"
+    "  --k N              nearest: targets a start gets at most (1)\n"
+    "  --out PATH         where the rows go (standard output by default)\n"
+    "\n"
+    "Distances are written in the shortest form that reads back as the same\n"
+    "double. Example, from the folder of the source tree:\n"
+    "  marvot-navigate distance --table examples/walker/dflow.txt \\\n"
+    "      --reach 5329303 --direction up --max 2\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done\n"
+    "  2   trouble: a file cannot be opened, read or written, a table holds no\n"
+    "      record, the lengths table has an error, out of memory\n"
+    "  64  usage error\n";
+
+struct DistanceOptions {
+  const char *command;
+  std::string table, lengths, out;
+  std::vector<int64_t> starts, targets;
+  Direction direction = Direction::kDown;
+  bool has_direction = false;
+  double max_distance = std::numeric_limits<double>::infinity();
+  uint32_t k = 1;
+  LengthRules rules;
+};
+
+bool read_number(const std::string &text, double &value) {
+  const char *end = text.data() + text.size();
+  const auto parsed = std::from_chars(text.data(), end, value);
+  return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end && !std::isnan(value) &&
+         value >= 0;
+}
+
+int read_arguments(int argc, char **argv, DistanceOptions &o) {
+  const bool nearest = std::string(o.command) == "nearest";
+  static const char *const kOptions[] = {"--table", "--lengths", "--starts", "--reach", "--targets",
+                                         "--direction", "--max", "--missing-length", "--k", "--out"};
+  std::vector<std::pair<std::string, std::string>> sources;  // (option, value), in order
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kDistanceUsage, stdout);
+      return 0;
+    }
+    std::string name, value;
+    int took = 0;
+    for (const char *option : kOptions) {
+      took = take_option(argc, argv, i, option, value);
+      if (took != 0) {
+        name = option;
+        break;
+      }
+    }
+    if (took == -1) return usage_error(o.command, name + " needs a value");
+    if (took == 0) {
+      if (!arg.empty() && arg[0] == '-') return usage_error(o.command, "unknown option " + arg);
+      return usage_error(o.command, "unexpected argument " + quoted(arg));
+    }
+    std::string *path = name == "--table" ? &o.table : name == "--lengths" ? &o.lengths
+                        : name == "--out" ? &o.out : nullptr;
+    if (path != nullptr) {
+      if (!path->empty()) return usage_error(o.command, name + " given twice");
+      if (value.empty()) return usage_error(o.command, name + " needs a path");
+      *path = value;
+    } else if (name == "--starts" || name == "--reach" || name == "--targets") {
+      if (name == "--targets" && !nearest)
+        return usage_error(o.command, "--targets belongs to nearest");
+      sources.push_back({name, value});
+    } else if (name == "--direction") {
+      if (value != "up" && value != "down")
+        return usage_error(o.command, "--direction is up or down, found " + quoted(value));
+      o.direction = value == "up" ? Direction::kUp : Direction::kDown;
+      o.has_direction = true;
+    } else if (name == "--max") {
+      if (!read_number(value, o.max_distance))
+        return usage_error(o.command, "--max expects a distance of 0 or more, found " + quoted(value));
+    } else if (name == "--missing-length") {
+      if (value != "zero") return usage_error(o.command, "--missing-length takes zero, found " + quoted(value));
+      o.rules.missing_as_zero = true;
+    } else if (name == "--k") {
+      unsigned long k = 0;
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), k);
+      if (!nearest) return usage_error(o.command, "--k belongs to nearest");
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || k == 0 ||
+          k > 1000)
+        return usage_error(o.command, "--k expects a count from 1 to 1000, found " + quoted(value));
+      o.k = static_cast<uint32_t>(k);
+    }
+  }
+  if (o.table.empty()) return usage_error(o.command, "--table is required");
+  if (!o.has_direction) return usage_error(o.command, "--direction is required");
+  bool has_starts = false, has_targets = false;
+  for (const auto &[name, value] : sources) {
+    std::vector<int64_t> &into = name == "--targets" ? o.targets : o.starts;
+    (name == "--targets" ? has_targets : has_starts) = true;
+    if (name != "--reach") {
+      std::string error;
+      const int read = read_starts(value, into, error, 64);
+      if (read == kTrouble) return trouble(o.command, error);
+      if (read != 0) return usage_error(o.command, error);
+      continue;
+    }
+    int64_t start = 0;
+    const StartLine kind = parse_start(value, start, 64);
+    if (kind != StartLine::kReach)
+      return usage_error(o.command, "--reach expects a 64-bit reach id, found " + quoted(value));
+    into.push_back(start);
+  }
+  if (!has_starts) return usage_error(o.command, "give --starts PATH or --reach ID");
+  if (nearest && !has_targets) return usage_error(o.command, "--targets is required");
+  return -1;
+}
+
+// Rows go out through one buffer; distances in their shortest exact form.
+struct Rows {
+  std::FILE *out;
+  std::string buffer;
+  int error = 0;
+  void flush() {
+    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size() &&
+        error == 0)
+      error = errno != 0 ? errno : EIO;
+    buffer.clear();
+  }
+  template <class T>
+  void append(T value) {
+    char text[40];
+    buffer.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+  }
+  void put(int64_t start, const int64_t *reach, double distance) {
+    append(start);
+    buffer += ',';
+    if (reach != nullptr) append(*reach);
+    buffer += ',';
+    if (reach != nullptr) append(distance);
+    buffer += '\n';
+    if (buffer.size() >= (1u << 16)) flush();
+  }
+};
+
+// A progress line on a terminal, once the rows have taken a second.
+struct Progress {
+  const char *command;
+  bool enabled;
+  std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point next = begin + std::chrono::seconds(1);
+  bool shown = false;
+  void show(size_t done, size_t total) {
+    if (!enabled) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && now < next) return;
+    if (done == total && !shown) return;
+    next = now + std::chrono::milliseconds(200);
+    shown = true;
+    std::fprintf(stderr, "\r%s: %zu of %zu starts, %.1f s%s", command, done, total,
+                 std::chrono::duration<double>(now - begin).count(), done == total ? "\n" : "");
+  }
+};
+
+// Reads the lengths table and says on standard error what it found.
+// Returns false when it has an error.
+bool read_lengths(const DistanceOptions &o, const Network &net, ReachLengths &lengths) {
+  if (!load_reach_lengths(o.lengths, net, o.rules, lengths)) {
+    trouble(o.command, o.lengths + ": " + lengths.error);
+    return false;
+  }
+  for (const std::string &w : lengths.warnings)
+    std::fprintf(stderr, "marvot-navigate %s: %s: warning: %s\n", o.command, o.lengths.c_str(), w.c_str());
+  if (lengths.zeroed > static_cast<int64_t>(lengths.warnings.size()))
+    std::fprintf(stderr, "marvot-navigate %s: %s: %lld more reaches taken as 0\n", o.command,
+                 o.lengths.c_str(),
+                 static_cast<long long>(lengths.zeroed - static_cast<int64_t>(lengths.warnings.size())));
+  if (lengths.unknown_ids > 0)
+    std::fprintf(stderr,
+                 "marvot-navigate %s: %s: %lld %s no reach of the network (the first, %lld, on "
+                 "line %lld)\n",
+                 o.command, o.lengths.c_str(), static_cast<long long>(lengths.unknown_ids),
+                 lengths.unknown_ids == 1 ? "id is" : "ids are",
+                 static_cast<long long>(lengths.first_unknown_id),
+                 static_cast<long long>(lengths.first_unknown_line));
+  return true;
+}
+
+void write_distances(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
+  rows.buffer = "start_id,com_id,distance\n";
+  DistanceState state;
+  std::vector<ReachDistance> found;
+  Progress progress{o.command, stderr_is_terminal()};
+  for (size_t s = 0; s < o.starts.size(); ++s) {
+    const int64_t start = o.starts[s];
+    const Reach r = start == 0 ? kNoReach : find_reach(net, start);
+    if (r != kNoReach) {
+      reaches_within(net, length, r, o.direction, o.max_distance, state, found);
+      for (const ReachDistance &f : found) rows.put(start, &net.ids[f.reach], f.distance);
+    } else if (start != 0) {
+      rows.put(start, &start, 0);  // in no link: only itself
+    }
+    progress.show(s + 1, o.starts.size());
+  }
+}
+
+void write_nearest(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
+  rows.buffer = "start_id,target_id,distance\n";
+  NearestQuery query;
+  query.direction = o.direction;
+  query.max_distance = o.max_distance;
+  query.k = o.k;
+  NearestAnswers a;
+  nearest_targets(net, length, o.starts.data(), o.starts.size(), o.targets.data(), o.targets.size(),
+                  query, a);
+  for (size_t s = 0; s < o.starts.size(); ++s) {
+    const size_t begin = static_cast<size_t>(a.offset[s]), end = static_cast<size_t>(a.offset[s + 1]);
+    if (begin == end) rows.put(o.starts[s], nullptr, 0);
+    for (size_t i = begin; i < end; ++i) rows.put(o.starts[s], &a.target[i], a.distance[i]);
+  }
+}
+
+int run(const DistanceOptions &o) {
+  Network net;
+  LoadStats stats;
+  const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
+  if (loaded == LoadStatus::kNotOpened) return trouble(o.command, "cannot open the flow table " + o.table);
+  if (loaded == LoadStatus::kReadFailed)
+    return trouble(o.command, "cannot read the flow table " + o.table + ": " + system_error_text(stats.error));
+  for (int64_t line : stats.skipped_lines)
+    std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n",
+                 o.command, o.table.c_str(), static_cast<long long>(line));
+  if (net.links == 0) return trouble(o.command, "the flow table " + o.table + " holds no record");
+  ReachLengths lengths;
+  if (!o.lengths.empty() && !read_lengths(o, net, lengths)) return kTrouble;
+  const double *length = o.lengths.empty() ? nullptr : lengths.length.data();
+
+  std::FILE *out = stdout;
+  if (!o.out.empty()) {
+    out = std::fopen(o.out.c_str(), "wb");
+    if (out == nullptr) return trouble(o.command, "cannot create the output file " + o.out);
+  } else {
+    set_stdout_binary();
+  }
+  Rows rows{out, {}};
+  errno = 0;
+  if (std::string(o.command) == "nearest") write_nearest(o, net, length, rows);
+  else write_distances(o, net, length, rows);
+  rows.flush();
+  const int closed = out == stdout ? std::fflush(out) : std::fclose(out);
+  if (rows.error == 0 && closed != 0) rows.error = errno != 0 ? errno : EIO;
+  if (rows.error != 0)
+    return trouble(o.command, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) +
+                                  ": " + system_error_text(rows.error));
+  return 0;
+}
+
+}  // namespace
+
+int distance_command(const char *command, int argc, char **argv) {
+  try {
+    DistanceOptions options;
+    options.command = command;
+    const int status = read_arguments(argc, argv, options);
+    if (status >= 0) return status;
+    return run(options);
+  } catch (const std::bad_alloc &) {
+    return trouble(command, "out of memory");
+  }
+}
