@@ -113,7 +113,7 @@ check_status=0
 t1=$(now)
 check_s=$(seconds "$t0" "$t1")
 echo "check: $check_s s (goal under 3 s), exit status $check_status"
-grep -E '^(links|reaches|basins|largest basin|longest main stem|faults|warnings):' "$work/check.out"
+grep -E '^(links|reaches|divergences|basins|longest main stem.*|faults|warnings):' "$work/check.out"
 if [ "$check_status" -gt 1 ]; then
     echo "FAIL: check could not read the table" >&2
     status=1
@@ -126,7 +126,10 @@ gen_size=$(sed -n 's/^outlet_upstream=//p' "$info")
 echo "generator: largest basin outlet $gen_outlet, $gen_size reaches;" \
      "headwater $(sed -n 's/^headwater=//p' "$info")," \
      "$(sed -n 's/^headwater_depth=//p' "$info") reaches to the outlet"
-if ! grep -qx "largest basin: outlet $gen_outlet, $gen_size reaches" "$work/check.out"; then
+# The basins are listed largest first.
+largest=$(grep -m 1 '^basin: ' "$work/check.out" || true)
+echo "$largest"
+if [ "${largest#basin: outlet $gen_outlet, $gen_size reaches, }" = "$largest" ]; then
     echo "FAIL: check's largest basin differs from the generator's" >&2
     status=1
 fi
