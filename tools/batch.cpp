@@ -161,16 +161,8 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
       std::fputs(kBatchUsage, stdout);
       return 0;
     }
-    std::string name;
-    std::string value;
-    int took = 0;
-    for (const char *option : kOptions) {
-      took = take_option(argc, argv, i, option, value);
-      if (took != 0) {
-        name = option;
-        break;
-      }
-    }
+    std::string name, value;
+    const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(kCommand, name + " needs a value");
     if (name == "--table") {
       if (!options.table.empty()) return usage_error(kCommand, "--table given twice");

@@ -17,6 +17,18 @@ int take_option(int argc, char **argv, int &i, const char *name, std::string &va
   return 1;
 }
 
+int take_any_option(int argc, char **argv, int &i, std::span<const char *const> names,
+                    std::string &name, std::string &value) {
+  for (const char *option : names) {
+    const int took = take_option(argc, argv, i, option, value);
+    if (took != 0) {
+      name = option;
+      return took;
+    }
+  }
+  return 0;
+}
+
 int usage_error(const char *command, const std::string &what) {
   std::fprintf(stderr, "marvot-navigate %s: %s\n", command, what.c_str());
   std::fprintf(stderr, "Try 'marvot-navigate %s --help'.\n", command);

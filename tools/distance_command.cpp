@@ -91,14 +91,7 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
       return 0;
     }
     std::string name, value;
-    int took = 0;
-    for (const char *option : kOptions) {
-      took = take_option(argc, argv, i, option, value);
-      if (took != 0) {
-        name = option;
-        break;
-      }
-    }
+    const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(o.command, name + " needs a value");
     if (took == 0) {
       if (!arg.empty() && arg[0] == '-') return usage_error(o.command, "unknown option " + arg);

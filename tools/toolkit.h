@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ int request_command(const char *request);
 // Returns 0 when argv[i] is not that option, 1 when it is, with `value` set
 // and `i` on the last argument taken, -1 when its value is missing.
 int take_option(int argc, char **argv, int &i, const char *name, std::string &value);
+
+// take_option of the first of `names` that argv[i] is, with `name` set to
+// it; 0 when it is none of them.
+int take_any_option(int argc, char **argv, int &i, std::span<const char *const> names,
+                    std::string &name, std::string &value);
 
 // Prints "marvot-navigate COMMAND: WHAT" and a pointer to --help on
 // standard error. Returns kUsageError.

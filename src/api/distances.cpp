@@ -10,17 +10,6 @@
 
 namespace {
 
-template <class F>
-marvot_status guarded(F &&body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return MARVOT_OUT_OF_MEMORY;
-  } catch (...) {
-    return MARVOT_INTERNAL_ERROR;
-  }
-}
-
 marvot_status lengths_into(const marvot_network *network, const char *path, const char *text,
                            size_t size, uint32_t flags, marvot_lengths **lengths) {
   if (lengths == nullptr) return MARVOT_INVALID_ARGUMENT;

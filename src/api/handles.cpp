@@ -6,18 +6,6 @@
 
 namespace {
 
-// Runs `body`, turning storage failure and any other fault into a status.
-template <class F>
-marvot_status guarded(F &&body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return MARVOT_OUT_OF_MEMORY;
-  } catch (...) {
-    return MARVOT_INTERNAL_ERROR;
-  }
-}
-
 constexpr uint32_t kAllWalks = MARVOT_N01 | MARVOT_N02 | MARVOT_N03 | MARVOT_N04;
 
 WalkChecks walk_checks_of(uint32_t walks) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,19 @@
 #include "marvot.h"
 #include "navigation.h"
 #include "network.h"
+
+// Runs `body`, turning storage failure and any other fault into a status:
+// nothing thrown inside ever reaches a program.
+template <class F>
+marvot_status guarded(F &&body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    return MARVOT_OUT_OF_MEMORY;
+  } catch (...) {
+    return MARVOT_INTERNAL_ERROR;
+  }
+}
 
 // Walk states kept for reuse: a state is sized to the network, and sizing
 // it costs as much as a small navigation, so navigations borrow one and give
