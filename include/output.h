@@ -55,6 +55,10 @@ void write_message(TextWriter &w, Message id,
 void log_message(RunState &state, Message id,
                  std::initializer_list<MessageArg> args = {});
 
+// `text` quoted for a message: \" and \\ escaped, other bytes outside
+// printable ASCII as \xNN, cut at 40 bytes (then "...").
+std::string quoted(std::string_view text);
+
 // The results file's header line.
 void write_results_header(TextWriter &w);
 

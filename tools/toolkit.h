@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flow.h"
+#include "output.h"
 #include "run_state.h"
 
 // Exit statuses of the commands, as diff and grep give them: 2 for trouble
@@ -52,8 +53,6 @@ int usage_error(const char *command, const std::string &what);
 // Prints "marvot-navigate COMMAND: WHAT" on standard error. Returns kTrouble.
 int trouble(const char *command, const std::string &what);
 
-// `text` quoted for a message, non-printing bytes as \xNN, cut at 40 bytes.
-std::string quoted(std::string_view text);
 
 // ---- Batch
 

@@ -7,38 +7,23 @@
 #include <unordered_map>
 
 #include "distance.h"
+#include "output.h"
 #include "platform.h"
 
 namespace {
 
 // ---- The texts of the lengths table's errors and warnings
 
-std::string quote(std::string_view text) {
-  constexpr size_t kShown = 40;
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += text.size() > kShown ? "\"..." : "\"";
-  return out;
-}
 
 std::string at_line(int64_t line) { return "line " + std::to_string(line) + ": "; }
 
 std::string empty_text() { return "the lengths table is empty"; }
 std::string header_alone_text() { return "the lengths table holds no length, only its header"; }
 std::string header_text(int64_t line, std::string_view found) {
-  return at_line(line) + "expected the header reach_id,length, found " + quote(found);
+  return at_line(line) + "expected the header reach_id,length, found " + quoted(found);
 }
 std::string shape_text(int64_t line, std::string_view found) {
-  return at_line(line) + "expected reach_id,length, found " + quote(found);
+  return at_line(line) + "expected reach_id,length, found " + quoted(found);
 }
 std::string duplicate_text(int64_t first, int64_t second, int64_t id) {
   return "lines " + std::to_string(first) + " and " + std::to_string(second) + ": reach " +
@@ -50,7 +35,7 @@ std::string negative_text(int64_t line, int64_t id, std::string_view found) {
 }
 std::string not_number_text(int64_t line, int64_t id, std::string_view found) {
   return at_line(line) + "reach " + std::to_string(id) + " has a length that is not a number, " +
-         quote(found);
+         quoted(found);
 }
 std::string missing_text(int64_t id) { return "reach " + std::to_string(id) + " has no length"; }
 std::string more_missing_text(int64_t more) {
