@@ -37,10 +37,6 @@ const Kind kKinds[] = {
 
 constexpr int64_t kMostOperations = 100000;  // a sweep that ran away
 
-bool ends_with(const std::string &text, const std::string &end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
 }
