@@ -1,6 +1,5 @@
 #include "files.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,13 +53,4 @@ Tree tree_of(const std::string &root) {
     }
   }
   return tree;
-}
-
-void set_environment(const char *name, const std::string &value) {
-#if defined(_WIN32)
-  _putenv_s(name, value.c_str());
-#else
-  if (value.empty()) unsetenv(name);
-  else setenv(name, value.c_str(), 1);
-#endif
 }

@@ -27,7 +27,4 @@ using Tree = std::map<std::string, std::string>;
 Tree tree_of(const std::string &root);
 extern const char kFolder[];
 
-// Sets an environment variable; an empty value removes it.
-void set_environment(const char *name, const std::string &value);
-
 #endif  // MARVOT_TESTS_SUPPORT_FILES_H_

@@ -1,10 +1,11 @@
 // The test support in one include: scratch folders, files, flow tables,
-// the expected message file, calls and child processes.
+// the expected message file, calls, child processes and the environment.
 #ifndef MARVOT_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define MARVOT_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include "calls.h"
 #include "child_process.h"
+#include "environment.h"
 #include "files.h"
 #include "flow_tables.h"
 #include "message_file.h"
