@@ -102,19 +102,14 @@ if(EXISTS ${MARVOT_GTEST_SOURCE_DIR}/src/gtest-all.cc)
            ${MARVOT_GTEST_SOURCE_DIR}/include
     PRIVATE ${MARVOT_GTEST_SOURCE_DIR})
 
+  add_subdirectory(tests/support)
   add_executable(marvot-platform-tests
     tests/platform_test.cpp
-    tests/test_support.cpp
-    tests/windows/mkdtemp_windows.cpp
     $<TARGET_OBJECTS:marvot_entry>)
-  target_include_directories(marvot-platform-tests PRIVATE tests tests/windows)
   target_compile_options(marvot-platform-tests PRIVATE ${MARVOT_WARNINGS}
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
-  # The test support calls drainnavigation, linked in, not imported.
-  target_compile_definitions(marvot-platform-tests PRIVATE MARVOT_BUILDING_LIBRARY=1)
-  set_source_files_properties(tests/test_support.cpp PROPERTIES COMPILE_OPTIONS
-    "-include;${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/mkdtemp_windows.h")
-  target_link_libraries(marvot-platform-tests PRIVATE marvot_core marvot_windows_gtest)
+  target_link_libraries(marvot-platform-tests PRIVATE marvot_test_support marvot_core
+    marvot_windows_gtest)
   target_link_options(marvot-platform-tests PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
 endif()
 

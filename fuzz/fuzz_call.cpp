@@ -9,14 +9,10 @@
 //
 // Built with MARVOT_END_PROCESS_UNWINDS: a missing or empty table returns
 // kProcessEnded + 1 here instead of ending the fuzzer.
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +20,7 @@
 #include "entry.h"
 #include "marvot_navigate.h"
 #include "reference.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -34,43 +31,15 @@ void require(bool ok) {
 }
 
 const std::string &scratch() {
-  // Never destroyed: the exit handler that removes the folder still needs it.
-  static const std::string *path = new std::string(
-      (fs::temp_directory_path() / ("marvot-fuzz-call-" + std::to_string(getpid()))).string() + "/");
-  return *path;
+  // Emptied for each input; removed with everything in it when the fuzzer exits.
+  static const ScratchDir dir;
+  return dir.path;
 }
 
-void remove_scratch() {
+void empty_scratch() {
   std::error_code ignored;
   fs::remove_all(scratch(), ignored);
-}
-
-std::string read_bytes(const std::string &path) {
-  std::string bytes;
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  std::fclose(f);
-  return bytes;
-}
-
-bool write_bytes(const std::string &path, std::string_view bytes) {
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-// Every entry under the scratch folder: regular files with their bytes,
-// other entries with an empty text.
-std::map<std::string, std::string> tree() {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry &e : fs::recursive_directory_iterator(scratch())) {
-    entries[e.path().string()] = e.is_regular_file() ? read_bytes(e.path().string()) : std::string();
-  }
-  return entries;
+  fs::create_directories(scratch());
 }
 
 bool same_file(const std::string &a, const std::string &b) {
@@ -102,19 +71,10 @@ CheckFlags checks_in(std::string_view field) {
   return flags;
 }
 
-std::string results_text(const std::vector<ReachId> &reaches) {
-  std::string text = "\"com_id\"\r\n";
-  for (ReachId reach : reaches) text += std::to_string(reach) + "\r\n";
-  return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool cleanup_registered = std::atexit(remove_scratch) == 0;
-  (void)cleanup_registered;
-  remove_scratch();
-  fs::create_directories(scratch());
+  empty_scratch();
 
   const std::string_view input(reinterpret_cast<const char *>(data), size);
   const size_t lf = input.find('\n');
@@ -131,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (has_table) {
       std::error_code ec;
       fs::create_directories(fs::path(table_path).parent_path(), ec);
-      table_written = !ec && write_bytes(table_path, table_bytes);
+      table_written = !ec && write_file(table_path, table_bytes);
     }
   }
-  const std::map<std::string, std::string> before = tree();
+  const Tree before = tree_of(scratch());
 
   const int32_t status = drainnavigation(request.c_str());
 
@@ -142,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           status == kCallNoResultsFile || status == kCallOutOfMemory || status == kProcessEnded + 1);
   if (fields.size() < 6) {
     require(status == kCallBadRequest);
-    require(tree() == before);
+    require(tree_of(scratch()) == before);
     return 0;
   }
   require(status != kCallBadRequest);
@@ -154,11 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string results_path = prefix + "results.txt";
 
   // Nothing but the two files the request names is written, and only these.
-  const std::map<std::string, std::string> after = tree();
+  const Tree after = tree_of(scratch());
   std::string messages, results;
   bool has_messages = false, has_results = false;
-  for (const auto &[path, bytes] : after) {
-    const auto old = before.find(path);
+  for (const auto &[name, bytes] : after) {
+    const std::string path = scratch() + name;
+    const auto old = before.find(name);
     if (old != before.end()) {
       // Folders and the table we made: the library changes none of them.
       require(old->second == bytes);
@@ -179,42 +140,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   require(has_results == (status == kCallDone || status == kProcessEnded + 1 || status == kCallOutOfMemory));
   if (status == kCallNoMessageFile) return 0;
 
-  std::string expected = ref::crlf("Checks: " + checks + "\nReach: " + std::to_string(start) +
-                                   "\nCU: " + cu + "\nData Path: " + data_path +
-                                   "\nMessage File: " + message + "\nViewName: " + view +
-                                   "\n\n\nPath: " + prefix + ", Output File: " + results_path + "\n");
+  std::string expected =
+      message_head({checks, std::string(fields[1]), cu, view, data_path, scratch()}, start);
   if (status == kCallOutOfMemory) {
     require(messages.size() >= 15 && messages.compare(messages.size() - 15, 15, "Out of memory\r\n") == 0);
     return 0;
   }
   if (status == kCallNoResultsFile) {
-    require(messages == expected + ref::crlf("The output file " + results_path + " was not opened\n"));
+    require(messages == expected + results_not_opened(results_path));
     return 0;
   }
-  expected += ref::crlf("\nReading FLOW file into structure array\nPath: " + table_path + "\n");
+  expected += load_head(table_path);
   if (!table_written) {
     require(status == kProcessEnded + 1);
-    require(messages == expected + ref::crlf("The input file " + table_path +
-                                             " was not opened\nThe file dflow.txt was not opened.\n"));
+    require(messages == expected + table_not_opened(table_path));
     require(results == "\"com_id\"\r\n");
     return 0;
   }
   const ref::Load load = ref::load_flow(table_bytes);
-  if (load.skipped > 0)
-    expected += "Skipped " + std::to_string(load.skipped) + " lines of the DFLOW file with fewer than four fields\r\n";
   if (load.records.empty()) {
     require(status == kProcessEnded + 1);
-    require(messages == expected + "There are no FLOW records in this quad.\r\n");
+    require(messages == expected + (load.skipped > 0 ? skipped_line(load.skipped) : "") + kNoRecords);
     require(results == "\"com_id\"\r\n");
     return 0;
   }
   require(status == kCallDone);
-  const int32_t count = static_cast<int32_t>(load.records.size());
-  expected += "Successfully read " + std::to_string(count) + " records from the DFLOW file\r\n" +
-              "Subscripts range from 0 to " + std::to_string(count - 1) + "\r\n\r\nRead_all completed\r\n";
+  expected += load_done(static_cast<int64_t>(load.records.size()), load.skipped);
   // The walks, line by line and reach by reach, as the rules give them.
   const ref::Walks walks = ref::navigate(load.records, checks_in(checks), start);
-  require(messages == expected + ref::crlf(walks.log + "Navigation completed\n"));
+  require(messages == expected + crlf(walks.log) + kNavigationDone);
   require(results == results_text(walks.results));
   return 0;
 }

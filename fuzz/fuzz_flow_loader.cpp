@@ -1,11 +1,9 @@
 // Fuzz target: the flow table loader on arbitrary bytes. The bytes go to a
 // scratch file, are read as dflow.txt is, ordered for every combination of
 // walks, and searched; every answer is checked against a plain scan.
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +12,7 @@
 
 #include "flow.h"
 #include "reference.h"
+#include "test_support.h"
 
 namespace {
 
@@ -22,20 +21,10 @@ void require(bool ok) {
 }
 
 const std::string &scratch_file() {
-  // Never destroyed: the exit handler that removes the file still needs it.
-  static const std::string *path = new std::string(
-      (std::filesystem::temp_directory_path() / ("marvot-fuzz-flow-" + std::to_string(getpid()) + ".txt"))
-          .string());
-  return *path;
-}
-
-void remove_scratch() { std::remove(scratch_file().c_str()); }
-
-void write_bytes(const std::string &path, const uint8_t *data, size_t size) {
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  require(f != nullptr);
-  if (size > 0) require(std::fwrite(data, 1, size, f) == size);
-  require(std::fclose(f) == 0);
+  // Removed with its folder when the fuzzer exits.
+  static const ScratchDir dir;
+  static const std::string path = dir.path + "dflow.txt";
+  return path;
 }
 
 // Reaches worth asking about: every id in the table, its neighbours (mostly
@@ -88,13 +77,11 @@ void check_ordering(const FlowTable &table, const Expected &e, bool by_to, bool 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool cleanup_registered = std::atexit(remove_scratch) == 0;
-  (void)cleanup_registered;
   const std::string &path = scratch_file();
-  write_bytes(path, data, size);
+  const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+  require(write_file(path, bytes));
 
-  const ref::Load expected =
-      ref::load_flow(std::string_view(reinterpret_cast<const char *>(data), size));
+  const ref::Load expected = ref::load_flow(bytes);
 
   // The thread count and the window come from the input's size, so that
   // the mutations visit pieces and windows of every shape.

@@ -146,12 +146,10 @@ TEST(Request, PathsAreTheDirectoryFollowedByCuOrViewName) {
   }
 }
 
-std::string echo_block(const std::string &checks, const std::string &reach,
-                       const ScratchDir &dir) {
-  return "Checks: " + checks + "\nReach: " + reach + "\nCU: t\nData Path: data\n" +
-         "Message File: " + dir.path + "t.out\nViewName: net/\n\n\n" +
-         "Path: " + dir.path + "net/, Output File: " + dir.path + "net/results.txt\n" +
-         "\nReading FLOW file into structure array\nPath: " + dir.path + "net/dflow.txt\n";
+// The message file of a run_call up to its table's path.
+std::string echo_block(const std::string &checks, int32_t reach, const ScratchDir &dir) {
+  return message_head({checks, std::to_string(reach), "t", "net/", "data", dir.path}, reach) +
+         load_head(dir.path + "net/dflow.txt");
 }
 
 TEST(Call, WithoutChecksWritesEveryLineButTheWalks) {
@@ -159,10 +157,7 @@ TEST(Call, WithoutChecksWritesEveryLineButTheWalks) {
   CallResult r = run_call(dir, kChain, "none", " +12x");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.messages,
-            crlf(echo_block("none", "12", dir) +
-                 "Successfully read 2 records from the DFLOW file\n"
-                 "Subscripts range from 0 to 1\n\nRead_all completed\n"
-                 "Navigation completed\n"));
+            echo_block("none", 12, dir) + load_done(2) + kNavigationDone);
   EXPECT_EQ(r.results, "\"com_id\"\r\n");
 }
 
@@ -171,11 +166,8 @@ TEST(Call, WithChecksLogsEachWalksLines) {
   CallResult r = run_call(dir, kChain, "N02 N01", "12");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.messages,
-            crlf(echo_block("N02 N01", "12", dir) +
-                 "Successfully read 2 records from the DFLOW file\n"
-                 "Subscripts range from 0 to 1\n\nRead_all completed\n"
-                 "Output ROID: 12\nOutput ROID: 13\nOutput Roid: 11\n"
-                 "Navigation completed\n"));
+            echo_block("N02 N01", 12, dir) + load_done(2) +
+                crlf("Output ROID: 12\nOutput ROID: 13\nOutput Roid: 11\n") + kNavigationDone);
   EXPECT_EQ(r.results, "\"com_id\"\r\n12\r\n13\r\n11\r\n");
 }
 
@@ -198,10 +190,7 @@ TEST(Call, ASecondCallWithTheSamePathsStartsBothFilesAfresh) {
   CallResult second = run_call(dir, kChain, "N02", "11");
   EXPECT_EQ(second.results, "\"com_id\"\r\n11\r\n");
   EXPECT_EQ(second.messages,
-            crlf(echo_block("N02", "11", dir) +
-                 "Successfully read 2 records from the DFLOW file\n"
-                 "Subscripts range from 0 to 1\n\nRead_all completed\n"
-                 "Output Roid: 11\nNavigation completed\n"));
+            echo_block("N02", 11, dir) + load_done(2) + crlf("Output Roid: 11\n") + kNavigationDone);
 }
 
 TEST(Call, MissingFlowTableEndsTheProcessWithStatus1) {
@@ -210,8 +199,7 @@ TEST(Call, MissingFlowTableEndsTheProcessWithStatus1) {
   std::filesystem::create_directories(dir.path + "net");
   EXPECT_EXIT(drainnavigation(request.c_str()), testing::ExitedWithCode(1), "");
   EXPECT_EQ(read_file(dir.path + "t.out"),
-            crlf(echo_block("N01", "11", dir) + "The input file " + dir.path +
-                 "net/dflow.txt was not opened\nThe file dflow.txt was not opened.\n"));
+            echo_block("N01", 11, dir) + table_not_opened(dir.path + "net/dflow.txt"));
   EXPECT_EQ(read_file(dir.path + "net/results.txt"), "\"com_id\"\r\n");
 }
 
@@ -219,15 +207,14 @@ TEST(Call, FlowTableWithoutRecordsEndsTheProcessWithStatus1) {
   struct Row {
     const char *name;
     std::string bytes;
-    std::string skipped;
+    int64_t skipped;
   };
   const std::vector<Row> rows = {
-      {"empty", "", ""},
-      {"header alone", "from_id,to_id,branch_level,flow_code\r\n", ""},
-      {"header without line feed", "from_id,to_id,branch_level,flow_code", ""},
-      {"0x1A first", "\x1A" "h\r\n11,12,0,709\r\n", ""},
-      {"short lines only", "h\r\n11,12,0\r\n\r\n,,,\r\n",
-       "Skipped 2 lines of the DFLOW file with fewer than four fields\n"},
+      {"empty", "", 0},
+      {"header alone", "from_id,to_id,branch_level,flow_code\r\n", 0},
+      {"header without line feed", "from_id,to_id,branch_level,flow_code", 0},
+      {"0x1A first", "\x1A" "h\r\n11,12,0,709\r\n", 0},
+      {"short lines only", "h\r\n11,12,0\r\n\r\n,,,\r\n", 2},
   };
   for (const Row &row : rows) {
     ScratchDir dir;
@@ -235,8 +222,8 @@ TEST(Call, FlowTableWithoutRecordsEndsTheProcessWithStatus1) {
     const std::string request = request_for(dir, "N03", "11");
     EXPECT_EXIT(drainnavigation(request.c_str()), testing::ExitedWithCode(1), "") << row.name;
     EXPECT_EQ(read_file(dir.path + "t.out"),
-              crlf(echo_block("N03", "11", dir) + row.skipped +
-                   "There are no FLOW records in this quad.\n"))
+              echo_block("N03", 11, dir) + (row.skipped != 0 ? skipped_line(row.skipped) : "") +
+                  kNoRecords)
         << row.name;
     EXPECT_EQ(read_file(dir.path + "net/results.txt"), "\"com_id\"\r\n") << row.name;
   }
@@ -267,10 +254,8 @@ TEST(Call, ResultsFileThatCannotBeCreatedReturns4) {
   const std::string request = "N01`11`t`nodir/`data`" + dir.path;
   EXPECT_EQ(drainnavigation(request.c_str()), 4);
   EXPECT_EQ(read_file(dir.path + "t.out"),
-            crlf("Checks: N01\nReach: 11\nCU: t\nData Path: data\nMessage File: " + dir.path +
-                 "t.out\nViewName: nodir/\n\n\nPath: " + dir.path + "nodir/, Output File: " +
-                 dir.path + "nodir/results.txt\nThe output file " + dir.path +
-                 "nodir/results.txt was not opened\n"));
+            message_head({"N01", "11", "t", "nodir/", "data", dir.path}, 11) +
+                results_not_opened(dir.path + "nodir/results.txt"));
 }
 
 // Hosts call from threads of their own, some with little stack: a whole

@@ -99,9 +99,7 @@ TEST(Loader, LoadsPast50000Records) {
   for (int32_t i = 0; i < 50001; ++i) links.push_back({i + 1, i + 2, 0, 709});
   ScratchDir dir;
   CallResult r = run_call(dir, links, "none", "1");
-  EXPECT_NE(r.messages.find("Successfully read 50001 records from the DFLOW file\r\n"
-                            "Subscripts range from 0 to 50000\r\n\r\nRead_all completed\r\n"),
-            std::string::npos);
+  EXPECT_NE(r.messages.find(load_done(50001)), std::string::npos);
 }
 
 TEST(Loader, ReportsSkippedLinesBeforeTheRecordCount) {

@@ -1,40 +1,26 @@
 #include "fault_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "flow_tables.h"
 
 std::string representative_table() {
-  std::string t = "from_id,to_id,branch_level,flow_code\r\n";
-  const auto add = [&t](int32_t from, int32_t to, int32_t level, int32_t code) {
-    t += std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(level) + "," +
-         std::to_string(code) + "\r\n";
-  };
-  for (int32_t i = 1; i < 200; ++i) add(i, i + 1, 0, 709);
+  std::string t = kFlowHeader;
+  for (int32_t i = 1; i < 200; ++i) t += link_line(i, i + 1, 0, 709);
   for (int32_t i = 10; i < 200; i += 10) {
-    add(1000 + i, i, 1, 709);
-    add(2000 + i, 1000 + i, 1, 709);
+    t += link_line(1000 + i, i, 1, 709);
+    t += link_line(2000 + i, 1000 + i, 1, 709);
   }
   t += "77,78\r\n";  // too few fields: skipped and counted
   for (int32_t i = 15; i < 190; i += 30) {
-    add(i, 3000 + i, 1, 714);
-    add(3000 + i, i + 3, 1, 709);
+    t += link_line(i, 3000 + i, 1, 714);
+    t += link_line(3000 + i, i + 3, 1, 709);
   }
   return t;
 }
 
 std::string chain_table(int32_t reaches) {
-  std::string t = "from_id,to_id,branch_level,flow_code\r\n";
-  for (int32_t r = 1; r < reaches; ++r)
-    t += std::to_string(r) + "," + std::to_string(r + 1) + ",0,709\r\n";
+  std::string t = kFlowHeader;
+  for (int32_t r = 1; r < reaches; ++r) t += link_line(r, r + 1, 0, 709);
   return t;
-}
-
-int in_child(const std::function<int()> &body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool built_with_asan() {

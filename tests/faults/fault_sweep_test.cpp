@@ -42,10 +42,6 @@ const char *const kThreadCounts[] = {"1", "3"};
 
 constexpr int64_t kMostOperations = 100000;  // a sweep that ran away
 
-bool ends_with(const std::string &text, const std::string &end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
 }

@@ -30,10 +30,6 @@ namespace {
 
 constexpr int32_t kLongChain = 200000;
 
-bool ends_with(const std::string &text, const std::string &end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The message file's last line after the results file at `results` failed.
 std::string results_failed_line(const std::string &results) {
   return "The output file " + results + " could not be written in full\r\n";

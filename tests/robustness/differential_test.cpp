@@ -14,7 +14,7 @@
 #include "entry.h"
 #include "marvot_navigate.h"
 #include "reference.h"
-#include "robustness_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ Network random_network(uint32_t seed, int size) {
   }
   std::shuffle(lines.begin(), lines.end(), gen);
   Network net;
-  net.table = kHeader;
+  net.table = kFlowHeader;
   // reaches[0] is the outlet: every first link leads to a lower index.
   for (const std::string &line : lines) net.table += line;
   net.reaches = ids;
@@ -76,11 +76,11 @@ TEST(DifferentialNetworks, EveryWalkMatchesTheRulesOnRandomNetworks) {
   };
   const Call calls[] = {{"N01N02N03N04", true}, {"N01N02N03N04", false}, {"N04", false},
                         {"N01N04", false},      {"N02N03", true},         {"N03N04", true}};
-  Scratch scratch;
+  ScratchDir scratch;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
     // Two of them large enough that the reach id sets grow many times.
     const Network net = random_network(seed, seed <= 6 ? 2500 : 20000);
-    put_file(scratch.path + "net/dflow.txt", net.table);
+    write_file(scratch.path + "net/dflow.txt", net.table);
     const ref::Load load = ref::load_flow(net.table);
     std::mt19937 gen(seed * 7919u);
     for (const Call &call : calls) {
@@ -90,12 +90,12 @@ TEST(DifferentialNetworks, EveryWalkMatchesTheRulesOnRandomNetworks) {
       const Fields f{checks, std::to_string(start), "t", "net/", "data", scratch.path};
       ASSERT_EQ(drainnavigation(f.request().c_str()), 0);
       const ref::Walks walks = ref::navigate(load.records, parse_checks(checks), start);
-      const std::string messages = get_file(scratch.path + "t.out");
+      const std::string messages = read_file(scratch.path + "t.out");
       const std::string expected = message_head(f, start) + load_head(scratch.path + "net/dflow.txt") +
                                    load_done(static_cast<int64_t>(load.records.size())) +
                                    crlf(walks.log + "Navigation completed\n");
       EXPECT_TRUE(messages == expected) << "network " << seed << ", " << checks << " from " << start;
-      EXPECT_TRUE(get_file(scratch.path + "net/results.txt") == results_text(walks.results))
+      EXPECT_TRUE(read_file(scratch.path + "net/results.txt") == results_text(walks.results))
           << "network " << seed << ", " << checks << " from " << start;
     }
   }

@@ -13,14 +13,12 @@
 #include "flow.h"
 #include "marvot_navigate.h"
 #include "reference.h"
-#include "robustness_support.h"
+#include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDone = "Navigation completed\r\n";
-const std::string kNoRecords = "There are no FLOW records in this quad.\r\n";
 constexpr size_t k10MB = 10u << 20;
 
 struct Row {
@@ -40,14 +38,14 @@ struct Row {
   std::function<Tree(const std::string &dir)> writes;
 };
 
-std::string chain_table() { return kHeader + link_line(11, 12, 0, 709) + link_line(12, 13, 0, 709); }
+std::string chain_table() { return kFlowHeader + link_line(11, 12, 0, 709) + link_line(12, 13, 0, 709); }
 
 Fields fields(const std::string &dir, const std::string &checks, const std::string &reach) {
   return {checks, reach, "t", "net/", "data", dir};
 }
 
 std::function<void(const std::string &)> table_at(const std::string &relative, std::function<std::string()> bytes) {
-  return [relative, bytes](const std::string &dir) { put_file(dir + relative, bytes()); };
+  return [relative, bytes](const std::string &dir) { write_file(dir + relative, bytes()); };
 }
 
 std::function<void(const std::string &)> chain_at(const std::string &relative) {
@@ -60,7 +58,7 @@ Tree no_files(const std::string &) { return {}; }
 Tree completed(const Fields &f, int32_t reach, int64_t records, int64_t skipped,
                const std::string &walk_lines, const std::vector<int32_t> &results) {
   return {{f.cu + ".out", message_head(f, reach) + load_head(f.dir + f.view + "dflow.txt") +
-                              load_done(records, skipped) + walk_lines + kDone},
+                              load_done(records, skipped) + walk_lines + kNavigationDone},
           {f.view + "results.txt", results_text(results)}};
 }
 
@@ -68,7 +66,7 @@ Tree completed(const Fields &f, int32_t reach, int64_t records, int64_t skipped,
 Tree no_records(const Fields &f, int32_t reach, int64_t skipped) {
   std::string messages = message_head(f, reach) + load_head(f.dir + f.view + "dflow.txt");
   if (skipped != 0)
-    messages += crlf("Skipped " + std::to_string(skipped) + " lines of the DFLOW file with fewer than four fields\n");
+    messages += skipped_line(skipped);
   return {{f.cu + ".out", messages + kNoRecords}, {f.view + "results.txt", results_text({})}};
 }
 
@@ -80,7 +78,7 @@ Row n01_on_chain(const std::string &name, std::function<Fields(const std::string
   row.name = name;
   row.lay = [make](const std::string &dir) {
     const Fields f = make(dir);
-    put_file(dir + f.view + "dflow.txt", chain_table());
+    write_file(dir + f.view + "dflow.txt", chain_table());
   };
   row.request = [make](const std::string &dir) { return make(dir).request(); };
   row.writes = [make, reach, reaches](const std::string &dir) {
@@ -166,8 +164,7 @@ std::vector<Row> hostile_rows() {
       // The message file holds its head and the reason, and nothing more.
       row.writes = [make](const std::string &dir) {
         const Fields f = make(dir);
-        return Tree{{f.cu + ".out", message_head(f, 11) + crlf("The output file " + f.dir + f.view +
-                                                                "results.txt was not opened\n")}};
+        return Tree{{f.cu + ".out", message_head(f, 11) + results_not_opened(f.dir + f.view + "results.txt")}};
       };
     }
     rows.push_back(row);
@@ -178,7 +175,7 @@ std::vector<Row> hostile_rows() {
                 [](const std::string &dir) { return fields(dir + "notes.txt/", "N01", "11"); }, 3);
   cannot_create("message_path_is_a_folder",
                 [](const std::string &dir) {
-                  put_file(dir + "net/dflow.txt", chain_table());
+                  write_file(dir + "net/dflow.txt", chain_table());
                   fs::create_directories(dir + "t.out");
                 },
                 [](const std::string &dir) { return fields(dir, "N01", "11"); }, 3);
@@ -193,7 +190,7 @@ std::vector<Row> hostile_rows() {
                 [](const std::string &dir) { return fields(dir + std::string(k10MB, 'd') + "/", "N01", "11"); }, 3);
   cannot_create("results_path_is_a_folder",
                 [](const std::string &dir) {
-                  put_file(dir + "vdflow.txt", chain_table());
+                  write_file(dir + "vdflow.txt", chain_table());
                   fs::create_directories(dir + "vresults.txt");
                 },
                 [](const std::string &dir) {
@@ -243,8 +240,7 @@ std::vector<Row> hostile_rows() {
   folder.writes = [](const std::string &dir) {
     const Fields f = fields(dir, "N01", "11");
     const std::string table = dir + "net/dflow.txt";
-    return Tree{{"t.out", message_head(f, 11) + load_head(table) +
-                              crlf("The input file " + table + " was not opened\nThe file dflow.txt was not opened.\n")},
+    return Tree{{"t.out", message_head(f, 11) + load_head(table) + table_not_opened(table)},
                 {"net/results.txt", results_text({})}};
   };
   rows.push_back(folder);
@@ -252,7 +248,7 @@ std::vector<Row> hostile_rows() {
   auto ends = [](const Fields &f) { return no_records(f, 11, 0); };
   rows.push_back(on_table("flow_table_empty", [] { return std::string(); }, "N01", "11", 1, ends));
   rows.push_back(on_table("flow_table_starts_with_0x1a", [] { return "\x1a" + chain_table(); }, "N01", "11", 1, ends));
-  rows.push_back(on_table("a_million_commas", [] { return kHeader + std::string(1000000, ',') + "\r\n"; }, "N01",
+  rows.push_back(on_table("a_million_commas", [] { return kFlowHeader + std::string(1000000, ',') + "\r\n"; }, "N01",
                           "11", 1, [](const Fields &f) { return no_records(f, 11, 1); }));
 
   auto chain_from = [](int32_t reach, int64_t records, int64_t skipped, std::vector<int32_t> reaches) {
@@ -261,11 +257,11 @@ std::vector<Row> hostile_rows() {
     };
   };
   rows.push_back(on_table("a_million_commas_then_a_link",
-                          [] { return kHeader + std::string(1000000, ',') + "\r\n" + link_line(11, 12, 0, 709); },
+                          [] { return kFlowHeader + std::string(1000000, ',') + "\r\n" + link_line(11, 12, 0, 709); },
                           "N01", "11", 0, chain_from(11, 1, 1, {11, 12})));
   rows.push_back(on_table("ten_megabyte_line",
                           [] {
-                            return std::string(kHeader) + "11,12,0,709," + std::string(k10MB, 'x') + "\r\n" +
+                            return std::string(kFlowHeader) + "11,12,0,709," + std::string(k10MB, 'x') + "\r\n" +
                                    link_line(12, 13, 0, 709);
                           },
                           "N01", "11", 0, chain_from(11, 2, 0, {11, 12, 13})));
@@ -273,31 +269,31 @@ std::vector<Row> hostile_rows() {
                           [] { return std::string(k10MB, 'h') + "\r\n" + link_line(11, 12, 0, 709) + link_line(12, 13, 0, 709); },
                           "N01", "11", 0, chain_from(11, 2, 0, {11, 12, 13})));
   rows.push_back(on_table("ten_megabyte_last_line_without_line_feed",
-                          [] { return kHeader + link_line(11, 12, 0, 709) + "12,13,0,709" + std::string(k10MB, ' '); },
+                          [] { return kFlowHeader + link_line(11, 12, 0, 709) + "12,13,0,709" + std::string(k10MB, ' '); },
                           "N01", "11", 0, chain_from(11, 2, 0, {11, 12, 13})));
   // The file's size says nothing of its records: a 0x1A ends it long before.
   Row hole = on_table("end_of_file_mark_then_a_hundred_gigabyte_hole", chain_table, "N01", "11", 0,
                       chain_from(11, 2, 0, {11, 12, 13}));
   hole.lay = [](const std::string &dir) {
-    put_file(dir + "net/dflow.txt", chain_table() + "\x1a");
+    write_file(dir + "net/dflow.txt", chain_table() + "\x1a");
     fs::resize_file(dir + "net/dflow.txt", uintmax_t{100} << 30);
   };
   rows.push_back(hole);
   rows.push_back(on_table("nul_byte_is_an_ordinary_character",
                           [] {
                             static const char kLine[] = "11\0,12,0,709\r\n";
-                            return kHeader + std::string(kLine, sizeof kLine - 1);
+                            return kFlowHeader + std::string(kLine, sizeof kLine - 1);
                           }, "N01", "11", 0,
                           chain_from(11, 1, 0, {11, 12})));
   rows.push_back(on_table("thirty_digit_numbers_wrap",
                           [] {
-                            return std::string(kHeader) + "123456789012345678901234567890,987654321098765432109876543210,0,709\r\n";
+                            return std::string(kFlowHeader) + "123456789012345678901234567890,987654321098765432109876543210,0,709\r\n";
                           },
                           "N01", "123456789012345678901234567890", 0,
                           chain_from(1312754386, 1, 0, {1312754386, -775520534})));
 
   auto limits = [] {
-    return kHeader + link_line(INT32_MAX, INT32_MIN, 0, 709) + link_line(INT32_MIN, -1, 0, 709) +
+    return kFlowHeader + link_line(INT32_MAX, INT32_MIN, 0, 709) + link_line(INT32_MIN, -1, 0, 709) +
            link_line(-1, 0, 0, 709) + link_line(0, 5, 0, 709);
   };
   rows.push_back(on_table("limit_ids_downstream", limits, "N01", "2147483647", 0, [](const Fields &f) {
@@ -319,7 +315,7 @@ std::vector<Row> hostile_rows() {
   // -559038737 is 0xDEADBEEF, the mark of a free slot in the reach id sets.
   constexpr int32_t kFreeMark = -559038737;
   auto marked = [] {
-    return kHeader + link_line(kFreeMark, -1, 0, 709) + link_line(-1, INT32_MIN, 0, 709) +
+    return kFlowHeader + link_line(kFreeMark, -1, 0, 709) + link_line(-1, INT32_MIN, 0, 709) +
            link_line(INT32_MIN, INT32_MAX, 0, 709);
   };
   rows.push_back(on_table("free_slot_mark_as_a_reach_downstream", marked, "N01N02N03N04", "-559038737", 0,
@@ -350,7 +346,7 @@ class HostileInput : public testing::TestWithParam<Row> {};
 
 TEST_P(HostileInput, GetsItsBehaviourAndNothingElse) {
   const Row &row = GetParam();
-  Scratch scratch;
+  ScratchDir scratch;
   const std::string &dir = scratch.path;
   row.lay(dir);
   const Tree before = tree_of(dir);
@@ -397,8 +393,8 @@ namespace {
 // can show. The count is started near its limit here in place of the
 // lines that would bring it there.
 TEST(SkippedLines, CountStopsAtTheLargest32BitValue) {
-  Scratch scratch;
-  put_file(scratch.path + "dflow.txt", kHeader + std::string("x\r\ny\r\nz\r\n") + link_line(11, 12, 0, 709));
+  ScratchDir scratch;
+  write_file(scratch.path + "dflow.txt", kFlowHeader + std::string("x\r\ny\r\nz\r\n") + link_line(11, 12, 0, 709));
   FlowRecords records;
   LoadStats load;
   load.skipped = INT32_MAX - 1;
@@ -417,10 +413,10 @@ namespace {
 // second window load as anywhere else, with one thread and with three.
 TEST(ReaderPieces, LinesAcrossPieceEndsLoadAsAnywhereElse) {
   const std::string patterns[] = {"\r\n", "\r", "\n", "\x1a", "12,13,0,709\r\n", "\r\x1a", ",,,\r\n"};
-  Scratch scratch;
+  ScratchDir scratch;
   const std::string path = scratch.path + "dflow.txt";
   for (size_t boundary : {size_t{1} << 20, size_t{2} << 20}) {
-    std::string filler = kHeader;
+    std::string filler = kFlowHeader;
     for (int32_t r = 1; filler.size() + 40 < boundary; ++r) filler += link_line(r, r + 1, 0, 709);
     for (const std::string &pattern : patterns) {
       for (int shift = -3; shift <= 3; ++shift) {
@@ -429,7 +425,7 @@ TEST(ReaderPieces, LinesAcrossPieceEndsLoadAsAnywhereElse) {
         bytes.append(place - bytes.size(), '7');
         bytes += pattern;
         bytes += "5,6,0,709\r\n7,8,1,714";
-        put_file(path, bytes);
+        write_file(path, bytes);
         const ref::Load expected = ref::load_flow(bytes);
         for (int workers : {1, 3}) {
           LoadOptions options;

@@ -14,7 +14,7 @@
 
 #include "marvot_navigate.h"
 #include "platform.h"
-#include "robustness_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ off_t size_of(const std::string &path) {
 }
 
 TEST(Interruption, KilledDuringN04TheLogIsWholeAndTheNextCallStartsAfresh) {
-  Scratch scratch;
-  std::string table = kHeader;
+  ScratchDir scratch;
+  std::string table = kFlowHeader;
   for (int32_t r = 1; r < kReaches; ++r) table += link_line(r, r + 1, 0, 709);
-  put_file(scratch.path + "net/dflow.txt", table);
+  write_file(scratch.path + "net/dflow.txt", table);
   table.clear();
   const Fields f{"N04", "1", "t", "net/", "data", scratch.path};
   const std::string messages_path = scratch.path + "t.out";
@@ -49,7 +49,7 @@ TEST(Interruption, KilledDuringN04TheLogIsWholeAndTheNextCallStartsAfresh) {
   ASSERT_EQ(end.signal, SIGKILL);
 
   // The log holds the walk's lines up to the last reach output, each whole.
-  const std::string messages = get_file(messages_path);
+  const std::string messages = read_file(messages_path);
   ASSERT_GT(messages.size(), before_walk.size());
   ASSERT_EQ(messages.compare(messages.size() - 2, 2, "\r\n"), 0) << "the last line is cut";
   size_t logged = 0;
@@ -61,17 +61,17 @@ TEST(Interruption, KilledDuringN04TheLogIsWholeAndTheNextCallStartsAfresh) {
 
   // The results file is never flushed: what reached the disk is whole
   // buffers of the stream, a prefix of the walk's output.
-  const std::string results = get_file(results_path);
+  const std::string results = read_file(results_path);
   EXPECT_EQ(results.size() % kWriterBufferSize, 0u);
   EXPECT_TRUE(results == results_text(reaches).substr(0, results.size()))
       << "the results file is not a prefix of the walk's output";
 
   // The same request on a small table: both files hold this call alone.
-  put_file(scratch.path + "net/dflow.txt", kHeader + link_line(1, 2, 0, 709) + link_line(2, 3, 0, 709));
+  write_file(scratch.path + "net/dflow.txt", kFlowHeader + link_line(1, 2, 0, 709) + link_line(2, 3, 0, 709));
   ASSERT_EQ(drainnavigation(f.request().c_str()), 0);
-  EXPECT_EQ(get_file(messages_path), message_head(f, 1) + load_head(scratch.path + "net/dflow.txt") + load_done(2) +
+  EXPECT_EQ(read_file(messages_path), message_head(f, 1) + load_head(scratch.path + "net/dflow.txt") + load_done(2) +
                                          output_lines({1, 2, 3}, false) + "Navigation completed\r\n");
-  EXPECT_EQ(get_file(results_path), results_text({1, 2, 3}));
+  EXPECT_EQ(read_file(results_path), results_text({1, 2, 3}));
 }
 
 }  // namespace

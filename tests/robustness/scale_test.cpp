@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "robustness_support.h"
+#include "test_support.h"
 
 namespace {
 
 constexpr size_t kSmallStack = 256 * 1024;
-const std::string kDone = "Navigation completed\r\n";
 const std::string kError = "NAVIGATION ERROR\r\n";
 
 std::vector<int32_t> ascending(int32_t first, int32_t last) {
@@ -38,8 +37,8 @@ std::vector<int32_t> operator+(std::vector<int32_t> a, const std::vector<int32_t
 class Network : public testing::Test {
  protected:
   static void lay(const std::string &table, int64_t records) {
-    scratch_ = new Scratch;
-    put_file(scratch_->path + "net/dflow.txt", table);
+    scratch_ = new ScratchDir;
+    write_file(scratch_->path + "net/dflow.txt", table);
     records_ = records;
   }
   static void TearDownTestSuite() {
@@ -52,12 +51,12 @@ class Network : public testing::Test {
                    const std::vector<int32_t> &results) {
     const Fields f{checks, std::to_string(start), "t", "net/", "data", scratch_->path};
     ASSERT_EQ(call_on_small_stack(f.request(), kSmallStack), 0);
-    const std::string messages = get_file(f.dir + "t.out");
+    const std::string messages = read_file(f.dir + "t.out");
     const std::string expected = message_head(f, start) + load_head(f.dir + "net/dflow.txt") +
-                                 load_done(records_) + walk_lines + kDone;
+                                 load_done(records_) + walk_lines + kNavigationDone;
     // Whole files, reported by where they part rather than printed.
     EXPECT_TRUE(messages == expected) << "message file differs at byte " << first_difference(messages, expected);
-    const std::string got = get_file(f.dir + "net/results.txt");
+    const std::string got = read_file(f.dir + "net/results.txt");
     const std::string want = results_text(results);
     EXPECT_TRUE(got == want) << "results file differs at byte " << first_difference(got, want);
   }
@@ -68,11 +67,11 @@ class Network : public testing::Test {
     return at;
   }
 
-  static Scratch *scratch_;
+  static ScratchDir *scratch_;
   static int64_t records_;
 };
 
-Scratch *Network::scratch_ = nullptr;
+ScratchDir *Network::scratch_ = nullptr;
 int64_t Network::records_ = 0;
 
 // 1 to 2 to ... to 1,000,000.
@@ -81,7 +80,7 @@ constexpr int32_t kChainReaches = 1000000;
 class MillionChain : public Network {
  protected:
   static void SetUpTestSuite() {
-    std::string table = kHeader;
+    std::string table = kFlowHeader;
     for (int32_t r = 1; r < kChainReaches; ++r) table += link_line(r, r + 1, 0, 709);
     lay(table, kChainReaches - 1);
   }
@@ -107,7 +106,7 @@ constexpr int32_t kCycleReaches = 1000000;
 class MillionCycle : public Network {
  protected:
   static void SetUpTestSuite() {
-    std::string table = kHeader;
+    std::string table = kFlowHeader;
     for (int32_t r = 1; r < kCycleReaches; ++r) table += link_line(r, r + 1, 0, 709);
     table += link_line(kCycleReaches, 1, 0, 709);
     lay(table, kCycleReaches);
@@ -145,7 +144,7 @@ constexpr int32_t c_of(int32_t k) { return 3 * k + 3; }
 class BraidedThreeMillion : public Network {
  protected:
   static void SetUpTestSuite() {
-    std::string table = kHeader;
+    std::string table = kFlowHeader;
     table.reserve(size_t{4} * kDiamonds * 26);
     for (int32_t k = 0; k < kDiamonds; ++k) {
       table += link_line(a_of(k), b_of(k), 0, 709);
@@ -206,10 +205,10 @@ TEST(CraftedIds, IdsThatShareOneHashBandDoNotHoldTheCall) {
   ids.reserve(kReaches);
   for (uint64_t k = 1; ids.size() < kReaches; ++k)
     if (((k * 0x9E3779B97F4A7C15ull) >> 56) == 0) ids.push_back(static_cast<int32_t>(k));
-  Scratch scratch;
-  std::string table = kHeader;
+  ScratchDir scratch;
+  std::string table = kFlowHeader;
   for (size_t i = 0; i + 1 < kReaches; ++i) table += link_line(ids[i], ids[i + 1], 0, 709);
-  put_file(scratch.path + "net/dflow.txt", table);
+  write_file(scratch.path + "net/dflow.txt", table);
   table.clear();
 
   const Fields f{"N03N04", std::to_string(ids.back()), "t", "net/", "data", scratch.path};
@@ -219,9 +218,9 @@ TEST(CraftedIds, IdsThatShareOneHashBandDoNotHoldTheCall) {
   ASSERT_EQ(end.status, 0);
   // N03 climbs the whole chain; N04 from its outlet outputs nothing new.
   std::vector<int32_t> up(ids.rbegin(), ids.rend());
-  EXPECT_TRUE(get_file(scratch.path + "net/results.txt") == results_text(up));
-  EXPECT_EQ(get_file(scratch.path + "t.out"), message_head(f, ids.back()) + load_head(scratch.path + "net/dflow.txt") +
-                                                   load_done(kReaches - 1) + kDone);
+  EXPECT_TRUE(read_file(scratch.path + "net/results.txt") == results_text(up));
+  EXPECT_EQ(read_file(scratch.path + "t.out"), message_head(f, ids.back()) + load_head(scratch.path + "net/dflow.txt") +
+                                                   load_done(kReaches - 1) + kNavigationDone);
 }
 
 }  // namespace

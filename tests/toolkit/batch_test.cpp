@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "cli_run.h"
+#include "test_support.h"
 #include "marvot_navigate.h"
 #include "toolkit.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "cli_run.h"
+#include "test_support.h"
 #include "marvot_navigate.h"
 #include "toolkit.h"
 

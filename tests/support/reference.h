@@ -1,7 +1,8 @@
 // Plain restatements of the request and flow file rules, written for
-// clarity rather than speed, that the fuzz targets hold the library to.
-#ifndef MARVOT_FUZZ_REFERENCE_H_
-#define MARVOT_FUZZ_REFERENCE_H_
+// clarity rather than speed, that the fuzz targets and the differential
+// tests hold the library to.
+#ifndef MARVOT_TESTS_SUPPORT_REFERENCE_H_
+#define MARVOT_TESTS_SUPPORT_REFERENCE_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -263,17 +264,6 @@ inline Walks navigate(const std::vector<FlowRecord> &load_order, const CheckFlag
   return w;
 }
 
-// Each "\n" as "\r\n": what a text stream puts on disk.
-inline std::string crlf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace ref
 
-#endif  // MARVOT_FUZZ_REFERENCE_H_
+#endif  // MARVOT_TESTS_SUPPORT_REFERENCE_H_
