@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const ref::Load load = ref::load_flow(table_bytes);
   if (load.records.empty()) {
     require(status == kProcessEnded + 1);
-    require(messages == expected + (load.skipped > 0 ? skipped_line(load.skipped) : "") + kNoRecords);
+    require(messages == expected + (load.skipped > 0 ? skipped_line(load.skipped) : "") + kNoRecordsLine);
     require(results == "\"com_id\"\r\n");
     return 0;
   }

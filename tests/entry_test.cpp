@@ -223,7 +223,7 @@ TEST(Call, FlowTableWithoutRecordsEndsTheProcessWithStatus1) {
     EXPECT_EXIT(drainnavigation(request.c_str()), testing::ExitedWithCode(1), "") << row.name;
     EXPECT_EQ(read_file(dir.path + "t.out"),
               echo_block("N03", 11, dir) + (row.skipped != 0 ? skipped_line(row.skipped) : "") +
-                  kNoRecords)
+                  kNoRecordsLine)
         << row.name;
     EXPECT_EQ(read_file(dir.path + "net/results.txt"), "\"com_id\"\r\n") << row.name;
   }

@@ -67,7 +67,7 @@ Tree no_records(const Fields &f, int32_t reach, int64_t skipped) {
   std::string messages = message_head(f, reach) + load_head(f.dir + f.view + "dflow.txt");
   if (skipped != 0)
     messages += skipped_line(skipped);
-  return {{f.cu + ".out", messages + kNoRecords}, {f.view + "results.txt", results_text({})}};
+  return {{f.cu + ".out", messages + kNoRecordsLine}, {f.view + "results.txt", results_text({})}};
 }
 
 // A call on the chain 11 to 12 to 13 whose N01 walk from `reach` outputs

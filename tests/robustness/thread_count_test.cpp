@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "marvot_navigate.h"
-#include "robustness_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -60,18 +60,18 @@ struct Outcome {
   std::string results;
 };
 
-Outcome call_with(const std::string &threads, const Scratch &scratch, const std::string &request) {
+Outcome call_with(const std::string &threads, const ScratchDir &scratch, const std::string &request) {
   ThreadsSetting setting(threads);
   Outcome o;
   o.status = drainnavigation(request.c_str());
-  o.messages = get_file(scratch.path + "t.out");
-  o.results = get_file(scratch.path + "net/results.txt");
+  o.messages = read_file(scratch.path + "t.out");
+  o.results = read_file(scratch.path + "net/results.txt");
   return o;
 }
 
 TEST(ThreadCount, EveryCountWritesTheFilesOneThreadWrites) {
-  Scratch scratch;
-  put_file(scratch.path + "net/dflow.txt", random_table(11, 200000));
+  ScratchDir scratch;
+  write_file(scratch.path + "net/dflow.txt", random_table(11, 200000));
   // Starts near the root (a large N03) and far out (long N01 and N04).
   for (const char *start : {"104729", "-7919", "0", "20943800", "123"}) {
     for (const char *checks : {"N01N02N03N04", "N03", "N04"}) {

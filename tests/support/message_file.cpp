@@ -3,7 +3,7 @@
 #include "files.h"
 
 const char kNavigationDone[] = "Navigation completed\r\n";
-const char kNoRecords[] = "There are no FLOW records in this quad.\r\n";
+const char kNoRecordsLine[] = "There are no FLOW records in this quad.\r\n";
 
 std::string Fields::request() const {
   return checks + "`" + reach + "`" + cu + "`" + view + "`" + data + "`" + dir;

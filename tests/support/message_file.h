@@ -34,7 +34,7 @@ std::string output_lines(const std::vector<int32_t> &reaches, bool n01);
 extern const char kNavigationDone[];
 
 // The last line of a call whose table holds no record.
-extern const char kNoRecords[];
+extern const char kNoRecordsLine[];
 
 // The last lines of a call whose table at `table_path` was not opened.
 std::string table_not_opened(const std::string &table_path);
