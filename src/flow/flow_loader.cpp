@@ -101,8 +101,9 @@ class RecordSink {
     room_ = room;
   }
 
-  void move_columns(int64_t from, int64_t to, int64_t n) {
+  void move_columns(int64_t from_column, int64_t to_column, int64_t n) {
     const size_t count = static_cast<size_t>(n);
+    const size_t from = static_cast<size_t>(from_column), to = static_cast<size_t>(to_column);
     std::memmove(&records_.from_id[to], &records_.from_id[from], count * sizeof(int64_t));
     std::memmove(&records_.to_id[to], &records_.to_id[from], count * sizeof(int64_t));
     std::memmove(&records_.branch_level[to], &records_.branch_level[from], count * sizeof(int32_t));

@@ -6,8 +6,8 @@
 void flow_table_of(const FlowRecords &records, FlowTable &table) {
   table = FlowTable{};
   table.records.resize(static_cast<size_t>(records.count));
-  for (int64_t i = 0; i < records.count; ++i) {
-    FlowRecord &r = table.records[static_cast<size_t>(i)];
+  for (size_t i = 0; i < table.records.size(); ++i) {
+    FlowRecord &r = table.records[i];
     r.from_id = static_cast<int32_t>(records.from_id[i]);
     r.to_id = static_cast<int32_t>(records.to_id[i]);
     r.branch_level = records.branch_level[i];
