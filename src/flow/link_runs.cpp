@@ -118,11 +118,15 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   uint32_t *begin = runs.begin.get();
   std::memset(begin, 0, entries * sizeof(uint32_t));
   const size_t chunks = (links + kChunk - 1) / kChunk;
-  const bool shared = workers > 1 && chunks > 1;
+  // Placing links from several threads needs atomic cursors and a sort of
+  // each run afterwards: on fewer than three threads that costs more than
+  // it saves (measured on 3M links), and one thread places in load order.
+  const bool shared = workers > 2 && chunks > 1;
+  const int placers = shared ? workers : 1;
 
   // Count each run into the entry after its own.
   constexpr size_t kAhead = 16;
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(placers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
       if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead] + 1]);
@@ -142,7 +146,7 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   runs.kind = uninitialized_array<uint8_t>(total);
   if (mainstem) runs.main = uninitialized_array<Reach>(entries);
   uint32_t *order = runs.far.get();
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(placers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
       if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead]]);
