@@ -104,7 +104,8 @@ def main():
 
     read_ids = lambda name: pd.read_csv(beside(name), header=None, dtype="int64")[0].to_numpy()
     starts = read_ids("distance-starts.txt")
-    targets = np.unique(read_ids("distance-targets.txt"))
+    drawn = read_ids("distance-targets.txt")
+    targets = np.unique(drawn)
     sources = dense(targets)
 
     def nearest():
@@ -131,7 +132,7 @@ def main():
             other = ids[source[answered]] != library["target_id"].to_numpy()[answered].astype(np.int64)
             if (other & ~bad).any():
                 print(f"nearest: {int((other & ~bad).sum())} starts have two targets at one distance")
-    rows.insert(0, (f"nearest down, {len(starts):,} starts, {len(targets):,} targets",
+    rows.insert(0, (f"nearest down, {len(starts):,} starts, {len(drawn):,} targets",
                     f"{int(answered.sum()):,} starts answered", figures["nearest_seconds"], seconds))
 
     print(f"{'query':<52} {'answers':>24} {'library ms':>11} {'scipy ms':>10} {'scipy/library':>14}")
