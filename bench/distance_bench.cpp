@@ -2,8 +2,10 @@
 // generated lengths, after the network is loaded: nearest for many random
 // starts against random targets in one pass, and the reaches within 1%,
 // 10% and 100% of the big basin's farthest distance upstream of its outlet.
-// Writes the lengths, the starts and the targets beside the table for the
-// scipy comparison (bench/distance_scipy.py). Medians of 3; no goal asserted.
+// Writes the lengths, the starts and the targets beside the table, with
+// every nearest answer, the reaches within each limit and the times, for
+// the scipy comparison (bench/distance_peer.py). Medians of 3; no goal
+// asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +43,30 @@ void write_ids(const std::string &path, const std::vector<int64_t> &ids) {
   std::fclose(f);
 }
 
+// start_id,target_id,distance: one row per answer, an empty pair for none.
+void write_answers(const std::string &path, const std::vector<int64_t> &starts,
+                   const NearestAnswers &a) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  std::fputs("start_id,target_id,distance\n", f);
+  for (size_t s = 0; s < starts.size(); ++s) {
+    const auto id = static_cast<long long>(starts[s]);
+    if (a.offset[s + 1] == a.offset[s]) std::fprintf(f, "%lld,,\n", id);
+    for (auto i = static_cast<size_t>(a.offset[s]); i < static_cast<size_t>(a.offset[s + 1]); ++i)
+      std::fprintf(f, "%lld,%lld,%.17g\n", id, static_cast<long long>(a.target[i]), a.distance[i]);
+  }
+  std::fclose(f);
+}
+
+// com_id,distance of a walk's reaches.
+void write_reaches(const std::string &path, const Network &net,
+                   const std::vector<ReachDistance> &found) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  std::fputs("com_id,distance\n", f);
+  for (const ReachDistance &r : found)
+    std::fprintf(f, "%lld,%.17g\n", static_cast<long long>(net.ids[r.reach]), r.distance);
+  std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -72,14 +98,15 @@ int main(int argc, char **argv) {
     std::snprintf(row, sizeof row, "%lld,%.17g\n", static_cast<long long>(net.ids[r]), length[r]);
     csv += row;
   }
-  std::FILE *f = std::fopen((t.data_dir + "distance-lengths.csv").c_str(), "wb");
+  const std::string beside = t.data_dir + t.name;
+  std::FILE *f = std::fopen((beside + "distance-lengths.csv").c_str(), "wb");
   std::fwrite(csv.data(), 1, csv.size(), f);
   std::fclose(f);
   std::vector<int64_t> starts(start_count), targets(std::max<size_t>(start_count / 100, 1));
   for (int64_t &s : starts) s = net.ids[1 + rng() % (net.slots - 1)];
   for (int64_t &s : targets) s = net.ids[1 + rng() % (net.slots - 1)];
-  write_ids(t.data_dir + "distance-starts.txt", starts);
-  write_ids(t.data_dir + "distance-targets.txt", targets);
+  write_ids(beside + "distance-starts.txt", starts);
+  write_ids(beside + "distance-targets.txt", targets);
 
   NearestQuery query;
   query.direction = Direction::kDown;
@@ -95,6 +122,10 @@ int main(int argc, char **argv) {
               static_cast<long long>(net.links), net.reaches);
   std::printf("nearest down, %zu starts, %zu targets: %8.1f ms (goal 1000), %zu starts answered\n",
               starts.size(), targets.size(), nearest * 1000, answered);
+  write_answers(beside + "distance-nearest.csv", starts, answers);
+  // What the peer script sets beside its own: "name value" lines.
+  std::FILE *figures = std::fopen((beside + "distance-figures.txt").c_str(), "wb");
+  std::fprintf(figures, "nearest_seconds %.6f\nnearest_answered %zu\n", nearest, answered);
 
   // Upstream of the big basin's outlet: its farthest distance, then limits.
   const Reach outlet = find_reach(net, t.summary.outlet);
@@ -103,18 +134,20 @@ int main(int argc, char **argv) {
   reaches_within(net, length.data(), outlet, Direction::kUp, query.max_distance, state, found);
   const size_t basin = found.size();
   const double farthest = found.empty() ? 0 : found.back().distance;
-  for (double share : {0.01, 0.10, 1.0}) {
-    const size_t index = std::min(basin - 1, static_cast<size_t>(share * static_cast<double>(basin)));
-    const double limit = share == 1.0 ? farthest : found[index].distance;
+  std::fprintf(figures, "outlet %lld\n", static_cast<long long>(t.summary.outlet));
+  for (int percent : {1, 10, 100}) {
+    const size_t index = std::min(basin - 1, basin * static_cast<size_t>(percent) / 100);
+    const double limit = percent == 100 ? farthest : found[index].distance;
     std::vector<ReachDistance> within;
     const double s = median_of_3([&] {
       reaches_within(net, length.data(), outlet, Direction::kUp, limit, state, within);
     });
-    std::printf("upstream of outlet %d within %.6g (%3.0f%% of the basin): %zu reaches, %8.2f ms\n",
-                t.summary.outlet, limit, share * 100, within.size(), s * 1000);
+    std::printf("upstream of outlet %d within %.6g (%3d%% of the basin): %zu reaches, %8.2f ms\n",
+                t.summary.outlet, limit, percent, within.size(), s * 1000);
+    std::fprintf(figures, "upstream_%d_limit %.17g\nupstream_%d_seconds %.6f\nupstream_%d_reaches %zu\n",
+                 percent, limit, percent, s, percent, within.size());
+    write_reaches(beside + "distance-upstream-" + std::to_string(percent) + ".csv", net, within);
   }
-  std::printf("limits for the comparison: %.17g %.17g %.17g\n",
-              found[std::min(basin - 1, basin / 100)].distance,
-              found[std::min(basin - 1, basin / 10)].distance, farthest);
+  std::fclose(figures);
   return 0;
 }

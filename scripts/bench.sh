@@ -17,7 +17,9 @@
 #                            them: memory and open files stay flat
 #   marvot-bench-distance    nearest for 1,000,000 random starts against 10,000
 #                            targets, and upstream within 1%, 10%, 100% of the
-#                            big basin, on generated lengths
+#                            big basin, on generated lengths; then the same
+#                            with scipy's dijkstra (bench/distance_peer.py),
+#                            same answers required, when python3-scipy is there
 #   marvot-bench-api         the program interface: open against a call's
 #                            load stages, one N03 against its walk stage,
 #                            8 threads against 1; then 10,000 random N03
@@ -77,6 +79,20 @@ api_bench() {
     fi
 }
 
+# distance_bench LINKS STARTS: the distance queries, then scipy's on the
+# same files when /usr/bin/python3 has scipy and pandas.
+distance_bench() {
+    "$bin/marvot-bench-distance" --links "$1" --starts "$2" --data-dir "$data" || { status=1; return; }
+    local links table
+    links=$(numfmt --from=si "${1^^}")
+    table=$(ls -d "$data"/links-"$links"-seed-1-v*/ 2>/dev/null | tail -n 1)
+    if /usr/bin/python3 -c "import scipy, pandas" 2>/dev/null && [ -n "$table" ]; then
+        /usr/bin/python3 bench/distance_peer.py "$table" || status=1
+    else
+        echo "scipy's dijkstra: skipped (no scipy or pandas in /usr/bin/python3, or no table found)"
+    fi
+}
+
 if [ "$smoke" -eq 1 ]; then
     echo "== benchmark smoke run (100k links)"
     "$bin/marvot-bench" --smoke --data-dir="$data" "${bench_args[@]}" || status=1
@@ -88,7 +104,7 @@ if [ "$smoke" -eq 1 ]; then
     "$bin/marvot-bench-call-loop" --links 5k --calls 1000 --data-dir "$data" || status=1
     api_bench 100k 200
     echo "== distances: nearest and upstream within a limit (100k links)"
-    "$bin/marvot-bench-distance" --links 100k --starts 10000 --data-dir "$data" || status=1
+    distance_bench 100k 10000
 else
     # The peer script's libraries, for the ratio; a run without them says so.
     . scripts/apt-install.sh
@@ -118,6 +134,6 @@ else
     "$bin/marvot-bench-call-loop" --links 20k --calls 1000 --data-dir "$data" || status=1
     api_bench 3M 10000
     echo "== distances: nearest for 1,000,000 starts, upstream within 1%, 10%, 100% of the big basin"
-    "$bin/marvot-bench-distance" --links 3M --starts 1000000 --data-dir "$data" || status=1
+    distance_bench 3M 1000000
 fi
 exit "$status"

@@ -19,6 +19,10 @@ class BasicMinHeap {
  public:
   explicit BasicMinHeap(std::vector<Entry> &items, Less less = Less()) : items_(items), less_(less) {}
   bool empty() const { return items_.empty(); }
+  size_t size() const { return items_.size(); }
+  // The entries nearest the root: the first is the next to leave, and the
+  // one after it is among the first three.
+  const Entry &at(size_t i) const { return items_[i]; }
   void push(const Entry &e) {
     items_.push_back(e);
     std::push_heap(items_.begin(), items_.end(), greater());

@@ -258,4 +258,64 @@ TEST(NearestAgreement, RandomNetworksAgreeWithOneDijkstraPerStart) {
   }
 }
 
+// The one-nearest pass keeps only the best offer a reach has had; the k pass
+// keeps every label. On real-valued lengths, where sums in another order
+// differ in the last bits, the one nearest is still exactly the first of
+// the k, and no thread count changes a bit of the answers.
+TEST(NearestAgreement, OneNearestIsTheFirstOfTheKNearestOnAnyThreadCount) {
+  std::mt19937_64 rng(2027);
+  for (int round = 0; round < 12; ++round) {
+    const RandomNetwork g = random_network(rng, 200 + round * 150, false);
+    Network net;
+    build_from_rows(g.rows, net);
+    const ReachLengths lengths = lengths_of(net, lengths_table(g));
+    std::vector<int64_t> targets, starts;
+    for (int t = 0; t < 2 + round * 3; ++t) targets.push_back(g.ids[rng() % g.ids.size()]);
+    targets.push_back(77777777777LL);  // no reach: found only by a start of its own id
+    // Enough starts for several pieces of work, ids absent and 0 among them.
+    for (int s = 0; s < 40000; ++s) starts.push_back(g.ids[rng() % g.ids.size()]);
+    starts[7] = 0;
+    starts[8] = 77777777777LL;
+    starts[9] = 5;
+    NearestQuery query;
+    query.direction = round % 2 == 0 ? Direction::kDown : Direction::kUp;
+    query.max_distance = round % 3 == 0 ? kNoLimit : 40.0 + round * 10;
+    query.k = 3;
+    query.workers = 1;
+    NearestAnswers three;
+    nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                    targets.size(), query, three);
+    query.k = 1;
+    NearestAnswers one;
+    nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                    targets.size(), query, one);
+    const std::string where = "round " + std::to_string(round);
+    ASSERT_EQ(one.offset.size(), starts.size() + 1) << where;
+    size_t answered = 0;
+    for (size_t s = 0; s < starts.size(); ++s) {
+      const int64_t rows = one.offset[s + 1] - one.offset[s];
+      ASSERT_EQ(rows, std::min<int64_t>(1, three.offset[s + 1] - three.offset[s])) << where;
+      if (rows == 0) continue;
+      ++answered;
+      const auto a = static_cast<size_t>(one.offset[s]), b = static_cast<size_t>(three.offset[s]);
+      ASSERT_EQ(one.target[a], three.target[b]) << where << " start " << starts[s];
+      ASSERT_EQ(one.distance[a], three.distance[b]) << where << " start " << starts[s];
+    }
+    EXPECT_GT(answered, starts.size() / 100) << where;
+    for (const uint32_t k : {1u, 3u}) {
+      query.k = k;
+      const NearestAnswers &alone = k == 1 ? one : three;
+      for (const int workers : {2, 3, 8}) {
+        query.workers = workers;
+        NearestAnswers many;
+        nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                        targets.size(), query, many);
+        EXPECT_EQ(many.offset, alone.offset) << where << " k " << k << " threads " << workers;
+        EXPECT_EQ(many.target, alone.target) << where << " k " << k << " threads " << workers;
+        EXPECT_EQ(many.distance, alone.distance) << where << " k " << k << " threads " << workers;
+      }
+    }
+  }
+}
+
 }  // namespace
