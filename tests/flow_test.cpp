@@ -36,10 +36,13 @@ Loaded load_bytes(const std::string &bytes, int workers = 1) {
   return out;
 }
 
-// from, to, level, code of each record, in table order.
+// from, to, level, code of each record, in table order; the tables here
+// hold 32-bit ids.
 std::vector<Link> links_of(const std::vector<FlowRecord> &records) {
   std::vector<Link> links;
-  for (const FlowRecord &r : records) links.push_back({r.from_id, r.to_id, r.branch_level, r.flow_code});
+  for (const FlowRecord &r : records)
+    links.push_back({static_cast<int32_t>(r.from_id), static_cast<int32_t>(r.to_id), r.branch_level,
+                     r.flow_code});
   return links;
 }
 
