@@ -224,7 +224,7 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   }
   FlowTable table;
   flow_table_of(records, table);
-  sort_flow_table(table, true, true, true);
+  sort_flow_table(table, true, true, false);
   Network net;
   NetworkParts parts;
   parts.up = false;

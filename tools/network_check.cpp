@@ -413,12 +413,17 @@ void measure_main_stem(const FlowTable &table, const Network &net, const Nodes &
 void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
                         CheckReport &report) {
   for (int64_t line : load.skipped_lines) report.skipped_lines.push_back(line);
-  for (const FlowRecord &r : table.records) {
+  // The load order is not kept: the links are met in the from_id order, and
+  // what is found is put back in the order of the file.
+  for (const FlowRecord &r : table.by_from.records) {
     const LinkOnLine on_line{line_of(load, r), r};
     if (r.from_id == r.to_id) report.self_loops.push_back(on_line);
     if (r.from_id == 0 || r.to_id == 0) report.zero_links.push_back(on_line);
     if (!is_followed(r)) report.other_codes.push_back(on_line);
   }
+  for (std::vector<LinkOnLine> *found : {&report.self_loops, &report.zero_links, &report.other_codes})
+    std::sort(found->begin(), found->end(),
+              [](const LinkOnLine &a, const LinkOnLine &b) { return a.line < b.line; });
   find_duplicated_links(table, load, report.duplicated_links);
 
   Nodes nodes;
@@ -431,13 +436,14 @@ void check_loaded_table(const FlowTable &table, const Network &net, const LoadSt
   peel_from_outlets(down, up, nodes, peel);
   const std::vector<int32_t> cycle_of = find_cycles(down, nodes, peel, report.cycles);
   if (!report.cycles.empty()) {
-    for (const FlowRecord &r : table.records) {
+    for (const FlowRecord &r : table.by_from.records) {
       const int32_t from = nodes.from_node[at(r.ordinal)];
       const int32_t to = nodes.to_node[at(r.ordinal)];
       if (!is_followed(r) || from < 0 || to < 0) continue;
       const int32_t c = cycle_of[at(from)];
       if (c >= 0 && c == cycle_of[at(to)]) report.cycles[at(c)].lines.push_back(line_of(load, r));
     }
+    for (Cycle &c : report.cycles) std::sort(c.lines.begin(), c.lines.end());
   }
 
   TableSummary &summary = report.summary;

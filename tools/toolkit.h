@@ -181,9 +181,9 @@ enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = kTrouble }
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
                      int id_width = 32);
 
-// Examines a loaded table: `table` with both key orders and its load order,
-// `net` built from the same records, `load` with the line number of every
-// record.
+// Examines a loaded table: `table` with both key orders (its load order is
+// not needed), `net` built from the same records, `load` with the line
+// number of every record.
 void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
                         CheckReport &report);
 
