@@ -42,12 +42,13 @@ void scan_fields(const char *line, const char *end, int64_t number, CheckReport 
     if (p < end && (*p == '+' || *p == '-')) ++p;
     while (p < end && *p == '0') ++p;  // leading zeros change nothing
     const char *digits = p;
-    // The magnitude stops growing once past 2^63, beyond every range, so it
-    // cannot overflow.
+    // A magnitude that one more digit would take past 2^63, beyond every
+    // range, is held at the most there is, so it cannot overflow.
     constexpr uint64_t kGrows = (uint64_t{1} << 63) / 10;
     uint64_t magnitude = 0;
     for (; p < end && is_digit(*p); ++p)
-      if (magnitude <= kGrows) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+      magnitude = magnitude <= kGrows ? magnitude * 10 + static_cast<uint64_t>(*p - '0')
+                                      : ~uint64_t{0};
     const int bits = field <= 2 ? report.id_width : 32;
     const uint64_t half = uint64_t{1} << (bits - 1);
     const uint64_t limit = negative ? half : half - 1;

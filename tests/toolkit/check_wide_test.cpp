@@ -166,11 +166,13 @@ TEST(CheckWide, TheDefaultWidthStillWarnsOfWideIds) {
 }
 
 // With 64-bit ids, an id beyond 64 bits still wraps, and the level and the
-// code are 32-bit all the same.
+// code are 32-bit all the same; the ids at the limits load as written.
 TEST(CheckWide, NumbersBeyondTheirFieldAreWarnedOfAtWidth64) {
   ScratchDir dir;
   write_file(dir.path + "dflow.txt", crlf("from,to,level,code\n"
-                                          "99999999999999999999,2147483648,4294967296,709\n"));
+                                          "99999999999999999999,2147483648,4294967296,709\n"
+                                          "-9223372036854775808,9223372036854775807,0,709\n"
+                                          "9223372036854775808,5,0,709\n"));
   const CliRun run = run_cli(dir, {"check", "--ids", "64", "--table", dir.path + "dflow.txt"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -178,15 +180,19 @@ TEST(CheckWide, NumbersBeyondTheirFieldAreWarnedOfAtWidth64) {
             "and loads as 7766279631452241919\n"
             "warning: line 2: field 3, 4294967296, is outside the 32-bit signed range and loads "
             "as 0\n"
-            "links: 1\n"
-            "reaches: 2\n"
-            "divergences: 0\n"
-            "basins: 1\n"
+            "warning: line 4: field 1, 9223372036854775808, is outside the 64-bit signed range "
+            "and loads as -9223372036854775808\n"
+            "links: 3\n"
+            "reaches: 5\n"
+            "divergences: 1\n"
+            "basins: 3\n"
+            "basin: outlet 5, 2 reaches, 1 divergence\n"
             "basin: outlet 2147483648, 2 reaches, 0 divergences\n"
+            "basin: outlet 9223372036854775807, 2 reaches, 1 divergence\n"
             "longest main stem (the longest N01 walk from any headwater): from headwater "
-            "7766279631452241919, 2 reaches\n"
+            "-9223372036854775808, 2 reaches\n"
             "faults: 0\n"
-            "warnings: 2\n");
+            "warnings: 3\n");
 }
 
 TEST(CheckWide, BadWidthsAreUsageErrors) {
