@@ -16,13 +16,13 @@
 // memory or descriptor to open the table, logs why and throws CallStopped.
 void Read_all(RunState &state);
 
-// Parses one data line into a record's four file fields, ids modulo 2^32
-// as a call reads them. Returns the number of non-empty fields found, at
-// most 4; 0 also for a line of white space.
-int parse_flow_line(const char *text, size_t size, FlowRecord &record);
+// Parses one data line into a record's four file fields, ids modulo
+// 2^id_width (32, as a call reads them, or 64). Returns the number of
+// non-empty fields found, at most 4; 0 also for a line of white space.
+int parse_flow_line(const char *text, size_t size, FlowRecord &record, int id_width = 32);
 
-// The sorted table of the check command, from records loaded with 32-bit
-// ids: their load order, each with its ordinal.
+// The sorted table of the check command, from loaded records: their load
+// order, each with its ordinal.
 void flow_table_of(const FlowRecords &records, FlowTable &table);
 
 // Builds the orderings asked for from table.records, each a stable order of
@@ -33,19 +33,19 @@ void sort_flow_table(FlowTable &table, bool by_from, bool by_to,
 
 // Index of the first record whose from_id is `reach` in table.by_from; -1
 // when the reach is 0 or no record has it.
-int32_t first_by_from(const FlowTable &table, ReachId reach);
+int32_t first_by_from(const FlowTable &table, int64_t reach);
 
 // Index of the first record whose to_id is `reach` in table.by_to; -1 when
 // the reach is 0 or no record has it.
-int32_t first_by_to(const FlowTable &table, ReachId reach);
+int32_t first_by_to(const FlowTable &table, int64_t reach);
 
 // Index in table.by_from of the link that the N01 walk follows out of
 // `reach`; -1 only when the reach is 0 or no link leaves it.
-int32_t next_downstream_main(const FlowTable &table, ReachId reach);
+int32_t next_downstream_main(const FlowTable &table, int64_t reach);
 
 // Index in table.by_to of the link that the N02 walk follows into `reach`;
 // -1 when the reach is 0, no link enters it, or none of its run qualifies.
-int32_t next_upstream_main(const FlowTable &table, ReachId reach);
+int32_t next_upstream_main(const FlowTable &table, int64_t reach);
 
 // Builds `index` over `records`, which are in ascending order of the key
 // that `key_of_to` names; key 0 is left out.
@@ -53,9 +53,9 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
                      bool key_of_to);
 
 // Starts loading what find_run of `key` will read.
-void prefetch_run(const RunIndex &index, int32_t key);
+void prefetch_run(const RunIndex &index, int64_t key);
 
 // Index of the first record of the run of `key`; -1 when not indexed.
-int32_t find_run(const RunIndex &index, int32_t key);
+int32_t find_run(const RunIndex &index, int64_t key);
 
 #endif  // MARVOT_INCLUDE_FLOW_H_

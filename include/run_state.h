@@ -17,10 +17,11 @@
 using ReachId = int32_t;
 
 // One link of the network. The field order is the record's, not the file's:
-// the file gives branch_level before flow_code.
+// the file gives branch_level before flow_code. The ids are as loaded, with
+// 32 or 64 bits; a 32-bit id stands sign-extended.
 struct FlowRecord {
-  int32_t from_id;
-  int32_t to_id;
+  int64_t from_id;
+  int64_t to_id;
   int32_t flow_code;
   int32_t branch_level;
   int32_t ordinal;  // position in load order, counted from 0
@@ -28,14 +29,14 @@ struct FlowRecord {
 
 // Maps a reach to the index of the first record of its run in one ordering.
 // Open addressing over {key, first}; a slot whose first is -1 is empty, so
-// every 32-bit key, 0 and negative ones included, can be stored.
+// every key, 0 and negative ones included, can be stored.
 struct RunIndex {
   struct Slot {
-    int32_t key;
+    int64_t key;
     int32_t first;
   };
   std::vector<Slot> slots;  // size is a power of two, or 0 when not built
-  uint32_t shift = 32;      // 32 - log2(slots.size())
+  uint32_t shift = 64;      // 64 - log2(slots.size())
 };
 
 // The records in ascending signed order of one key, load order within a run.

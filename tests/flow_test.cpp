@@ -36,10 +36,13 @@ Loaded load_bytes(const std::string &bytes, int workers = 1) {
   return out;
 }
 
-// from, to, level, code of each record, in table order.
+// from, to, level, code of each record, in table order; the tables here
+// hold 32-bit ids.
 std::vector<Link> links_of(const std::vector<FlowRecord> &records) {
   std::vector<Link> links;
-  for (const FlowRecord &r : records) links.push_back({r.from_id, r.to_id, r.branch_level, r.flow_code});
+  for (const FlowRecord &r : records)
+    links.push_back({static_cast<int32_t>(r.from_id), static_cast<int32_t>(r.to_id), r.branch_level,
+                     r.flow_code});
   return links;
 }
 
@@ -142,36 +145,51 @@ TEST(Sort, AscendingSignedKeyWithLoadOrderWithinARun) {
                                {-123456789, 7, 5, 709}}));
 }
 
-// Large tables go another way through the sort (a first scatter by the top
-// digit, then each bucket by the low ones): random keys, crowded keys and
-// keys that share their top digit must all come out ordered and stable.
+// Large tables go another way through the sort (a first scatter by the
+// highest digit in which keys differ, then each bucket by the lower ones):
+// random keys, crowded keys, keys that share their top digit, and 64-bit
+// ids, wide or of one 14-digit stretch, must all come out ordered and
+// stable, in large tables and small.
 TEST(Sort, LargeTablesAreOrderedAndStable) {
-  uint32_t x = 5;
-  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
-  const std::vector<std::function<int32_t()>> shapes = {
-      [&] { return static_cast<int32_t>(next()); },
-      [&] { return static_cast<int32_t>(next() % 1000) - 500; },
-      [&] { return static_cast<int32_t>(next() % 4000000); },
+  uint64_t x = 5;
+  auto next = [&x] { return x = x * 6364136223846793005ull + 1442695040888963407ull; };
+  auto high = [&next] { return static_cast<uint32_t>(next() >> 32); };
+  const std::vector<std::function<int64_t()>> shapes = {
+      [&] { return static_cast<int32_t>(high()); },
+      [&] { return static_cast<int32_t>(high() % 1000) - 500; },
+      [&] { return static_cast<int32_t>(high() % 4000000); },
+      [&] { return static_cast<int64_t>(next()); },
+      [&] { return 55000100000000 + static_cast<int64_t>(next() >> 24); },
+      [&] { return static_cast<int64_t>(high() % 3) * (int64_t{1} << 40) - (int64_t{1} << 40); },
   };
-  for (size_t shape = 0; shape < shapes.size(); ++shape) {
-    FlowTable table;
-    for (int32_t i = 0; i < 150000; ++i)
-      table.records.push_back({shapes[shape](), shapes[shape](), 709, 0, i});
-    table.last_index = static_cast<int32_t>(table.records.size()) - 1;
-    std::vector<FlowRecord> loaded = table.records;
-    sort_flow_table(table, true, true, false);
-    for (bool by_to : {false, true}) {
-      const std::vector<FlowRecord> &r = by_to ? table.by_to.records : table.by_from.records;
-      ASSERT_EQ(r.size(), loaded.size());
-      auto key = [by_to](const FlowRecord &f) { return by_to ? f.to_id : f.from_id; };
-      for (size_t i = 1; i < r.size(); ++i) {
-        ASSERT_TRUE(key(r[i - 1]) < key(r[i]) ||
-                    (key(r[i - 1]) == key(r[i]) && r[i - 1].ordinal < r[i].ordinal))
-            << "shape " << shape << " at " << i;
-      }
-      for (const FlowRecord &f : r) {
-        const FlowRecord &o = loaded[static_cast<size_t>(f.ordinal)];
-        ASSERT_TRUE(o.from_id == f.from_id && o.to_id == f.to_id) << "shape " << shape;
+  for (int32_t size : {150000, 3000}) {
+    for (size_t shape = 0; shape < shapes.size(); ++shape) {
+      FlowTable table;
+      for (int32_t i = 0; i < size; ++i)
+        table.records.push_back({shapes[shape](), shapes[shape](), 709, 0, i});
+      table.last_index = static_cast<int32_t>(table.records.size()) - 1;
+      std::vector<FlowRecord> loaded = table.records;
+      sort_flow_table(table, true, true, false);
+      for (bool by_to : {false, true}) {
+        const std::vector<FlowRecord> &r = by_to ? table.by_to.records : table.by_from.records;
+        ASSERT_EQ(r.size(), loaded.size());
+        auto key = [by_to](const FlowRecord &f) { return by_to ? f.to_id : f.from_id; };
+        for (size_t i = 1; i < r.size(); ++i) {
+          ASSERT_TRUE(key(r[i - 1]) < key(r[i]) ||
+                      (key(r[i - 1]) == key(r[i]) && r[i - 1].ordinal < r[i].ordinal))
+              << "shape " << shape << " of " << size << " at " << i;
+        }
+        for (const FlowRecord &f : r) {
+          const FlowRecord &o = loaded[static_cast<size_t>(f.ordinal)];
+          ASSERT_TRUE(o.from_id == f.from_id && o.to_id == f.to_id) << "shape " << shape;
+        }
+        // The run index finds the first record of every run by its whole id.
+        for (size_t i = 0; i < r.size(); ++i) {
+          if (key(r[i]) == 0 || (i > 0 && key(r[i]) == key(r[i - 1]))) continue;
+          ASSERT_EQ(by_to ? first_by_to(table, key(r[i])) : first_by_from(table, key(r[i])),
+                    static_cast<int32_t>(i))
+              << "shape " << shape << " of " << size;
+        }
       }
     }
   }

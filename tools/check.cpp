@@ -11,6 +11,7 @@ namespace {
 
 const char kCheckUsage[] =
     "usage: marvot-navigate check --table PATH [--basins] [--lengths PATH]\n"
+    "                              [--ids 32|64]\n"
     "       marvot-navigate check --help\n"
     "\n"
     "Loads a flow table by the loading rules of dflow.txt and reports, with\n"
@@ -26,7 +27,8 @@ const char kCheckUsage[] =
     "                     never follow; a line 1 that reads as a link (line 1\n"
     "                     is always skipped as the header); a number outside\n"
     "                     the 32-bit signed range, -2147483648 to 2147483647,\n"
-    "                     which loads wrapped (the first 100 are listed)\n"
+    "                     which loads wrapped (with --ids 64, an id outside\n"
+    "                     the 64-bit one; the first 100 are listed)\n"
     "  information        a link that names reach 0: a from of 0 marks a\n"
     "                     network start, a to of 0 a terminal\n"
     "Warnings and information do not change the exit status.\n"
@@ -50,6 +52,9 @@ const char kCheckUsage[] =
     "                  non-number, an id on two lines, an empty table or a line\n"
     "                  of another shape is a fault; ids that the network does\n"
     "                  not hold are counted\n"
+    "  --ids 32|64     the id width: 32 (the default) reads ids as a request\n"
+    "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
+    "                  14-digit ids are checked and reported as written\n"
     "\n"
     "Example:\n"
     "  marvot-navigate check --table examples/walker/dflow.txt\n"
@@ -62,6 +67,8 @@ const char kCheckUsage[] =
     "  64  usage error\n";
 
 constexpr char kCommand[] = "check";
+
+inline long long as_ll(int64_t v) { return static_cast<long long>(v); }
 
 void print_lines(std::FILE *out, const std::vector<int64_t> &lines) {
   for (size_t k = 0; k < lines.size(); ++k)
@@ -108,17 +115,18 @@ int64_t fault_count(const CheckReport &report) {
 
 void print_check_report(const CheckReport &report, std::FILE *out, bool all_basins) {
   for (const LinkOnLine &s : report.self_loops)
-    std::fprintf(out, "self-loop on line %lld: %d to %d (flow code %d)\n",
-                 static_cast<long long>(s.line), s.link.from_id, s.link.to_id, s.link.flow_code);
+    std::fprintf(out, "self-loop on line %lld: %lld to %lld (flow code %d)\n",
+                 static_cast<long long>(s.line), as_ll(s.link.from_id), as_ll(s.link.to_id),
+                 s.link.flow_code);
   for (const DuplicatedLink &d : report.duplicated_links) {
-    std::fprintf(out, "duplicated link %d to %d on lines ", d.from_id, d.to_id);
+    std::fprintf(out, "duplicated link %lld to %lld on lines ", as_ll(d.from_id), as_ll(d.to_id));
     print_lines(out, d.lines);
     std::fputc('\n', out);
   }
   for (const Cycle &c : report.cycles) {
     std::fprintf(out, "cycle of %zu reaches:", c.reaches.size());
     for (size_t k = 0; k < c.reaches.size(); ++k)
-      std::fprintf(out, "%s%d", k == 0 ? " " : ", ", c.reaches[k]);
+      std::fprintf(out, "%s%lld", k == 0 ? " " : ", ", as_ll(c.reaches[k]));
     std::fputs(" (links on lines ", out);
     print_lines(out, c.lines);
     std::fputs(")\n", out);
@@ -127,23 +135,25 @@ void print_check_report(const CheckReport &report, std::FILE *out, bool all_basi
     std::fprintf(out, "skipped line %lld: fewer than four fields\n", static_cast<long long>(line));
   for (const LinkOnLine &w : report.other_codes)
     std::fprintf(out,
-                 "warning: line %lld: %d to %d has flow code %d, which N02, N03 and N04 never "
-                 "follow\n",
-                 static_cast<long long>(w.line), w.link.from_id, w.link.to_id, w.link.flow_code);
+                 "warning: line %lld: %lld to %lld has flow code %d, which N02, N03 and N04 "
+                 "never follow\n",
+                 static_cast<long long>(w.line), as_ll(w.link.from_id), as_ll(w.link.to_id),
+                 w.link.flow_code);
   if (report.header_reads_as_link)
     std::fputs("warning: line 1 reads as a link, but line 1 is always skipped as the header\n", out);
   for (const OutOfRange &r : report.out_of_range)
     std::fprintf(out,
-                 "warning: line %lld: field %d, %s, is outside the 32-bit signed range and loads "
-                 "as %d\n",
-                 static_cast<long long>(r.line), r.field, r.text.c_str(), r.loaded);
+                 "warning: line %lld: field %d, %s, is outside the %d-bit signed range and loads "
+                 "as %lld\n",
+                 static_cast<long long>(r.line), r.field, r.text.c_str(), r.bits, as_ll(r.loaded));
   if (report.out_of_range_count > static_cast<int64_t>(report.out_of_range.size()))
-    std::fprintf(out, "warning: %lld more numbers outside the 32-bit signed range\n",
+    std::fprintf(out, "warning: %lld more numbers outside %s\n",
                  static_cast<long long>(report.out_of_range_count) -
-                     static_cast<long long>(report.out_of_range.size()));
+                     static_cast<long long>(report.out_of_range.size()),
+                 report.id_width == 32 ? "the 32-bit signed range" : "their field's signed range");
   for (const LinkOnLine &z : report.zero_links)
-    std::fprintf(out, "information: line %lld: %d to %d, %s\n", static_cast<long long>(z.line),
-                 z.link.from_id, z.link.to_id,
+    std::fprintf(out, "information: line %lld: %lld to %lld, %s\n", static_cast<long long>(z.line),
+                 as_ll(z.link.from_id), as_ll(z.link.to_id),
                  z.link.from_id == 0 ? "a from of 0 marks a network start"
                                      : "a to of 0 marks a terminal");
 
@@ -157,7 +167,7 @@ void print_check_report(const CheckReport &report, std::FILE *out, bool all_basi
   std::fputc('\n', out);
   for (size_t k = 0; k < shown; ++k) {
     const Basin &b = s.basin_list[k];
-    std::fprintf(out, "basin: outlet %d, %lld %s, %lld %s\n", b.outlet,
+    std::fprintf(out, "basin: outlet %lld, %lld %s, %lld %s\n", as_ll(b.outlet),
                  static_cast<long long>(b.reaches), b.reaches == 1 ? "reach" : "reaches",
                  static_cast<long long>(b.divergences),
                  b.divergences == 1 ? "divergence" : "divergences");
@@ -165,8 +175,8 @@ void print_check_report(const CheckReport &report, std::FILE *out, bool all_basi
   if (s.longest_stem > 0)
     std::fprintf(out,
                  "longest main stem (the longest N01 walk from any headwater): from headwater "
-                 "%d, %lld reaches\n",
-                 s.longest_headwater, static_cast<long long>(s.longest_stem));
+                 "%lld, %lld reaches\n",
+                 as_ll(s.longest_headwater), static_cast<long long>(s.longest_stem));
   else
     std::fputs("longest main stem (the longest N01 walk from any headwater): none, no headwater\n",
                out);
@@ -187,11 +197,12 @@ void print_check_report(const CheckReport &report, std::FILE *out, bool all_basi
                  report.zero_links.size() == 1 ? "link" : "links");
 }
 
-int check_flow_table(const std::string &path, CheckReport &report, std::string &error) {
+int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
+                     int id_width) {
   // The table is read here, not through the load stage, which would end the
   // process on a missing or empty file.
   LoadOptions options;
-  options.id_width = 32;
+  options.id_width = id_width;
   options.workers = worker_count();
   options.keep_line_numbers = true;
   FlowRecords records;
@@ -213,11 +224,12 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   }
   FlowTable table;
   flow_table_of(records, table);
-  sort_flow_table(table, true, true, true);
+  sort_flow_table(table, true, true, false);
   Network net;
   NetworkParts parts;
   parts.up = false;
   build_network(records, options.id_width, options.workers, parts, net);
+  report.id_width = id_width;
   check_loaded_table(table, net, load, report);
   // What loading passes over is read from the text itself: a second read,
   // so that the analysis stays on the loaded records alone.
@@ -234,6 +246,7 @@ int check_command(int argc, char **argv) {
   std::string table;
   std::string lengths;
   bool all_basins = false;
+  int id_width = 0;  // 0 until --ids is given
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
@@ -249,6 +262,14 @@ int check_command(int argc, char **argv) {
       if (took_lengths == -1 || value.empty()) return usage_error(kCommand, "--lengths needs a path");
       if (!lengths.empty()) return usage_error(kCommand, "--lengths given twice");
       lengths = value;
+      continue;
+    }
+    if (const int took_ids = take_option(argc, argv, i, "--ids", value); took_ids != 0) {
+      if (took_ids == -1) return usage_error(kCommand, "--ids needs a value");
+      if (id_width != 0) return usage_error(kCommand, "--ids given twice");
+      if (value != "32" && value != "64")
+        return usage_error(kCommand, "--ids is 32 or 64, found " + quoted(value));
+      id_width = value == "64" ? 64 : 32;
       continue;
     }
     const int took = take_option(argc, argv, i, "--table", value);
@@ -267,7 +288,7 @@ int check_command(int argc, char **argv) {
   try {
     CheckReport report;
     std::string error;
-    const int status = check_flow_table(table, report, error);
+    const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width);
     if (status == kCheckNoTable) return trouble(kCommand, error);
     // Never the status of "faults found": a report that did not get out is
     // trouble. A failed write leaves its reason in errno, which nothing

@@ -31,7 +31,7 @@ constexpr uint8_t kLeftByFollowed = 2;  // a 709 or 714 link leaves it: no outle
 // Reaches numbered densely: node k is reach_ids[k], in ascending id order,
 // reach 0 left out; each link's two ends as nodes, by ordinal (-1 for 0).
 struct Nodes {
-  std::vector<ReachId> reach_ids;
+  std::vector<int64_t> reach_ids;
   std::vector<uint8_t> flags;
   std::vector<int32_t> from_node;
   std::vector<int32_t> to_node;
@@ -46,7 +46,7 @@ void number_reaches(const FlowTable &table, Nodes &nodes) {
   size_t i = 0;
   size_t j = 0;
   while (i < n || j < n) {
-    const ReachId next = j == n || (i < n && by_from[i].from_id <= by_to[j].to_id)
+    const int64_t next = j == n || (i < n && by_from[i].from_id <= by_to[j].to_id)
                              ? by_from[i].from_id
                              : by_to[j].to_id;
     uint8_t flags = 0;
@@ -85,14 +85,14 @@ struct Graph {
 // keys, and the adjacency, are filled in order in one pass.
 void build_graph(const std::vector<FlowRecord> &ordered, bool key_is_to, const Nodes &nodes,
                  Graph &g) {
-  const std::vector<ReachId> &ids = nodes.reach_ids;
+  const std::vector<int64_t> &ids = nodes.reach_ids;
   const std::vector<int32_t> &far_node = key_is_to ? nodes.from_node : nodes.to_node;
   g.begin.assign(ids.size() + 1, 0);
   g.far.clear();
   g.far.reserve(ordered.size());
   size_t node = 0;  // the key's node; begin is set up to it
   for (const FlowRecord &r : ordered) {
-    const ReachId key = key_is_to ? r.to_id : r.from_id;
+    const int64_t key = key_is_to ? r.to_id : r.from_id;
     const int32_t far = far_node[at(r.ordinal)];
     if (key == 0 || far < 0 || !is_followed(r)) continue;
     while (ids[node] < key) g.begin[++node] = static_cast<int32_t>(g.far.size());
@@ -110,7 +110,7 @@ int64_t line_of(const LoadStats &load, const FlowRecord &r) {
 void find_duplicated_links(const FlowTable &table, const LoadStats &load,
                            std::vector<DuplicatedLink> &found) {
   const std::vector<FlowRecord> &r = table.by_from.records;
-  std::vector<std::pair<ReachId, int32_t>> run;  // to_id, ordinal
+  std::vector<std::pair<int64_t, int32_t>> run;  // to_id, ordinal
   for (size_t a = 0; a < r.size();) {
     size_t b = a + 1;
     while (b < r.size() && r[b].from_id == r[a].from_id) ++b;
@@ -342,12 +342,12 @@ void measure_basins(const Nodes &nodes, const Graph &down, const Graph &up, cons
 void measure_main_stem(const FlowTable &table, const Network &net, const Nodes &nodes,
                        TableSummary &summary) {
   const std::vector<FlowRecord> &by_from = table.by_from.records;
-  const std::vector<ReachId> &ids = nodes.reach_ids;
+  const std::vector<int64_t> &ids = nodes.reach_ids;
   const size_t n = ids.size();
   std::vector<int32_t> next(n, -1);  // -1: the walk ends after this reach
   size_t node = 0;
   for (size_t a = 0; a < by_from.size();) {
-    const ReachId reach = by_from[a].from_id;
+    const int64_t reach = by_from[a].from_id;
     size_t b = a + 1;
     while (b < by_from.size() && by_from[b].from_id == reach) ++b;
     if (reach != 0) {
@@ -413,12 +413,17 @@ void measure_main_stem(const FlowTable &table, const Network &net, const Nodes &
 void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
                         CheckReport &report) {
   for (int64_t line : load.skipped_lines) report.skipped_lines.push_back(line);
-  for (const FlowRecord &r : table.records) {
+  // The load order is not kept: the links are met in the from_id order, and
+  // what is found is put back in the order of the file.
+  for (const FlowRecord &r : table.by_from.records) {
     const LinkOnLine on_line{line_of(load, r), r};
     if (r.from_id == r.to_id) report.self_loops.push_back(on_line);
     if (r.from_id == 0 || r.to_id == 0) report.zero_links.push_back(on_line);
     if (!is_followed(r)) report.other_codes.push_back(on_line);
   }
+  for (std::vector<LinkOnLine> *found : {&report.self_loops, &report.zero_links, &report.other_codes})
+    std::sort(found->begin(), found->end(),
+              [](const LinkOnLine &a, const LinkOnLine &b) { return a.line < b.line; });
   find_duplicated_links(table, load, report.duplicated_links);
 
   Nodes nodes;
@@ -431,13 +436,14 @@ void check_loaded_table(const FlowTable &table, const Network &net, const LoadSt
   peel_from_outlets(down, up, nodes, peel);
   const std::vector<int32_t> cycle_of = find_cycles(down, nodes, peel, report.cycles);
   if (!report.cycles.empty()) {
-    for (const FlowRecord &r : table.records) {
+    for (const FlowRecord &r : table.by_from.records) {
       const int32_t from = nodes.from_node[at(r.ordinal)];
       const int32_t to = nodes.to_node[at(r.ordinal)];
       if (!is_followed(r) || from < 0 || to < 0) continue;
       const int32_t c = cycle_of[at(from)];
       if (c >= 0 && c == cycle_of[at(to)]) report.cycles[at(c)].lines.push_back(line_of(load, r));
     }
+    for (Cycle &c : report.cycles) std::sort(c.lines.begin(), c.lines.end());
   }
 
   TableSummary &summary = report.summary;

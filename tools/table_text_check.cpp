@@ -1,6 +1,6 @@
 // The check's reading of a flow table's text: what the loading rules pass
 // over without a word. Line 1 is skipped whatever it holds, and numbers
-// beyond 32 bits wrap; both are told here with their lines.
+// beyond the width of their field wrap; both are told here with their lines.
 #include "toolkit.h"
 
 namespace {
@@ -17,28 +17,46 @@ bool reads_as_link(const char *p, const char *end) {
   return p < end && is_digit(*p);
 }
 
+// What a number of the field loads as: the line read by the loading rules.
+int64_t loaded_value(const char *line, const char *end, int field, int id_width) {
+  FlowRecord record{};
+  parse_flow_line(line, static_cast<size_t>(end - line), record, id_width);
+  switch (field) {
+    case 1: return record.from_id;
+    case 2: return record.to_id;
+    case 3: return record.branch_level;
+    default: return record.flow_code;
+  }
+}
+
 // Walks the line's first four fields as parse_flow_line splits them and
-// notes each number whose magnitude passes the 32-bit signed range.
-void scan_fields(const char *p, const char *end, int64_t line, CheckReport &report) {
+// notes each number whose magnitude passes the signed range of its field.
+void scan_fields(const char *line, const char *end, int64_t number, CheckReport &report) {
+  const char *p = line;
   for (int field = 1; field <= 4; ++field) {
     while (p < end && *p == ',') ++p;
     if (p == end) return;
-    const char *start = p;
     while (p < end && is_blank_char(*p)) ++p;
     const char *sign = p;
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '+' || *p == '-')) ++p;
     while (p < end && *p == '0') ++p;  // leading zeros change nothing
     const char *digits = p;
-    // The magnitude stops growing once past 2^31, so it cannot overflow.
+    // A magnitude that one more digit would take past 2^63, beyond every
+    // range, is held at the most there is, so it cannot overflow.
+    constexpr uint64_t kGrows = (uint64_t{1} << 63) / 10;
     uint64_t magnitude = 0;
     for (; p < end && is_digit(*p); ++p)
-      if (magnitude <= (uint64_t{1} << 31)) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
-    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+      magnitude = magnitude <= kGrows ? magnitude * 10 + static_cast<uint64_t>(*p - '0')
+                                      : ~uint64_t{0};
+    const int bits = field <= 2 ? report.id_width : 32;
+    const uint64_t half = uint64_t{1} << (bits - 1);
+    const uint64_t limit = negative ? half : half - 1;
     if (p > digits && magnitude > limit) {
       if (report.out_of_range.size() < kOutOfRangeShown)
-        report.out_of_range.push_back(
-            {line, field, std::string(sign, static_cast<size_t>(p - sign)), decimal_to_int(start, end)});
+        report.out_of_range.push_back({number, field, bits,
+                                       std::string(sign, static_cast<size_t>(p - sign)),
+                                       loaded_value(line, end, field, report.id_width)});
       ++report.out_of_range_count;
     }
     while (p < end && *p != ',') ++p;

@@ -112,21 +112,21 @@ struct LinkOnLine {
 
 // One (from, to) pair standing on several lines.
 struct DuplicatedLink {
-  ReachId from_id;
-  ReachId to_id;
+  int64_t from_id;
+  int64_t to_id;
   std::vector<int64_t> lines;  // ascending
 };
 
 // A strongly connected group of reaches over the 709 and 714 links.
 struct Cycle {
-  std::vector<ReachId> reaches;  // ascending
+  std::vector<int64_t> reaches;  // ascending
   std::vector<int64_t> lines;    // its 709 and 714 links, ascending
 };
 
 // One basin: its outlet, its reaches (the outlet among them) and the
 // divergences among those.
 struct Basin {
-  ReachId outlet;
+  int64_t outlet;
   int64_t reaches;
   int64_t divergences;  // reaches that 709 or 714 links leave to two or more reaches
 };
@@ -138,26 +138,29 @@ struct TableSummary {
   int64_t links = 0;
   int64_t reaches = 0;  // distinct ids other than 0
   int64_t basins = 0;   // outlets
-  ReachId largest_outlet = 0;
+  int64_t largest_outlet = 0;
   int64_t largest_basin = 0;  // reaches that drain to it over 709 and 714
-  ReachId longest_headwater = 0;
+  int64_t longest_headwater = 0;
   int64_t longest_stem = 0;  // reaches of the N01 walk from that headwater
   int64_t divergences = 0;
   std::vector<Basin> basin_list;  // every basin, largest first (outlet id on ties)
 };
 
-// A number in a line's four fields that lies outside the 32-bit signed
-// range, and so loads changed.
+// A number in a line's four fields that lies outside the signed range of
+// its field, and so loads changed: 32 bits for the level and the code, and
+// for the ids unless they are read with 64.
 struct OutOfRange {
   int64_t line;
   int field;          // 1 to 4
+  int bits;           // the field's width: 32 or 64
   std::string text;   // the digits as written, with their sign
-  int32_t loaded;     // what the loading rules make of it
+  int64_t loaded;     // what the loading rules make of it
 };
 
 // Everything the check found, each list in the order of the file (cycles in
 // the order of their lowest reach id).
 struct CheckReport {
+  int id_width = 32;  // how the ids were read: 32 or 64 bits
   std::vector<LinkOnLine> self_loops;
   std::vector<DuplicatedLink> duplicated_links;
   std::vector<Cycle> cycles;
@@ -176,20 +179,22 @@ constexpr size_t kOutOfRangeShown = 100;
 // Exit statuses of the check.
 enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = kTrouble };
 
-// Loads the table at `path` and fills `report`. Returns kCheckNoTable, with
-// `error` set, when it cannot be opened or yields no record; else
-// kCheckFaults when any fault was found, kCheckClean otherwise. Never ends
-// the process.
-int check_flow_table(const std::string &path, CheckReport &report, std::string &error);
+// Loads the table at `path`, ids read with `id_width` bits (32 or 64), and
+// fills `report`. Returns kCheckNoTable, with `error` set, when it cannot be
+// opened or yields no record; else kCheckFaults when any fault was found,
+// kCheckClean otherwise. Never ends the process.
+int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
+                     int id_width = 32);
 
-// Examines a loaded table: `table` with both key orders and its load order,
-// `net` built from the same records, `load` with the line number of every
-// record.
+// Examines a loaded table: `table` with both key orders (its load order is
+// not needed), `net` built from the same records, `load` with the line
+// number of every record.
 void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
                         CheckReport &report);
 
 // Reads the text of a flow table for what loading hides: a line 1 that
-// reads as a link, and numbers outside the 32-bit range, with their lines.
+// reads as a link, and numbers outside the range of their field (ids as
+// report.id_width says), with their lines.
 void scan_table_text(TextReader &reader, CheckReport &report);
 
 // Faults in the report; warnings and information do not count.

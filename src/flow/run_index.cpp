@@ -4,8 +4,10 @@
 
 namespace {
 
-inline uint32_t slot_of(int32_t key, uint32_t shift) {
-  return hash_slot(static_cast<uint32_t>(key), shift);
+// The seeded hash of the whole id, so that 64-bit ids that differ only in
+// their high half still spread.
+inline uint32_t slot_of(int64_t key, uint32_t shift) {
+  return static_cast<uint32_t>(hash_wide(key) >> shift);
 }
 
 }  // namespace
@@ -19,7 +21,7 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   // At most three quarters full: probes stay short.
   uint32_t bits = 4;
   while ((size_t{1} << bits) * 3 < runs * 4) ++bits;
-  index.shift = 32 - bits;
+  index.shift = 64 - bits;
   reserve_large(index.slots, size_t{1} << bits);
   index.slots.assign(size_t{1} << bits, RunIndex::Slot{0, -1});
   const uint32_t mask = (1u << bits) - 1;
@@ -28,7 +30,7 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   constexpr size_t kAhead = 32;
   for (size_t i = 0; i < records.size(); ++i) {
     if (i + kAhead < records.size()) prefetch(&index.slots[slot_of(key_at(i + kAhead), index.shift)]);
-    int32_t key = key_at(i);
+    const int64_t key = key_at(i);
     if (key == 0 || (i > 0 && key == key_at(i - 1))) continue;
     uint32_t s = slot_of(key, index.shift);
     while (index.slots[s].first != -1) s = (s + 1) & mask;
@@ -36,11 +38,11 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   }
 }
 
-void prefetch_run(const RunIndex &index, int32_t key) {
+void prefetch_run(const RunIndex &index, int64_t key) {
   if (!index.slots.empty()) prefetch(&index.slots[slot_of(key, index.shift)]);
 }
 
-int32_t find_run(const RunIndex &index, int32_t key) {
+int32_t find_run(const RunIndex &index, int64_t key) {
   if (index.slots.empty()) return -1;
   const uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
   for (uint32_t s = slot_of(key, index.shift);; s = (s + 1) & mask) {

@@ -11,23 +11,45 @@ namespace {
 
 constexpr int kDigitBits = 11;
 constexpr uint32_t kBuckets = 1u << kDigitBits;
-constexpr int kPasses = 3;  // 11 + 11 + 10 bits
+constexpr int kDigits = 6;  // five of 11 bits and one of 9: a 64-bit key
 
 // Flipping the sign bit makes unsigned order equal signed order.
-inline uint32_t sort_key(const FlowRecord &r, bool by_to) {
-  return static_cast<uint32_t>(by_to ? r.to_id : r.from_id) ^ 0x80000000u;
+inline uint64_t sort_key(const FlowRecord &r, bool by_to) {
+  return static_cast<uint64_t>(by_to ? r.to_id : r.from_id) ^ (uint64_t{1} << 63);
 }
 
-inline uint32_t digit(uint32_t key, int pass) {
-  return (key >> (pass * kDigitBits)) & (kBuckets - 1);
+inline uint32_t digit(uint64_t key, int pass) {
+  return static_cast<uint32_t>(key >> (pass * kDigitBits)) & (kBuckets - 1);
 }
 
 using Counts = std::array<uint32_t, kBuckets>;
 
+// The digits, lowest first, in which some keys of [from, from + n) differ:
+// a digit that all keys share orders nothing. Ids of 32 bits, or of one
+// stretch of a 64-bit range, leave most of the six alike.
+struct Passes {
+  std::array<int, kDigits> digit{};
+  int count = 0;
+};
+
+Passes varying_digits(const FlowRecord *from, size_t n, bool by_to) {
+  uint64_t all = ~uint64_t{0};
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t key = sort_key(from[i], by_to);
+    all &= key;
+    any |= key;
+  }
+  Passes passes;
+  for (int p = 0; p < kDigits; ++p)
+    if (digit(all ^ any, p) != 0) passes.digit[static_cast<size_t>(passes.count++)] = p;
+  return passes;
+}
+
 // The counters of the bucket sorts live on the heap: a host may call from
 // a thread with little stack.
 struct BucketScratch {
-  std::array<Counts, 2> counts;
+  std::array<Counts, kDigits> counts;
   Counts next;
 };
 
@@ -38,36 +60,55 @@ void scatter(const FlowRecord *from, size_t n, FlowRecord *to, bool by_to,
   }
 }
 
-// Sorts the records of [lo, hi) of `data` by the two low digits, stably,
-// with `scratch` as room of the same stretch; the result stays in `data`.
+// Counts the digits of `passes` over [from, from + n).
+void count_digits(const FlowRecord *from, size_t n, bool by_to, const Passes &passes,
+                  BucketScratch &work) {
+  for (int p = 0; p < passes.count; ++p) work.counts[static_cast<size_t>(p)].fill(0);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t key = sort_key(from[i], by_to);
+    for (int p = 0; p < passes.count; ++p)
+      ++work.counts[static_cast<size_t>(p)][digit(key, passes.digit[static_cast<size_t>(p)])];
+  }
+}
+
+// Sets work.next to the starts of the buckets of counts[p]; false when one
+// bucket holds all `n`, so that the pass orders nothing.
+bool bucket_starts(BucketScratch &work, int p, size_t n) {
+  uint32_t sum = 0;
+  bool shared = false;
+  for (uint32_t b = 0; b < kBuckets; ++b) {
+    shared |= work.counts[static_cast<size_t>(p)][b] == n;
+    work.next[b] = sum;
+    sum += work.counts[static_cast<size_t>(p)][b];
+  }
+  return !shared;
+}
+
+// Sorts [lo, hi) of `data` by the first `count` digits of `passes`, lowest
+// first, stably, with `scratch` as room of the same stretch; the result
+// stays in `data`.
 void sort_low_digits(FlowRecord *data, FlowRecord *scratch, size_t lo, size_t hi, bool by_to,
-                     BucketScratch &work) {
+                     const Passes &passes, BucketScratch &work) {
   const size_t m = hi - lo;
   if (m < 2) return;
-  std::array<Counts, 2> &counts = work.counts;
-  counts[0].fill(0);
-  counts[1].fill(0);
-  for (size_t i = lo; i < hi; ++i) {
-    const uint32_t key = sort_key(data[i], by_to);
-    ++counts[0][digit(key, 0)];
-    ++counts[1][digit(key, 1)];
-  }
+  count_digits(data + lo, m, by_to, passes, work);
   FlowRecord *from = data + lo;
   FlowRecord *into = scratch + lo;
-  for (int p = 0; p < 2; ++p) {
-    Counts &next = work.next;
-    uint32_t sum = 0;
-    bool shared = false;
-    for (uint32_t b = 0; b < kBuckets; ++b) {
-      shared |= counts[static_cast<size_t>(p)][b] == m;
-      next[b] = sum;
-      sum += counts[static_cast<size_t>(p)][b];
-    }
-    if (shared) continue;
-    scatter(from, m, into, by_to, p, next);
+  for (int p = 0; p < passes.count; ++p) {
+    if (!bucket_starts(work, p, m)) continue;
+    scatter(from, m, into, by_to, passes.digit[static_cast<size_t>(p)], work.next);
     std::swap(from, into);
   }
   if (from != data + lo) std::copy(from, from + m, data + lo);
+}
+
+// Room of `n` records: `load` itself when it may be consumed.
+std::vector<FlowRecord> spare_room(std::vector<FlowRecord> &load, size_t n, bool consume) {
+  if (consume) return std::move(load);
+  std::vector<FlowRecord> spare;
+  reserve_large(spare, n);
+  spare.resize(n);
+  return spare;
 }
 
 // The records of `load` in ascending key order, load order within a run.
@@ -75,73 +116,42 @@ void sort_low_digits(FlowRecord *data, FlowRecord *scratch, size_t lo, size_t hi
 std::vector<FlowRecord> ordered(std::vector<FlowRecord> &load, bool by_to,
                                 bool consume) {
   const size_t n = load.size();
-  std::vector<Counts> counts(kPasses);
-  for (auto &c : counts) c.fill(0);
-  for (const FlowRecord &r : load) {
-    uint32_t key = sort_key(r, by_to);
-    for (int p = 0; p < kPasses; ++p) ++counts[static_cast<size_t>(p)][digit(key, p)];
-  }
-  std::vector<int> passes;
-  for (int p = 0; p < kPasses; ++p) {
-    // A digit that all keys share orders nothing.
-    bool shared = false;
-    for (uint32_t c : counts[static_cast<size_t>(p)]) shared |= c == n;
-    if (!shared) passes.push_back(p);
-  }
-  if (passes.empty()) return consume ? std::move(load) : load;
+  Passes passes = varying_digits(load.data(), n, by_to);
+  if (passes.count == 0) return consume ? std::move(load) : load;
 
-  // A large table whose keys differ in the top digit: one scatter by that
-  // digit across memory, then each bucket, small enough for the cache, is
-  // finished by the two low digits where it lies.
-  if (n >= (size_t{1} << 16) && passes.back() == kPasses - 1) {
-    std::vector<FlowRecord> out;
-    reserve_large(out, n);
-    out.resize(n);
-    auto work = std::make_unique<BucketScratch>();
-    Counts &next = work->next;
+  auto work = std::make_unique<BucketScratch>();
+  std::vector<FlowRecord> out;
+  reserve_large(out, n);
+  out.resize(n);
+  // A large table whose keys differ in three digits or more: one scatter by
+  // the highest across memory, then each bucket, small enough for the
+  // cache, is finished by the lower digits where it lies.
+  if (n >= (size_t{1} << 16) && passes.count >= 3) {
+    const int top = passes.digit[static_cast<size_t>(--passes.count)];
+    Passes highest;
+    highest.digit[0] = top;
+    highest.count = 1;
+    count_digits(load.data(), n, by_to, highest, *work);
     std::vector<uint32_t> bounds(kBuckets + 1);
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < kBuckets; ++b) {
-      next[b] = bounds[b] = sum;
-      sum += counts[kPasses - 1][b];
-    }
-    bounds[kBuckets] = sum;
-    scatter(load.data(), n, out.data(), by_to, kPasses - 1, next);
-    std::vector<FlowRecord> spare;
-    if (consume) {
-      spare = std::move(load);
-    } else {
-      reserve_large(spare, n);
-      spare.resize(n);
-    }
+    bucket_starts(*work, 0, n);
+    std::copy(work->next.begin(), work->next.end(), bounds.begin());
+    bounds[kBuckets] = static_cast<uint32_t>(n);
+    scatter(load.data(), n, out.data(), by_to, top, work->next);
+    std::vector<FlowRecord> spare = spare_room(load, n, consume);
     for (uint32_t b = 0; b < kBuckets; ++b)
-      sort_low_digits(out.data(), spare.data(), bounds[b], bounds[b + 1], by_to, *work);
+      sort_low_digits(out.data(), spare.data(), bounds[b], bounds[b + 1], by_to, passes, *work);
     if (consume) std::vector<FlowRecord>().swap(load);
     return out;
   }
 
-  std::vector<Counts> next_room(1);
-  Counts &next = next_room[0];
-  std::vector<FlowRecord> out;
-  reserve_large(out, n);
-  out.resize(n);
+  count_digits(load.data(), n, by_to, passes, *work);
   std::vector<FlowRecord> spare;
   const FlowRecord *from = load.data();
   std::vector<FlowRecord> *into = &out;
-  for (size_t k = 0; k < passes.size(); ++k) {
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < kBuckets; ++b) {
-      next[b] = sum;
-      sum += counts[static_cast<size_t>(passes[k])][b];
-    }
-    if (k == 1) {
-      if (consume) spare = std::move(load);
-      else {
-        reserve_large(spare, n);
-        spare.resize(n);
-      }
-    }
-    scatter(from, n, into->data(), by_to, passes[k], next);
+  for (int k = 0; k < passes.count; ++k) {
+    bucket_starts(*work, k, n);
+    if (k == 1) spare = spare_room(load, n, consume);
+    scatter(from, n, into->data(), by_to, passes.digit[static_cast<size_t>(k)], work->next);
     from = into->data();
     into = into == &out ? &spare : &out;
   }

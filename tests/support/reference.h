@@ -134,7 +134,7 @@ inline std::vector<FlowRecord> ordered(std::vector<FlowRecord> records, bool by_
   return records;
 }
 
-inline int32_t key_of(const FlowRecord &r, bool by_to) { return by_to ? r.to_id : r.from_id; }
+inline int64_t key_of(const FlowRecord &r, bool by_to) { return by_to ? r.to_id : r.from_id; }
 
 // First index of the run of `reach` by a scan; -1 for reach 0 or none.
 inline int32_t first_of_run(const std::vector<FlowRecord> &sorted, ReachId reach, bool by_to) {
@@ -219,7 +219,7 @@ inline Walks navigate(const std::vector<FlowRecord> &load_order, const CheckFlag
       const int32_t link = current == 0 ? -1 : upstream ? upstream_main(by_to, current) : downstream_main(by_from, current);
       if (link < 0) return;
       const FlowRecord &r = (upstream ? by_to : by_from)[static_cast<size_t>(link)];
-      const ReachId next = upstream ? r.from_id : r.to_id;
+      const ReachId next = static_cast<ReachId>(upstream ? r.from_id : r.to_id);
       if (holds(stood, next)) {
         w.log += "NAVIGATION ERROR\n";
         return;
@@ -244,7 +244,7 @@ inline Walks navigate(const std::vector<FlowRecord> &load_order, const CheckFlag
            ++i, ++links) {
         const FlowRecord &r = table[static_cast<size_t>(i)];
         if (!is_main_kind(r) && !is_branch(r)) continue;
-        const ReachId far = upstream ? r.from_id : r.to_id;
+        const ReachId far = static_cast<ReachId>(upstream ? r.from_id : r.to_id);
         if (holds(upstream ? queue : stood, far)) continue;
         if (is_main_kind(r) && current == 0) current = far;
         else queue.push_back(far);
