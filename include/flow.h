@@ -52,9 +52,6 @@ int32_t next_upstream_main(const FlowTable &table, int64_t reach);
 void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
                      bool key_of_to);
 
-// Starts loading what find_run of `key` will read.
-void prefetch_run(const RunIndex &index, int64_t key);
-
 // Index of the first record of the run of `key`; -1 when not indexed.
 int32_t find_run(const RunIndex &index, int64_t key);
 

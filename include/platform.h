@@ -184,19 +184,6 @@ void reserve_large(std::vector<T> &v, size_t n) {
   advise_large(v.data(), v.capacity() * sizeof(T));
 }
 
-// reserve_large for room that is only a guess: returns false, the vector
-// unchanged, when the room cannot be obtained, so that the caller grows
-// from little instead.
-template <class T>
-bool try_reserve_large(std::vector<T> &v, size_t n) {
-  try {
-    reserve_large(v, n);
-    return true;
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
-}
-
 // A value that differs from process to process and cannot be known ahead
 // of the process: the seed of the hash tables.
 uint32_t process_hash_seed();

@@ -38,10 +38,6 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   }
 }
 
-void prefetch_run(const RunIndex &index, int64_t key) {
-  if (!index.slots.empty()) prefetch(&index.slots[slot_of(key, index.shift)]);
-}
-
 int32_t find_run(const RunIndex &index, int64_t key) {
   if (index.slots.empty()) return -1;
   const uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
