@@ -67,6 +67,9 @@ TEST(Loader, ReadsTheFileFormat) {
       {"empty fields shift", h + ",11,,12,0,,709,\r\n", {{11, 12, 0, 709}}, 0},
       {"blank field reads 0", h + "11,12,0, \r\n", {{11, 12, 0, 0}}, 0},
       {"last line without lf", h + "11,12,0,709\r\n13,14,0,709", {{11, 12, 0, 709}, {13, 14, 0, 709}}, 0},
+      // A CR that ends the file has no LF to pair with: a lone CR, kept, so
+      // it makes a fourth field.
+      {"cr ends the file", h + "11,12,0,709\r\n13,14,0,\r", {{11, 12, 0, 709}, {13, 14, 0, 0}}, 0},
       {"lone cr kept in a field", h + "11,12\r,0,709\r\n", {{11, 12, 0, 709}}, 0},
       {"0x1A ends the file", h + "11,12,0,709\r\n\x1A" "13,14,0,709\r\n", {{11, 12, 0, 709}}, 0},
       {"nul is a character", h + std::string("11\0,12,0,709\r\n", 14), {{11, 12, 0, 709}}, 0},

@@ -98,7 +98,8 @@ void parse_piece(const char *text, size_t size, int64_t first_line, int id_width
     const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     const char *stop = lf != nullptr ? lf : end;
     size_t length = static_cast<size_t>(stop - p);
-    if (length > 0 && p[length - 1] == '\r') --length;
+    // CR LF reads as a line feed; a CR that ends the file is a lone CR, kept.
+    if (lf != nullptr && length > 0 && p[length - 1] == '\r') --length;
     ++line_number;
     const char *line = p;
     p = lf != nullptr ? lf + 1 : end;
