@@ -68,7 +68,7 @@ TEST(Agreement, BundledAndRealNetworks) {
   // The shared real networks where this machine has them.
   const char *real[] = {"coastal_example", "new_hope", "walker"};
   for (const char *name : real) {
-    const std::string path = std::string("/work/shared/data/real/") + name + "/dflow.txt";
+    const std::string path = std::string(MARVOT_SHARED_REAL_DATA "/") + name + "/dflow.txt";
     if (std::filesystem::exists(path)) tables.push_back(path);
   }
   for (const std::string &path : tables) {
