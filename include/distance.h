@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cancel.h"
 #include "network.h"
 
 // ---- Lengths
@@ -76,9 +77,12 @@ struct DistanceState {
 // order of distance, ties by id ascending: the start first at 0. A link
 // costs the length of the reach that the walk leaves (1 each when `length`
 // is null); only 709 and 714 links are followed, never into or out of
-// reach 0. The first reach past the limit is not included.
+// reach 0. The first reach past the limit is not included. Throws
+// Cancelled, with `state` fit for the next walk, when `cancel` is
+// interrupted.
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
-                    double max_distance, DistanceState &state, std::vector<ReachDistance> &out);
+                    double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
+                    const CancelWatch &cancel = CancelWatch{});
 
 // The k nearest targets of every start.
 struct NearestQuery {
@@ -86,6 +90,7 @@ struct NearestQuery {
   double max_distance = 0;                 // +infinity for no limit
   uint32_t k = 1;
   int workers = 0;  // threads for finding the starts and writing the answers; 0 for worker_count()
+  CancelWatch cancel;  // the pass throws Cancelled once it is interrupted
 };
 
 // The answers: the targets of start s are target[offset[s]] to

@@ -9,7 +9,8 @@
 #include "distance_heap.h"
 
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
-                    double max_distance, DistanceState &state, std::vector<ReachDistance> &out) {
+                    double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
+                    const CancelWatch &cancel) {
   out.clear();
   if (start == kNoReach || start == 0 || start >= net.slots) return;
   const LinkRuns &runs = direction == Direction::kUp ? net.up : net.down;
@@ -23,7 +24,21 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   best[start] = 0;
   state.touched.push_back(start);
   heap.push({0, start});
+  // A stop leaves the scratch as a finished walk leaves it.
+  const auto clear_scratch = [&] {
+    for (Reach r : state.touched) best[r] = kUnreached;
+    state.touched.clear();
+    state.heap.clear();
+  };
+  uint32_t steps = 0;
   while (!heap.empty()) {
+    if (++steps == kCancelLookEvery) {
+      steps = 0;
+      if (cancel.requested()) {
+        clear_scratch();
+        throw Cancelled{};
+      }
+    }
     const DistanceState::Entry e = heap.pop();
     if (e.distance > best[e.reach]) continue;  // a longer way, found before the shorter one
     if (e.distance > max_distance) break;
@@ -45,7 +60,5 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     if (a.distance != b.distance) return a.distance < b.distance;
     return net.ids[a.reach] < net.ids[b.reach];
   });
-  for (Reach r : state.touched) best[r] = kUnreached;
-  state.touched.clear();
-  state.heap.clear();
+  clear_scratch();
 }

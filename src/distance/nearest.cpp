@@ -95,13 +95,18 @@ struct ReachLabels {
 };
 
 // k nearest: a reach takes the first k distinct targets to arrive.
-void label_k_nearest(const double *length, const LinkRuns &runs,
-                     const TargetSet &set, double max_distance, ReachLabels &labels) {
+void label_k_nearest(const double *length, const LinkRuns &runs, const TargetSet &set,
+                     double max_distance, const CancelWatch &cancel, ReachLabels &labels) {
   const uint32_t k = labels.k;
   std::vector<Label> items;
   BasicMinHeap<Label, ByDistanceThenRank> heap(items);
   for (uint32_t t = 0; t < set.reach.size(); ++t) heap.push({0, t, set.reach[t]});
+  uint32_t steps = 0;
   while (!heap.empty()) {
+    if (++steps == kCancelLookEvery) {
+      steps = 0;
+      stop_if_cancelled(cancel);
+    }
     const Label e = heap.pop();
     if (e.distance > max_distance) break;
     const Reach r = e.reach;
@@ -129,7 +134,7 @@ struct Offer {
 };
 
 void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &set,
-                   double max_distance, std::vector<Offer> &offer) {
+                   double max_distance, const CancelWatch &cancel, std::vector<Offer> &offer) {
   std::vector<Label> items;
   items.reserve(set.reach.size());
   BasicMinHeap<Label, ByDistanceThenRank> heap(items);
@@ -138,7 +143,12 @@ void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &
     heap.push({0, t, set.reach[t]});
   }
   const ByDistanceThenRank before;
+  uint32_t steps = 0;
   while (!heap.empty()) {
+    if (++steps == kCancelLookEvery) {
+      steps = 0;
+      stop_if_cancelled(cancel);
+    }
     const Label e = heap.pop();
     if (e.distance > max_distance) break;
     // The next reaches to leave are known now: start their lines loading.
@@ -188,9 +198,9 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   ReachLabels labels(k == 1 ? 0 : k, k == 1 ? 0 : net.slots);
   if (k == 1) {
     offer.assign(net.slots, {std::numeric_limits<double>::infinity(), UINT32_MAX, 0});
-    label_nearest(length, runs, set, query.max_distance, offer);
+    label_nearest(length, runs, set, query.max_distance, query.cancel, offer);
   } else {
-    label_k_nearest(length, runs, set, query.max_distance, labels);
+    label_k_nearest(length, runs, set, query.max_distance, query.cancel, labels);
   }
   auto labels_of = [&](Reach r) -> uint32_t { return k == 1 ? offer[r].settled : labels.count[r]; };
 
