@@ -64,7 +64,7 @@ struct ReachDistance {
 // cleared after each walk at the cost of what the walk touched. One state
 // serves one walk at a time.
 struct DistanceState {
-  std::vector<double> best;        // per reach; +infinity when not reached
+  std::vector<double> best;        // per reach; not a number when not reached
   std::vector<Reach> touched;      // reaches whose best was set
   struct Entry {
     double distance;

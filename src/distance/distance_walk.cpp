@@ -14,7 +14,9 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   out.clear();
   if (start == kNoReach || start == 0 || start >= net.slots) return;
   const LinkRuns &runs = direction == Direction::kUp ? net.up : net.down;
-  constexpr double kUnreached = std::numeric_limits<double>::infinity();
+  // Not a number, so that a total that overflows to +infinity still
+  // reaches a reach: no offer compares as no better than it.
+  constexpr double kUnreached = std::numeric_limits<double>::quiet_NaN();
   if (state.best.size() != net.slots) {
     state.best.assign(net.slots, kUnreached);
     state.touched.clear();
@@ -49,8 +51,9 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     for (uint32_t p = runs.begin[e.reach]; p < runs.begin[e.reach + 1]; ++p) {
       const Reach far = runs.far[p];
       if (runs.kind[p] == kOtherLink || far == 0) continue;
-      if (next >= best[far]) continue;
-      if (best[far] == kUnreached) state.touched.push_back(far);
+      const double held = best[far];
+      if (next >= held) continue;
+      if (std::isnan(held)) state.touched.push_back(far);
       best[far] = next;
       heap.push({next, far});
     }

@@ -1,12 +1,21 @@
 // The nearest targets of many starts, in one pass: a least-total search
 // that starts from every target at once and runs over the reversed links,
 // so that each reach learns its k nearest targets once, whatever the number
-// of starts. A reach keeps a label (target, distance) for each of its k
-// nearest; labels arrive in order of (distance, target id), so the first k
-// distinct targets to arrive are the answer, and a reach that is full passes
-// nothing more on: whatever would reach a reach beyond it through it is
-// beaten there by the k it already holds.
+// of starts. A reach keeps a label (target, distance, the reach the label
+// came through) for each of its k nearest; labels arrive in order of
+// (distance, target id), so the first k distinct targets to arrive are the
+// answer, and a reach that is full passes nothing more on: whatever would
+// reach a reach beyond it through it is beaten there by the k it holds.
+//
+// The pass sums each chain from the target end, but a distance is the sum
+// taken from the start outwards, as a walk from the start takes it, and the
+// two differ in the last bits. So every answer is summed again from its
+// start along the chain its label came through. Where the pass met another
+// offer so close to a label that rounding could put it first, the start is
+// answered by a walk of its own instead: both then give the walk's value,
+// bit for bit. Without lengths every sum is a whole number and exact.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_set>
 
@@ -16,10 +25,14 @@
 
 namespace {
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr uint32_t kNoRank = UINT32_MAX;
+
 struct Label {
   double distance;
   uint32_t rank;  // the target's place in id order
   Reach reach;
+  Reach via;      // the reach that offered it, one step nearer the target; kNoReach at the target
 };
 
 struct ByDistanceThenRank {
@@ -76,71 +89,54 @@ inline void for_each_followed(const LinkRuns &runs, Reach r, F &&f) {
     if (runs.kind[p] != kOtherLink && runs.far[p] != 0) f(runs.far[p]);
 }
 
-// The labels of every reach: k places each.
-struct ReachLabels {
-  uint32_t k;
-  std::vector<uint32_t> count;
-  std::vector<uint32_t> rank;
-  std::vector<double> distance;
-
-  ReachLabels(uint32_t places, uint32_t slots)
-      : k(places), count(slots, 0), rank(size_t{slots} * places), distance(size_t{slots} * places) {}
-
-  bool holds(Reach r, uint32_t target) const {
-    const size_t base = size_t{r} * k;
-    for (uint32_t i = 0; i < count[r]; ++i)
-      if (rank[base + i] == target) return true;
-    return false;
-  }
-};
-
-// k nearest: a reach takes the first k distinct targets to arrive.
-void label_k_nearest(const double *length, const LinkRuns &runs, const TargetSet &set,
-                     double max_distance, const CancelWatch &cancel, ReachLabels &labels) {
-  const uint32_t k = labels.k;
-  std::vector<Label> items;
-  BasicMinHeap<Label, ByDistanceThenRank> heap(items);
-  for (uint32_t t = 0; t < set.reach.size(); ++t) heap.push({0, t, set.reach[t]});
-  uint32_t steps = 0;
-  while (!heap.empty()) {
-    if (++steps == kCancelLookEvery) {
-      steps = 0;
-      stop_if_cancelled(cancel);
-    }
-    const Label e = heap.pop();
-    if (e.distance > max_distance) break;
-    const Reach r = e.reach;
-    if (labels.count[r] >= k || labels.holds(r, e.rank)) continue;
-    const size_t place = size_t{r} * k + labels.count[r]++;
-    labels.rank[place] = e.rank;
-    labels.distance[place] = e.distance;
-    for_each_followed(runs, r, [&](Reach far) {
-      if (labels.count[far] >= k) return;
-      const double next = e.distance + (length == nullptr ? 1.0 : length[far]);
-      if (next > max_distance) return;
-      heap.push({next, e.rank, far});
-    });
-  }
+// How close two sums taken in different orders may lie: a chain of n
+// lengths summed either way is within n units in the last place of its
+// exact total, and no chain is longer than the network. Twice that for
+// each of the two sums compared, and twice again to spare.
+double rounding_margin(const Network &net) {
+  return 8.0 * static_cast<double>(net.slots) * 0x1p-53;
 }
 
-// The one nearest: a reach keeps the best (distance, rank) offered so far
-// and is offered nothing that does not beat it, so each reach enters the
-// heap about once; the first entry of a reach to leave the heap is its
-// answer, the same label that the k pass gives first.
+// The gap to the nearest offer a label beat, kept as a float no larger than
+// it: a smaller gap only sends a start to its own walk.
+inline float gap_below(double gap) {
+  float f = static_cast<float>(gap);
+  if (static_cast<double>(f) > gap) f = std::nextafter(f, 0.0f);
+  return f;
+}
+
+// A label of a start whose total is `total` stands first whatever the
+// rounding when the nearest offer it beat lies further than rounding can
+// move either sum.
+inline bool clear_of(float gap, double total, double margin) {
+  if (std::isinf(gap)) return true;
+  const double g = gap;
+  return g > margin * (total + g);
+}
+
+// ---- The one nearest
+
+// A reach keeps the best (distance, rank) offered so far and is offered
+// nothing that does not beat it, so each reach enters the heap about once;
+// the first entry of a reach to leave the heap is its answer, the same
+// label that the k pass gives first.
 struct Offer {
-  double distance;
-  uint32_t rank;
-  uint32_t settled;
+  double distance = kInfinity;
+  uint32_t rank = kNoRank;
+  Reach via = kNoReach;
+  float gap = std::numeric_limits<float>::infinity();  // to the nearest offer beaten
+  uint32_t settled = 0;
 };
 
 void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &set,
-                   double max_distance, const CancelWatch &cancel, std::vector<Offer> &offer) {
+                   double limit, const CancelWatch &cancel, std::vector<Offer> &offer) {
   std::vector<Label> items;
   items.reserve(set.reach.size());
   BasicMinHeap<Label, ByDistanceThenRank> heap(items);
   for (uint32_t t = 0; t < set.reach.size(); ++t) {
-    offer[set.reach[t]] = {0, t, 0};
-    heap.push({0, t, set.reach[t]});
+    offer[set.reach[t]].distance = 0;
+    offer[set.reach[t]].rank = t;
+    heap.push({0, t, set.reach[t], kNoReach});
   }
   const ByDistanceThenRank before;
   uint32_t steps = 0;
@@ -150,7 +146,7 @@ void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &
       stop_if_cancelled(cancel);
     }
     const Label e = heap.pop();
-    if (e.distance > max_distance) break;
+    if (e.distance > limit) break;
     // The next reaches to leave are known now: start their lines loading.
     for (size_t i = 0; i < heap.size() && i < 3; ++i) {
       prefetch(&offer[heap.at(i).reach]);
@@ -161,13 +157,190 @@ void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &
     here.settled = 1;
     for_each_followed(runs, e.reach, [&](Reach far) {
       const double next = e.distance + (length == nullptr ? 1.0 : length[far]);
+      if (next > limit) return;
       Offer &there = offer[far];
-      if (next > max_distance || !before(Label{next, e.rank, far}, Label{there.distance, there.rank, far}))
+      if (!before(Label{next, e.rank, far, e.reach}, Label{there.distance, there.rank, far, 0})) {
+        there.gap = std::min(there.gap, gap_below(next - there.distance));
         return;
+      }
+      // The label it replaces is now the nearest offer beaten.
+      if (there.rank != kNoRank) there.gap = gap_below(there.distance - next);
       there.distance = next;
       there.rank = e.rank;
-      heap.push({next, e.rank, far});
+      there.via = e.reach;
+      heap.push({next, e.rank, far, e.reach});
     });
+  }
+}
+
+// ---- The k nearest
+
+// The labels of every reach: `k` places each, k no more than the targets.
+struct ReachLabels {
+  uint32_t k;
+  std::vector<uint32_t> count;
+  std::vector<uint32_t> rank;
+  std::vector<double> distance;
+  std::vector<Reach> via;
+  std::vector<float> gap;       // per label: to the nearest other offer of its target
+  std::vector<float> full_gap;  // per reach: to the nearest offer turned away once full
+
+  ReachLabels(uint32_t places, uint32_t slots, bool gaps)
+      : k(places), count(slots, 0), rank(size_t{slots} * places),
+        distance(size_t{slots} * places), via(size_t{slots} * places) {
+    if (gaps) {
+      gap.assign(size_t{slots} * places, std::numeric_limits<float>::infinity());
+      full_gap.assign(slots, std::numeric_limits<float>::infinity());
+    }
+  }
+
+  // The place of `target` among the labels of r, or -1.
+  int64_t place_of(Reach r, uint32_t target) const {
+    const size_t base = size_t{r} * k;
+    for (uint32_t i = 0; i < count[r]; ++i)
+      if (rank[base + i] == target) return static_cast<int64_t>(base + i);
+    return -1;
+  }
+
+  void turned_away(Reach r, double d) {
+    if (full_gap.empty()) return;
+    const double last = distance[size_t{r} * k + count[r] - 1];
+    full_gap[r] = std::min(full_gap[r], gap_below(d - last));
+  }
+};
+
+// k nearest: a reach takes the first k distinct targets to arrive.
+void label_k_nearest(const double *length, const LinkRuns &runs, const TargetSet &set,
+                     double limit, const CancelWatch &cancel, ReachLabels &labels) {
+  const uint32_t k = labels.k;
+  std::vector<Label> items;
+  BasicMinHeap<Label, ByDistanceThenRank> heap(items);
+  for (uint32_t t = 0; t < set.reach.size(); ++t) heap.push({0, t, set.reach[t], kNoReach});
+  uint32_t steps = 0;
+  while (!heap.empty()) {
+    if (++steps == kCancelLookEvery) {
+      steps = 0;
+      stop_if_cancelled(cancel);
+    }
+    const Label e = heap.pop();
+    if (e.distance > limit) break;
+    const Reach r = e.reach;
+    if (labels.count[r] >= k) {
+      labels.turned_away(r, e.distance);
+      continue;
+    }
+    if (const int64_t held = labels.place_of(r, e.rank); held >= 0) {
+      if (!labels.gap.empty()) {
+        const auto at = static_cast<size_t>(held);
+        labels.gap[at] = std::min(labels.gap[at], gap_below(e.distance - labels.distance[at]));
+      }
+      continue;
+    }
+    const size_t place = size_t{r} * k + labels.count[r]++;
+    labels.rank[place] = e.rank;
+    labels.distance[place] = e.distance;
+    labels.via[place] = e.via;
+    for_each_followed(runs, r, [&](Reach far) {
+      const double next = e.distance + (length == nullptr ? 1.0 : length[far]);
+      if (next > limit) return;
+      if (labels.count[far] >= k) {
+        labels.turned_away(far, next);
+        return;
+      }
+      heap.push({next, e.rank, far, r});
+    });
+  }
+}
+
+// ---- Answers
+
+struct Row {
+  double distance;
+  uint32_t rank;
+};
+
+bool row_before(const Row &a, const Row &b) {
+  if (a.distance != b.distance) return a.distance < b.distance;
+  return a.rank < b.rank;
+}
+
+// What the pass left, read for one start at a time.
+struct PassResult {
+  const Network &net;
+  const double *length;
+  const ReachLabels &labels;
+  const std::vector<Offer> &offer;
+  uint32_t k;
+  double margin;
+  double max_distance;
+
+  uint32_t count(Reach r) const { return k == 1 ? offer[r].settled : labels.count[r]; }
+
+  // Sums the chain of the label of `target` at `start` from the start
+  // outwards into `total`; false when some reach on it met an offer close
+  // enough to take its place under the other rounding.
+  bool sum_from_start(Reach start, uint32_t target, double start_total, double &total) const {
+    double sum = 0;
+    Reach r = start;
+    for (;;) {
+      Reach via;
+      if (k == 1) {
+        const Offer &o = offer[r];
+        if (!clear_of(o.gap, start_total, margin)) return false;
+        via = o.via;
+      } else {
+        const auto at = static_cast<size_t>(labels.place_of(r, target));
+        if (!clear_of(labels.gap[at], start_total, margin) ||
+            !clear_of(labels.full_gap[r], start_total, margin))
+          return false;
+        via = labels.via[at];
+      }
+      if (via == kNoReach) break;
+      sum += length[r];
+      r = via;
+    }
+    total = sum;
+    return true;
+  }
+
+  // The answers of a start in reach r, nearest first; false when the start
+  // needs a walk of its own.
+  bool answer(Reach r, std::vector<Row> &rows) const {
+    rows.clear();
+    const uint32_t n = count(r);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t rank = k == 1 ? offer[r].rank : labels.rank[size_t{r} * k + i];
+      const double reversed = k == 1 ? offer[r].distance : labels.distance[size_t{r} * k + i];
+      rows.push_back({reversed, rank});
+    }
+    if (length == nullptr || n == 0) return true;  // whole numbers: exact either way
+    const double start_total = rows.back().distance;
+    for (Row &row : rows)
+      if (!sum_from_start(r, row.rank, start_total, row.distance)) return false;
+    std::sort(rows.begin(), rows.end(), row_before);
+    while (!rows.empty() && rows.back().distance > max_distance) rows.pop_back();
+    return true;
+  }
+};
+
+// The answers of a start in reach r from a walk of its own, as far as the
+// pass showed that its answers can lie.
+void answer_by_walk(const PassResult &pass, const std::vector<uint32_t> &rank_of, Reach r,
+                    Direction direction, double limit, const CancelWatch &cancel,
+                    DistanceState &state, std::vector<ReachDistance> &found,
+                    std::vector<Row> &rows) {
+  double bound = limit;
+  const uint32_t n = pass.count(r);
+  if (n == pass.k) {
+    const double last = pass.k == 1 ? pass.offer[r].distance
+                                    : pass.labels.distance[size_t{r} * pass.k + n - 1];
+    bound = std::min(bound, last + pass.margin * last);
+  }
+  reaches_within(pass.net, pass.length, r, direction, bound, state, found, cancel);
+  rows.clear();
+  for (const ReachDistance &f : found) {  // in order of distance, ties by id, as ranks are
+    if (rows.size() == pass.k || f.distance > pass.max_distance) break;
+    if (rank_of[f.reach] != kNoRank) rows.push_back({f.distance, rank_of[f.reach]});
   }
 }
 
@@ -177,13 +350,16 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
                      size_t start_count, const int64_t *targets, size_t target_count,
                      const NearestQuery &query, NearestAnswers &answers) {
   answers = NearestAnswers();
-  const uint32_t k = std::max<uint32_t>(query.k, 1);
   const TargetSet set = target_set(net, targets, target_count);
+  // No reach holds more labels than there are targets.
+  const uint32_t k = static_cast<uint32_t>(
+      std::min<size_t>(std::max<uint32_t>(query.k, 1), std::max<size_t>(set.reach.size(), 1)));
   const int workers = query.workers > 0 ? query.workers : worker_count();
   // The starts' reaches, found while nothing else needs the threads.
   std::vector<Reach> start_reach(start_count);
   constexpr size_t kStartChunk = 1 << 14;
-  run_parallel(workers, (start_count + kStartChunk - 1) / kStartChunk, [&](size_t c) {
+  const size_t chunks = (start_count + kStartChunk - 1) / kStartChunk;
+  run_parallel(workers, chunks, [&](size_t c) {
     const size_t end = std::min(start_count, (c + 1) * kStartChunk);
     for (size_t s = c * kStartChunk; s < end; ++s) {
       const int64_t id = network_id(net, starts[s]);
@@ -194,47 +370,101 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   // pass runs up, and each link costs the reach it arrives at, which is the
   // reach a walk from the start leaves.
   const LinkRuns &runs = query.direction == Direction::kDown ? net.up : net.down;
+  const bool resummed = length != nullptr;
+  const double margin = resummed ? rounding_margin(net) : 0;
+  // Past the limit by the margin, so that a sum from the start that falls
+  // back within it is not lost.
+  const double limit = query.max_distance + margin * query.max_distance;
   std::vector<Offer> offer;
-  ReachLabels labels(k == 1 ? 0 : k, k == 1 ? 0 : net.slots);
+  ReachLabels labels(k == 1 ? 0 : k, k == 1 ? 0 : net.slots, resummed);
   if (k == 1) {
-    offer.assign(net.slots, {std::numeric_limits<double>::infinity(), UINT32_MAX, 0});
-    label_nearest(length, runs, set, query.max_distance, query.cancel, offer);
+    offer.assign(net.slots, Offer{});
+    label_nearest(length, runs, set, limit, query.cancel, offer);
   } else {
-    label_k_nearest(length, runs, set, query.max_distance, query.cancel, labels);
+    label_k_nearest(length, runs, set, limit, query.cancel, labels);
   }
-  auto labels_of = [&](Reach r) -> uint32_t { return k == 1 ? offer[r].settled : labels.count[r]; };
+  const PassResult pass{net, length, labels, offer, k, margin, query.max_distance};
 
-  // Each start's row count, then the rows, filled in place.
+  // Each piece of starts answers into its own rows; the starts that need a
+  // walk of their own are answered after, on one thread and one state.
+  struct Piece {
+    std::vector<uint32_t> rows;     // per start of the piece
+    std::vector<int64_t> target;
+    std::vector<double> distance;
+    std::vector<size_t> walked;     // starts left for a walk
+  };
+  std::vector<Piece> pieces(chunks);
+  run_parallel(workers, chunks, [&](size_t c) {
+    Piece &piece = pieces[c];
+    const size_t begin = c * kStartChunk, end = std::min(start_count, begin + kStartChunk);
+    piece.rows.assign(end - begin, 0);
+    std::vector<Row> rows;
+    for (size_t s = begin; s < end; ++s) {
+      const Reach r = start_reach[s];
+      if (r == kNoReach) {  // an id that no link names: a target only of itself
+        const int64_t id = network_id(net, starts[s]);
+        if (id != 0 && set.absent.count(id) != 0) {
+          piece.rows[s - begin] = 1;
+          piece.target.push_back(id);
+          piece.distance.push_back(0);
+        }
+        continue;
+      }
+      if (!pass.answer(r, rows)) {
+        piece.walked.push_back(s);
+        continue;
+      }
+      piece.rows[s - begin] = static_cast<uint32_t>(rows.size());
+      for (const Row &row : rows) {
+        piece.target.push_back(net.ids[set.reach[row.rank]]);
+        piece.distance.push_back(row.distance);
+      }
+    }
+  });
+
+  // The walked starts, each into rows of its own, placed below.
+  std::vector<std::vector<Row>> walked_rows;
+  std::vector<size_t> walked;
+  for (const Piece &piece : pieces) walked.insert(walked.end(), piece.walked.begin(), piece.walked.end());
+  if (!walked.empty()) {
+    std::vector<uint32_t> rank_of(net.slots, kNoRank);
+    for (uint32_t t = 0; t < set.reach.size(); ++t) rank_of[set.reach[t]] = t;
+    DistanceState state;
+    std::vector<ReachDistance> found;
+    walked_rows.resize(walked.size());
+    for (size_t w = 0; w < walked.size(); ++w) {
+      answer_by_walk(pass, rank_of, start_reach[walked[w]], query.direction, limit, query.cancel,
+                     state, found, walked_rows[w]);
+      pieces[walked[w] / kStartChunk].rows[walked[w] % kStartChunk] =
+          static_cast<uint32_t>(walked_rows[w].size());
+    }
+  }
+
   answers.offset.resize(start_count + 1);
   answers.offset[0] = 0;
-  for (size_t s = 0; s < start_count; ++s) {
-    const Reach r = start_reach[s];
-    int64_t rows = 0;
-    if (r != kNoReach) rows = labels_of(r);
-    else if (set.absent.count(network_id(net, starts[s])) != 0) rows = 1;
-    answers.offset[s + 1] = answers.offset[s] + rows;
-  }
+  for (size_t s = 0; s < start_count; ++s)
+    answers.offset[s + 1] = answers.offset[s] + pieces[s / kStartChunk].rows[s % kStartChunk];
   const auto total = static_cast<size_t>(answers.offset[start_count]);
   answers.target.resize(total);
   answers.distance.resize(total);
-  run_parallel(workers, (start_count + kStartChunk - 1) / kStartChunk, [&](size_t c) {
-    const size_t end = std::min(start_count, (c + 1) * kStartChunk);
-    for (size_t s = c * kStartChunk; s < end; ++s) {
+  run_parallel(workers, chunks, [&](size_t c) {
+    const Piece &piece = pieces[c];
+    const size_t begin = c * kStartChunk, end = std::min(start_count, begin + kStartChunk);
+    size_t from = 0;
+    auto w = static_cast<size_t>(std::lower_bound(walked.begin(), walked.end(), begin) - walked.begin());
+    for (size_t s = begin; s < end; ++s) {
       auto place = static_cast<size_t>(answers.offset[s]);
-      const auto last = static_cast<size_t>(answers.offset[s + 1]);
-      const Reach r = start_reach[s];
-      if (place == last) continue;
-      if (r == kNoReach) {  // an id that no link names, and a target itself
-        answers.target[place] = network_id(net, starts[s]);
-        answers.distance[place] = 0;
-      } else if (k == 1) {
-        answers.target[place] = net.ids[set.reach[offer[r].rank]];
-        answers.distance[place] = offer[r].distance;
-      } else {
-        for (size_t i = 0; place < last; ++i, ++place) {
-          answers.target[place] = net.ids[set.reach[labels.rank[size_t{r} * k + i]]];
-          answers.distance[place] = labels.distance[size_t{r} * k + i];
+      if (w < walked.size() && walked[w] == s) {
+        for (const Row &row : walked_rows[w]) {
+          answers.target[place] = net.ids[set.reach[row.rank]];
+          answers.distance[place++] = row.distance;
         }
+        ++w;
+        continue;
+      }
+      for (uint32_t i = 0; i < piece.rows[s - begin]; ++i, ++from) {
+        answers.target[place] = piece.target[from];
+        answers.distance[place++] = piece.distance[from];
       }
     }
   });

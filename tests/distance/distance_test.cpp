@@ -104,6 +104,66 @@ TEST(Nearest, DivergenceAndTheRulesOfTargets) {
   EXPECT_EQ(a.target, (std::vector<int64_t>{1}));
 }
 
+// Totals past the largest double are +infinity, and the reaches behind them
+// are still reached, by the walk and the nearest pass alike.
+TEST(Distance, TotalsThatOverflowStillReach) {
+  Network net;
+  build_from_rows("1,2,0,709\r\n1,3,1,709\r\n2,4,0,709\r\n3,4,0,709\r\n4,5,0,709\r\n", net);
+  const ReachLengths lengths = lengths_of(net, "reach_id,length\n1,1e308\n2,1e308\n3,1e308\n4,1e308\n5,1\n");
+  EXPECT_EQ(within(net, &lengths, 1, Direction::kDown),
+            (Pairs{{1, 0}, {2, 1e308}, {3, 1e308}, {4, kNoLimit}, {5, kNoLimit}}));
+  // 1 + 1e308 rounds to 1e308, within the limit; 1e308 + 1e308 is past it.
+  EXPECT_EQ(within(net, &lengths, 5, Direction::kUp, 1e308),
+            (Pairs{{5, 0}, {4, 1}, {2, 1e308}, {3, 1e308}}));
+  const std::vector<int64_t> starts = {1}, targets = {5};
+  NearestQuery query;
+  query.max_distance = kNoLimit;
+  NearestAnswers a;
+  nearest_targets(net, lengths.length.data(), starts.data(), 1, targets.data(), 1, query, a);
+  EXPECT_EQ(a.target, (std::vector<int64_t>{5}));
+  EXPECT_EQ(a.distance, (std::vector<double>{kNoLimit}));
+}
+
+// 0.1 + 0.2 + 0.3 from the start is 0.6000000000000001; from the target end
+// 0.6. Both the walk and the nearest pass give the first, and a limit of
+// exactly that keeps the target, a limit of 0.6 drops it, in both.
+TEST(Nearest, SumsFromTheStartOutwardsAsTheWalkDoes) {
+  Network net;
+  build_from_rows("1,2,0,709\r\n2,3,0,709\r\n3,4,0,709\r\n", net);
+  const ReachLengths lengths = lengths_of(net, "reach_id,length\n1,0.1\n2,0.2\n3,0.3\n4,1\n");
+  const double from_start = (0.1 + 0.2) + 0.3;
+  ASSERT_NE(from_start, 0.1 + (0.2 + 0.3));
+  const struct {
+    double max;
+    bool kept;
+  } kCases[] = {{kNoLimit, true}, {from_start, true}, {0.6, false}};
+  for (const auto &c : kCases) {
+    const Pairs walk = within(net, &lengths, 1, Direction::kDown, c.max);
+    ASSERT_EQ(walk.size(), c.kept ? 4u : 3u) << c.max;
+    if (c.kept) {
+      EXPECT_EQ(walk.back(), (std::pair<int64_t, double>{4, from_start}));
+    }
+    for (const uint32_t k : {1u, 2u}) {
+      const std::vector<int64_t> starts = {1}, targets = {4, 3};
+      NearestQuery query;
+      query.max_distance = c.max;
+      query.k = k;
+      NearestAnswers a;
+      nearest_targets(net, lengths.length.data(), starts.data(), 1, targets.data(), 2, query, a);
+      std::vector<int64_t> ids = {3};
+      std::vector<double> distances = {0.1 + 0.2};
+      if (c.kept) {
+        ids.push_back(4);
+        distances.push_back(from_start);
+      }
+      ids.resize(std::min<size_t>(ids.size(), k));
+      distances.resize(ids.size());
+      EXPECT_EQ(a.target, ids) << "max " << c.max << " k " << k;
+      EXPECT_EQ(a.distance, distances) << "max " << c.max << " k " << k;
+    }
+  }
+}
+
 // ---- Random networks against a plain restatement
 
 struct RandomNetwork {
@@ -114,14 +174,25 @@ struct RandomNetwork {
   std::vector<int64_t> ids;
 };
 
-RandomNetwork random_network(std::mt19937_64 &rng, int reaches, bool dyadic) {
+// How the lengths of a random network are drawn.
+enum class Lengths {
+  kReal,      // any real from 0 to 50
+  kDyadic,    // quarters, so that every sum is exact
+  kDecimals,  // a few decimals, so that many chains tie but round apart
+};
+
+RandomNetwork random_network(std::mt19937_64 &rng, int reaches, Lengths kind) {
   RandomNetwork g;
   std::uniform_real_distribution<double> real(0.0, 50.0);
   std::uniform_int_distribution<int> quarter(0, 200);
+  static const double kDecimalLengths[] = {0.1, 0.2, 0.3, 0.7, 1.1, 0.0};
+  std::uniform_int_distribution<int> decimal(0, 5);
   for (int i = 1; i <= reaches; ++i) {
     const int64_t id = (i * 7919) % 100003 + (i % 3 == 0 ? 20000000000LL : 0);
     g.ids.push_back(id);
-    g.length[id] = dyadic ? quarter(rng) / 4.0 : real(rng);
+    g.length[id] = kind == Lengths::kDyadic ? quarter(rng) / 4.0
+                   : kind == Lengths::kReal ? real(rng)
+                                            : kDecimalLengths[decimal(rng)];
   }
   std::uniform_int_distribution<int> pick(0, reaches - 1);
   std::uniform_int_distribution<int> roll(0, 99);
@@ -191,7 +262,7 @@ TEST(DistanceAgreement, RandomNetworksAgreeWithPlainDijkstra) {
   std::mt19937_64 rng(13);
   for (int round = 0; round < 60; ++round) {
     const bool dyadic = round % 2 == 0;
-    const RandomNetwork g = random_network(rng, 20 + round * 5, dyadic);
+    const RandomNetwork g = random_network(rng, 20 + round * 5, dyadic ? Lengths::kDyadic : Lengths::kReal);
     Network net;
     build_from_rows(g.rows, net);
     const ReachLengths lengths = lengths_of(net, lengths_table(g));
@@ -221,7 +292,7 @@ TEST(NearestAgreement, RandomNetworksAgreeWithOneDijkstraPerStart) {
   std::mt19937_64 rng(1013);
   for (int round = 0; round < 40; ++round) {
     const bool dyadic = round % 2 == 0;
-    const RandomNetwork g = random_network(rng, 30 + round * 6, dyadic);
+    const RandomNetwork g = random_network(rng, 30 + round * 6, dyadic ? Lengths::kDyadic : Lengths::kReal);
     Network net;
     build_from_rows(g.rows, net);
     const ReachLengths lengths = lengths_of(net, lengths_table(g));
@@ -265,7 +336,7 @@ TEST(NearestAgreement, RandomNetworksAgreeWithOneDijkstraPerStart) {
 TEST(NearestAgreement, OneNearestIsTheFirstOfTheKNearestOnAnyThreadCount) {
   std::mt19937_64 rng(2027);
   for (int round = 0; round < 12; ++round) {
-    const RandomNetwork g = random_network(rng, 200 + round * 150, false);
+    const RandomNetwork g = random_network(rng, 200 + round * 150, Lengths::kReal);
     Network net;
     build_from_rows(g.rows, net);
     const ReachLengths lengths = lengths_of(net, lengths_table(g));
@@ -314,6 +385,52 @@ TEST(NearestAgreement, OneNearestIsTheFirstOfTheKNearestOnAnyThreadCount) {
         EXPECT_EQ(many.target, alone.target) << where << " k " << k << " threads " << workers;
         EXPECT_EQ(many.distance, alone.distance) << where << " k " << k << " threads " << workers;
       }
+    }
+  }
+}
+
+// Every answer of the nearest pass is the distance the walk from that start
+// gives, bit for bit, in the walk's order, whatever the lengths: on decimals
+// many chains tie in exact sums and round apart, so the pass must find where
+// it cannot decide and answer those starts by a walk. Limits are set to
+// distances the walk gave, so that a target at exactly the limit is kept.
+TEST(NearestAgreement, EveryAnswerIsTheWalksDistanceBitForBit) {
+  std::mt19937_64 rng(4242);
+  for (int round = 0; round < 48; ++round) {
+    const Lengths kind = round % 3 == 0 ? Lengths::kReal : Lengths::kDecimals;
+    const RandomNetwork g = random_network(rng, 40 + round * 8, kind);
+    Network net;
+    build_from_rows(g.rows, net);
+    const ReachLengths lengths = lengths_of(net, lengths_table(g));
+    std::vector<int64_t> targets, starts(g.ids);
+    for (int t = 0; t < 1 + round % 11; ++t) targets.push_back(g.ids[rng() % g.ids.size()]);
+    const std::set<int64_t> target_set(targets.begin(), targets.end());
+    NearestQuery query;
+    query.direction = round % 2 == 0 ? Direction::kDown : Direction::kUp;
+    query.k = 1 + static_cast<uint32_t>(round % 4);
+    query.max_distance = kNoLimit;
+    if (round % 4 == 3) {  // a distance that some start has to some target
+      const Pairs from = within(net, &lengths, g.ids[rng() % g.ids.size()], query.direction);
+      if (from.size() > 1) query.max_distance = from[from.size() / 2].second;
+    }
+    query.workers = 1 + round % 3;
+    NearestAnswers a;
+    nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                    targets.size(), query, a);
+    for (size_t s = 0; s < starts.size(); ++s) {
+      std::vector<int64_t> ids;
+      std::vector<double> distances;
+      for (const auto &[id, d] : within(net, &lengths, starts[s], query.direction, query.max_distance)) {
+        if (ids.size() == query.k) break;
+        if (target_set.count(id) == 0) continue;
+        ids.push_back(id);
+        distances.push_back(d);
+      }
+      const auto begin = a.offset[s], end = a.offset[s + 1];
+      const std::string where = "round " + std::to_string(round) + " start " + std::to_string(starts[s]);
+      EXPECT_EQ(std::vector<int64_t>(a.target.begin() + begin, a.target.begin() + end), ids) << where;
+      EXPECT_EQ(std::vector<double>(a.distance.begin() + begin, a.distance.begin() + end), distances)
+          << where;
     }
   }
 }
