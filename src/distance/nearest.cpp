@@ -252,6 +252,89 @@ void label_k_nearest(const double *length, const LinkRuns &runs, const TargetSet
   }
 }
 
+// ---- Sums from the starts, for the one nearest
+
+// What a step along the chain of a reach's label needs, in one line: the
+// length the walk leaves it by, the next reach, and the largest start total
+// for which the offer that the label beat here cannot take its place.
+struct Hop {
+  double length;
+  Reach via;
+  float clear_below;
+};
+
+std::vector<Hop> hops_of(const std::vector<Offer> &offer, const double *length, double margin,
+                         int workers) {
+  std::vector<Hop> hops(offer.size());
+  constexpr size_t kChunk = 1 << 16;
+  run_parallel(workers, (offer.size() + kChunk - 1) / kChunk, [&](size_t c) {
+    const size_t end = std::min(offer.size(), (c + 1) * kChunk);
+    for (size_t r = c * kChunk; r < end; ++r) {
+      const Offer &o = offer[r];
+      // clear_of(gap, total) holds for every total below gap (1 - m) / m;
+      // rounded down, and below it only where it holds.
+      float below = std::numeric_limits<float>::infinity();
+      if (!std::isinf(o.gap)) {
+        const double g = o.gap;
+        below = std::isnan(g) ? 0.0f : gap_below(g * (1 - margin) / margin);
+      }
+      hops[r] = {length[r], o.via, below};
+    }
+  });
+  return hops;
+}
+
+// How the chain of a start came out.
+enum ChainEnd : uint8_t { kNoLabel, kSummed, kNeedsWalk };
+
+// Sums the chains of the starts `reach[0..n)` from the starts outwards, a
+// few chains at once so that their steps' loads overlap.
+void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, const Reach *reach,
+                size_t n, double *sum, uint8_t *end) {
+  constexpr size_t kLanes = 16;
+  struct Lane {
+    size_t start;
+    Reach at;
+    double total;
+    double sum;
+  };
+  Lane lanes[kLanes];
+  size_t active = 0, next = 0;
+  auto fill = [&] {
+    while (active < kLanes && next < n) {
+      const size_t s = next++;
+      const Reach r = reach[s];
+      if (r == kNoReach || offer[r].settled == 0) {
+        end[s] = kNoLabel;
+        continue;
+      }
+      lanes[active++] = {s, r, offer[r].distance, 0};
+      prefetch(&hops[r]);
+    }
+  };
+  fill();
+  while (active > 0) {
+    for (size_t i = 0; i < active;) {
+      Lane &lane = lanes[i];
+      const Hop &hop = hops[lane.at];
+      ChainEnd done = kSummed;
+      if (!(lane.total < static_cast<double>(hop.clear_below))) done = kNeedsWalk;
+      else if (hop.via != kNoReach) done = kNoLabel;  // not yet: one more step
+      if (done == kNoLabel) {
+        lane.sum += hop.length;
+        lane.at = hop.via;
+        prefetch(&hops[lane.at]);
+        ++i;
+        continue;
+      }
+      end[lane.start] = done;
+      sum[lane.start] = lane.sum;
+      lane = lanes[--active];
+    }
+    fill();
+  }
+}
+
 // ---- Answers
 
 struct Row {
@@ -384,6 +467,19 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
     label_k_nearest(length, runs, set, limit, query.cancel, labels);
   }
   const PassResult pass{net, length, labels, offer, k, margin, query.max_distance};
+  // The one nearest of every start, summed from the start, ahead of the rows.
+  std::vector<double> chain_sum;
+  std::vector<uint8_t> chain_end;
+  if (k == 1 && resummed) {
+    const std::vector<Hop> hops = hops_of(offer, length, margin, workers);
+    chain_sum.resize(start_count);
+    chain_end.resize(start_count);
+    run_parallel(workers, chunks, [&](size_t c) {
+      const size_t begin = c * kStartChunk, end = std::min(start_count, begin + kStartChunk);
+      sum_chains(hops, offer, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
+                 chain_end.data() + begin);
+    });
+  }
 
   // Each piece of starts answers into its own rows; the starts that need a
   // walk of their own are answered after, on one thread and one state.
@@ -408,6 +504,14 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
           piece.target.push_back(id);
           piece.distance.push_back(0);
         }
+        continue;
+      }
+      if (!chain_end.empty()) {
+        if (chain_end[s] == kNeedsWalk) piece.walked.push_back(s);
+        if (chain_end[s] != kSummed || chain_sum[s] > query.max_distance) continue;
+        piece.rows[s - begin] = 1;
+        piece.target.push_back(net.ids[set.reach[offer[r].rank]]);
+        piece.distance.push_back(chain_sum[s]);
         continue;
       }
       if (!pass.answer(r, rows)) {
