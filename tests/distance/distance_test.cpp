@@ -164,6 +164,34 @@ TEST(Nearest, SumsFromTheStartOutwardsAsTheWalkDoes) {
   }
 }
 
+// Two chains from 1 to 5: 1, 2, 3, 6 and 1, 4. From the target end the
+// second is nearer (1.8 against 1.8000000000000003), from the start the
+// first (1.7999999999999998 against 1.8). The pass cannot tell them apart
+// within its rounding, so the start takes a walk of its own and gets the
+// walk's distance, for one nearest and for two.
+TEST(Nearest, ChainsThatCrossUnderRoundingAreDecidedFromTheStart) {
+  Network net;
+  build_from_rows(
+      "1,2,1,709\r\n2,3,0,709\r\n3,6,0,709\r\n6,5,0,709\r\n1,4,0,709\r\n4,5,0,709\r\n", net);
+  const ReachLengths lengths =
+      lengths_of(net, "reach_id,length\n1,0.1\n2,0.1\n3,0.7\n6,0.9\n4,1.7\n5,1\n");
+  const double from_start = ((0.1 + 0.1) + 0.7) + 0.9;
+  ASSERT_LT(from_start, 0.1 + 1.7);
+  ASSERT_GT(((0.9 + 0.7) + 0.1) + 0.1, 1.7 + 0.1);
+  ASSERT_EQ(within(net, &lengths, 1, Direction::kDown).back(),
+            (std::pair<int64_t, double>{5, from_start}));
+  for (const uint32_t k : {1u, 2u}) {
+    const std::vector<int64_t> starts = {1}, targets = {5};
+    NearestQuery query;
+    query.max_distance = from_start;
+    query.k = k;
+    NearestAnswers a;
+    nearest_targets(net, lengths.length.data(), starts.data(), 1, targets.data(), 1, query, a);
+    EXPECT_EQ(a.target, (std::vector<int64_t>{5})) << "k " << k;
+    EXPECT_EQ(a.distance, (std::vector<double>{from_start})) << "k " << k;
+  }
+}
+
 // ---- Random networks against a plain restatement
 
 struct RandomNetwork {
@@ -396,7 +424,7 @@ TEST(NearestAgreement, OneNearestIsTheFirstOfTheKNearestOnAnyThreadCount) {
 // distances the walk gave, so that a target at exactly the limit is kept.
 TEST(NearestAgreement, EveryAnswerIsTheWalksDistanceBitForBit) {
   std::mt19937_64 rng(4242);
-  for (int round = 0; round < 48; ++round) {
+  for (int round = 0; round < 96; ++round) {
     const Lengths kind = round % 3 == 0 ? Lengths::kReal : Lengths::kDecimals;
     const RandomNetwork g = random_network(rng, 40 + round * 8, kind);
     Network net;
@@ -406,10 +434,10 @@ TEST(NearestAgreement, EveryAnswerIsTheWalksDistanceBitForBit) {
     for (int t = 0; t < 1 + round % 11; ++t) targets.push_back(g.ids[rng() % g.ids.size()]);
     const std::set<int64_t> target_set(targets.begin(), targets.end());
     NearestQuery query;
-    query.direction = round % 2 == 0 ? Direction::kDown : Direction::kUp;
-    query.k = 1 + static_cast<uint32_t>(round % 4);
+    query.direction = round % 4 < 2 ? Direction::kDown : Direction::kUp;
+    query.k = round % 2 == 0 ? 1 : 2 + static_cast<uint32_t>(round % 3);
     query.max_distance = kNoLimit;
-    if (round % 4 == 3) {  // a distance that some start has to some target
+    if (round % 5 == 3) {  // a distance that some start has to some target
       const Pairs from = within(net, &lengths, g.ids[rng() % g.ids.size()], query.direction);
       if (from.size() > 1) query.max_distance = from[from.size() / 2].second;
     }
