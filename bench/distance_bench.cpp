@@ -18,6 +18,7 @@
 #include "distance.h"
 #include "network.h"
 #include "platform.h"
+#include "process_stats.h"
 
 namespace {
 
@@ -123,6 +124,24 @@ int main(int argc, char **argv) {
   std::printf("nearest down, %zu starts, %zu targets: %8.1f ms (goal 1000), %zu starts answered\n",
               starts.size(), targets.size(), nearest * 1000, answered);
   write_answers(beside + "distance-nearest.csv", starts, answers);
+
+  // Many places asked for, one target: a reach never holds more labels than
+  // there are targets, so the memory is that of k = 1.
+  {
+    NearestQuery many = query;
+    many.k = 50;
+    const int64_t before = status_kib("VmRSS");
+    const bool reset = reset_peak_rss();
+    NearestAnswers one_target;
+    const auto begin = std::chrono::steady_clock::now();
+    nearest_targets(net, length.data(), starts.data(), starts.size(), targets.data(), 1, many,
+                    one_target);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const int64_t peak = status_kib("VmHWM");
+    std::printf("nearest down, k = 50, one target: %8.1f ms, %s %lld MiB above the network\n",
+                took * 1000, reset ? "peak" : "peak (of the whole run)",
+                static_cast<long long>((peak - before) / 1024));
+  }
   // What the peer script sets beside its own: "name value" lines.
   std::FILE *figures = std::fopen((beside + "distance-figures.txt").c_str(), "wb");
   std::fprintf(figures, "nearest_seconds %.6f\nnearest_answered %zu\n", nearest, answered);

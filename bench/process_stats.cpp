@@ -30,6 +30,13 @@ int64_t peak_rss_kib() {
   return usage.ru_maxrss;  // KiB on Linux
 }
 
+bool reset_peak_rss() {
+  std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
+  if (f == nullptr) return false;
+  const bool written = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && written;
+}
+
 int open_fd_count() {
   DIR *dir = opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
