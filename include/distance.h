@@ -71,6 +71,7 @@ struct DistanceState {
     Reach reach;
   };
   std::vector<Entry> heap;
+  std::vector<ReachDistance> found;  // of distances_from_id
 };
 
 // Every reach whose distance from `start` is at most `max_distance`, in
@@ -83,6 +84,16 @@ struct DistanceState {
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
                     double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
                     const CancelWatch &cancel = CancelWatch{});
+
+// What a caller asks by id: the reaches within `max_distance` of the reach
+// with id `start` (read as the network reads ids), as ids and distances in
+// the order of reaches_within. A start that no link names gives itself at
+// 0, as a navigation does; start 0 gives nothing. Throws Cancelled as
+// reaches_within does.
+void distances_from_id(const Network &net, const double *length, int64_t start,
+                       Direction direction, double max_distance, DistanceState &state,
+                       std::vector<int64_t> &ids, std::vector<double> &distances,
+                       const CancelWatch &cancel = CancelWatch{});
 
 // The k nearest targets of every start.
 struct NearestQuery {
@@ -109,11 +120,5 @@ struct NearestAnswers {
 void nearest_targets(const Network &net, const double *length, const int64_t *starts,
                      size_t start_count, const int64_t *targets, size_t target_count,
                      const NearestQuery &query, NearestAnswers &answers);
-
-// The id as the network reads ids: modulo 2^32 for a 32-bit network.
-inline int64_t network_id(const Network &net, int64_t id) {
-  if (net.id_width == 32) return static_cast<int32_t>(static_cast<uint32_t>(id));
-  return id;
-}
 
 #endif  // MARVOT_INCLUDE_DISTANCE_H_

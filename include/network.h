@@ -143,6 +143,12 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
 // The dense number of `id`, or kNoReach when no link names it.
 Reach find_reach(const Network &net, int64_t id);
 
+// The id as the network reads ids: modulo 2^32 for a 32-bit network.
+inline int64_t network_id(const Network &net, int64_t id) {
+  if (net.id_width == 32) return static_cast<int32_t>(static_cast<uint32_t>(id));
+  return id;
+}
+
 // The id as a walk writes it: a call's ids are 32-bit.
 inline int64_t reach_id(const Network &net, Reach r) { return net.ids[r]; }
 

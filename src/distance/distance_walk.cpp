@@ -7,6 +7,7 @@
 
 #include "distance.h"
 #include "distance_heap.h"
+#include "followed_links.h"
 
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
                     double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
@@ -45,18 +46,15 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     if (e.distance > best[e.reach]) continue;  // a longer way, found before the shorter one
     if (e.distance > max_distance) break;
     out.push_back({e.reach, e.distance});
-    if (runs.begin == nullptr) continue;
     // Every link out of this reach costs what the walk leaves: its length.
     const double next = e.distance + (length == nullptr ? 1.0 : length[e.reach]);
-    for (uint32_t p = runs.begin[e.reach]; p < runs.begin[e.reach + 1]; ++p) {
-      const Reach far = runs.far[p];
-      if (runs.kind[p] == kOtherLink || far == 0) continue;
+    for_each_followed(runs, e.reach, [&](Reach far) {
       const double held = best[far];
-      if (next >= held) continue;
+      if (next >= held) return;
       if (std::isnan(held)) state.touched.push_back(far);
       best[far] = next;
       heap.push({next, far});
-    }
+    });
   }
   // Settled in order of distance; equal distances are put in id order.
   std::sort(out.begin(), out.end(), [&](const ReachDistance &a, const ReachDistance &b) {
@@ -64,4 +62,27 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     return net.ids[a.reach] < net.ids[b.reach];
   });
   clear_scratch();
+}
+
+void distances_from_id(const Network &net, const double *length, int64_t start,
+                       Direction direction, double max_distance, DistanceState &state,
+                       std::vector<int64_t> &ids, std::vector<double> &distances,
+                       const CancelWatch &cancel) {
+  ids.clear();
+  distances.clear();
+  const int64_t id = network_id(net, start);
+  if (id == 0) return;
+  const Reach r = find_reach(net, id);
+  if (r == kNoReach) {  // in no link: only itself
+    ids.push_back(id);
+    distances.push_back(0);
+    return;
+  }
+  reaches_within(net, length, r, direction, max_distance, state, state.found, cancel);
+  ids.reserve(state.found.size());
+  distances.reserve(state.found.size());
+  for (const ReachDistance &f : state.found) {
+    ids.push_back(net.ids[f.reach]);
+    distances.push_back(f.distance);
+  }
 }

@@ -21,6 +21,7 @@
 
 #include "distance.h"
 #include "distance_heap.h"
+#include "followed_links.h"
 #include "run_state.h"
 
 namespace {
@@ -64,29 +65,6 @@ TargetSet target_set(const Network &net, const int64_t *targets, size_t count) {
   set.reach.reserve(ids.size());
   for (int64_t id : ids) set.reach.push_back(find_reach(net, id));
   return set;
-}
-
-// The links of reach r that a pass follows, 709 and 714 and never into
-// reach 0, through the run heads where the network has them: one line a
-// reach for the common run of one or two links.
-template <class F>
-inline void for_each_followed(const LinkRuns &runs, Reach r, F &&f) {
-  if (runs.heads != nullptr) {
-    const RunHead &head = runs.heads[r];
-    uint32_t n = head.count & kCountMask;
-    const uint32_t kinds = head.count >> kKindShift0;
-    for (uint32_t p = 0; p < n && p < 2; ++p)
-      if (((kinds >> (2 * p)) & 3) != kOtherLink && head.far[p] != 0) f(head.far[p]);
-    if (n <= 2) return;
-    const uint32_t base = runs.begin[r];
-    if (n == kCountMask) n = runs.begin[r + 1] - base;
-    for (uint32_t p = base + 2; p < base + n; ++p)
-      if (runs.kind[p] != kOtherLink && runs.far[p] != 0) f(runs.far[p]);
-    return;
-  }
-  if (runs.begin == nullptr) return;
-  for (uint32_t p = runs.begin[r]; p < runs.begin[r + 1]; ++p)
-    if (runs.kind[p] != kOtherLink && runs.far[p] != 0) f(runs.far[p]);
 }
 
 // How close two sums taken in different orders may lie: a chain of n

@@ -76,6 +76,32 @@ TEST(Distance, CyclesReachZeroAndOtherCodesAreHarmless) {
   EXPECT_EQ(within(net, nullptr, 77, Direction::kUp), Pairs{});  // no reach of the network
 }
 
+// By id: a reach of the network gives the walk's rows, an id in no link
+// itself at 0, id 0 nothing.
+TEST(Distance, ByIdTheRulesOfStarts) {
+  Network net;
+  build_from_rows(kDivergence, net);
+  const ReachLengths lengths = lengths_of(net, kDivergenceLengths);
+  const struct {
+    int64_t start;
+    std::vector<int64_t> ids;
+    std::vector<double> distances;
+  } kCases[] = {
+      {4, {4, 5}, {0, 5}},
+      {88, {88}, {0}},
+      {0, {}, {}},
+  };
+  DistanceState state;
+  for (const auto &c : kCases) {
+    std::vector<int64_t> ids = {7};
+    std::vector<double> distances = {7};
+    distances_from_id(net, lengths.length.data(), c.start, Direction::kDown, kNoLimit, state, ids,
+                      distances);
+    EXPECT_EQ(ids, c.ids) << c.start;
+    EXPECT_EQ(distances, c.distances) << c.start;
+  }
+}
+
 TEST(Nearest, DivergenceAndTheRulesOfTargets) {
   Network net;
   build_from_rows(kDivergence, net);
