@@ -35,12 +35,15 @@
 extern "C" {
 #endif
 
-/* What a function did. marvot_status_text gives each a sentence. */
+/* What a function did: each value names the one cause, so that a program
+   on any thread knows which argument is at fault without asking again.
+   marvot_status_name gives each its name here, marvot_status_text a
+   sentence. Statuses are only added, never renumbered. */
 typedef enum marvot_status {
   MARVOT_OK = 0,
   MARVOT_INVALID_ARGUMENT = 1, /* a null pointer, an id width other than 32
                                   or 64, a negative thread count, unknown
-                                  walk bits */
+                                  walk bits or lengths flags */
   MARVOT_TABLE_MISSING = 2,    /* no file at the path */
   MARVOT_TABLE_IS_DIRECTORY = 3,
   MARVOT_TABLE_NOT_OPENED = 4, /* there, but it cannot be opened */
@@ -49,8 +52,19 @@ typedef enum marvot_status {
                                   or only lines of fewer than four fields */
   MARVOT_OUT_OF_MEMORY = 7,
   MARVOT_INTERNAL_ERROR = 8,   /* a fault of the library itself */
-  MARVOT_LENGTHS_INVALID = 9   /* a lengths table with an error:
+  MARVOT_LENGTHS_INVALID = 9,  /* a lengths table with an error:
                                   marvot_lengths_info tells which */
+  MARVOT_CANCELLED = 10,       /* marvot_interrupt stopped the call */
+  MARVOT_LIMIT_NAN = 11,       /* a distance limit that is NaN */
+  MARVOT_DIRECTION_INVALID = 12, /* a direction other than MARVOT_UPSTREAM
+                                    and MARVOT_DOWNSTREAM */
+  MARVOT_K_ZERO = 13,          /* k = 0 nearest targets asked for */
+  MARVOT_LENGTHS_OTHER_NETWORK = 14, /* lengths read for another network */
+  MARVOT_COUNT_TOO_LARGE = 15, /* a count of starts or targets whose answer
+                                  no storage could address */
+  MARVOT_ID_OUTSIDE_WIDTH = 16 /* a start or target of a distance call
+                                  outside -2^31 to 2^31 - 1 on a network of
+                                  id width 32 */
 } marvot_status;
 
 /* The walks, as bits: the same walks, run in the same order N01, N02, N03,
@@ -66,8 +80,10 @@ typedef struct marvot_options {
   /* 64 (the default, also for 0): ids as signed 64-bit, modulo 2^64.
      32: ids modulo 2^32, exactly as drainnavigation reads them. */
   int32_t id_width;
-  /* Threads that may load the table: 0 (the default) for MARVOT_THREADS or
-     the machine's processors, 1 for the calling thread alone. */
+  /* Worker threads of the load and of every later query of the network,
+     chosen once here: 0 (the default) for MARVOT_THREADS or else the
+     machine's processors, 1 for the calling thread alone; never more than
+     16, a larger count gives 16. */
   int32_t threads;
 } marvot_options;
 
@@ -88,7 +104,8 @@ typedef struct marvot_info {
   const int64_t *skipped_lines;  /* their line numbers in the file (the header
                                     is line 1), `skipped` of them */
   int32_t id_width;              /* 32 or 64 */
-  int32_t reserved;              /* 0 */
+  int32_t threads;               /* the worker threads chosen at open, 1 to
+                                    16, used by every query of it */
 } marvot_info;
 
 /* Opens the flow table at `path` (a file in the format of dflow.txt, read
@@ -126,7 +143,11 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_navigate(const marvot_network *n
                                                          marvot_result **result);
 
 /* marvot_navigate for each of `count` starts in turn, into one result: the
-   reaches of start k are ids[offsets[k]] to ids[offsets[k + 1] - 1]. */
+   reaches of start k are ids[offsets[k]] to ids[offsets[k + 1] - 1]. Each
+   start is taken as marvot_navigate takes it (modulo 2^32 at width 32). A
+   count whose offsets no storage could address gives
+   MARVOT_COUNT_TOO_LARGE; one too large for the memory at hand,
+   MARVOT_OUT_OF_MEMORY. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_navigate_batch(const marvot_network *network,
                                                                const int64_t *starts,
                                                                size_t count, uint32_t walks,
@@ -152,6 +173,15 @@ MARVOT_EXPORT uint32_t MARVOT_CDECL marvot_result_errors(const marvot_result *re
    after freeing it is undefined. */
 MARVOT_EXPORT void MARVOT_CDECL marvot_result_free(marvot_result *result);
 
+/* Stops every call running on `network` at this moment (marvot_navigate,
+   marvot_navigate_batch, marvot_distances, marvot_nearest,
+   marvot_lengths_open and marvot_lengths_open_text): each returns
+   MARVOT_CANCELLED within a few thousand steps, with its result null and
+   nothing kept. Calls that begin afterwards run as usual. Only adds to an
+   atomic counter, so it is safe from any thread and from a signal handler
+   while the network is open. Null is ignored. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_interrupt(marvot_network *network);
+
 /* Closes a network; null is ignored. Every navigation of it must have
    returned; using it after closing is undefined. Results stay valid. */
 MARVOT_EXPORT void MARVOT_CDECL marvot_close(marvot_network *network);
@@ -160,8 +190,25 @@ MARVOT_EXPORT void MARVOT_CDECL marvot_close(marvot_network *network);
    for unknown values too. Never null; static storage. */
 MARVOT_EXPORT const char *MARVOT_CDECL marvot_status_text(int status);
 
+/* The name of `status` as it stands in this header ("MARVOT_CANCELLED",
+   ...); "MARVOT_UNKNOWN_STATUS" for unknown values. Never null; static
+   storage. */
+MARVOT_EXPORT const char *MARVOT_CDECL marvot_status_name(int status);
+
 /* The library's version as text, MARVOT_VERSION of the build. */
 MARVOT_EXPORT const char *MARVOT_CDECL marvot_version(void);
+
+/* ---- One request, as drainnavigation takes it
+
+   The request, the files it writes, their lines and the return values of
+   drainnavigation (marvot_navigate.h), in a call that never ends the
+   process: where drainnavigation ends it (the flow table missing, not
+   opened, or holding no record), this returns 1 instead, after writing
+   the same files (the message file with its last line, results.txt with
+   its header). For hosts that must survive a bad table: Python, .NET,
+   services. Like drainnavigation calls, these calls may come from any
+   thread but must not overlap: one at a time per process. */
+MARVOT_EXPORT int MARVOT_CDECL marvot_run_request(const char *request);
 
 /* ---- Distances
 
@@ -177,15 +224,16 @@ MARVOT_EXPORT const char *MARVOT_CDECL marvot_version(void);
 #define MARVOT_DOWNSTREAM 2
 
 /* No limit on distance, for max_distance: any negative value (or
-   +infinity). A NaN limit is an invalid argument. */
+   +infinity). A NaN limit gives MARVOT_LIMIT_NAN. */
 #define MARVOT_NO_LIMIT (-1.0)
 
 /* A length for every reach of one network, read from a table
    "reach_id,length" with that header line. Read-only once made. */
 typedef struct marvot_lengths marvot_lengths;
 
-/* Lengths flag: a reach with no length, a negative length or a non-number
-   gets a length of 0 and a warning instead of an error. */
+/* Lengths flag: a reach with no length, a negative length, a non-number or
+   a number out of the range of a double gets a length of 0 and a warning
+   instead of an error. */
 #define MARVOT_MISSING_LENGTH_ZERO 1u
 
 /* What a lengths table gave. The texts stay valid until it is freed. */
@@ -200,8 +248,12 @@ typedef struct marvot_lengths_report {
                                  "" for none */
 } marvot_lengths_report;
 
-/* Reads the lengths table at `path` for `network` (ids read as the network
-   reads them). Blank lines are passed over. On MARVOT_OK and on
+/* Reads the lengths table at `path` for `network`. Ids are read as the
+   network reads them: one optional sign and digits of any count, modulo
+   2^64, and modulo 2^32 on a network of id width 32. A length is one
+   optional sign and a decimal number: "+-1" is not a number, and "1e309"
+   or "1e-400" is out of range ("line 3: reach 8 has a length out of range,
+   1e309"). Blank lines are passed over; a 0x1A byte ends the table. On MARVOT_OK and on
    MARVOT_LENGTHS_INVALID (a table with an error, or a file that cannot be
    opened or read) *lengths is set, so that marvot_lengths_info can tell
    why; free it either way. On other statuses it is null. */
@@ -209,7 +261,8 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open(const marvot_networ
                                                              const char *path, uint32_t flags,
                                                              marvot_lengths **lengths);
 
-/* The same over `size` bytes of table text in memory. */
+/* The same over `size` bytes of table text in memory, read by the same
+   rules: the same bytes give the same lengths or the same error. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open_text(const marvot_network *network,
                                                                   const char *text, size_t size,
                                                                   uint32_t flags,
@@ -227,9 +280,13 @@ MARVOT_EXPORT void MARVOT_CDECL marvot_lengths_free(marvot_lengths *lengths);
    is not included), nearest first, ties by id ascending: the ids, and
    marvot_result_distances their distances. The start comes first at 0; a
    start in no link gives itself; start 0 gives an empty result. `lengths`
-   may be null (every reach 1 long); else it must be usable and of this
-   network. Costs in proportion to the reaches within the limit. Safe from
-   any number of threads at once. */
+   may be null (every reach 1 long); else it must be usable
+   (MARVOT_LENGTHS_INVALID) and of this network
+   (MARVOT_LENGTHS_OTHER_NETWORK). A direction other than the two gives
+   MARVOT_DIRECTION_INVALID. On a network of id width 32 the start is not
+   wrapped: one outside -2^31 to 2^31 - 1 gives MARVOT_ID_OUTSIDE_WIDTH.
+   Costs in proportion to the reaches within the limit. Safe from any
+   number of threads at once. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_distances(const marvot_network *network,
                                                           const marvot_lengths *lengths,
                                                           int64_t start, int32_t direction,
@@ -241,7 +298,11 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_distances(const marvot_network *
    nearest first, ties by id: the targets of start s are ids[offsets[s]] to
    ids[offsets[s + 1] - 1], with marvot_result_distances. A start that is a
    target is its own nearest, at 0. All starts are answered in one pass from
-   the targets, so a million starts cost about one walk of the network. */
+   the targets, so a million starts cost about one walk of the network, on
+   the threads chosen at open. The statuses of marvot_distances, and:
+   MARVOT_K_ZERO for k = 0, MARVOT_COUNT_TOO_LARGE for a count that no
+   storage could answer, MARVOT_ID_OUTSIDE_WIDTH for any start or target
+   outside the width of a 32-bit network. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_nearest(const marvot_network *network,
                                                         const marvot_lengths *lengths,
                                                         const int64_t *starts, size_t count,

@@ -6,23 +6,31 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cancel.h"
 #include "distance.h"
 #include "marvot.h"
 #include "navigation.h"
 #include "network.h"
 
-// Runs `body`, turning storage failure and any other fault into a status:
-// nothing thrown inside ever reaches a program.
+// Runs `body`, turning storage failure, an interrupt and any other fault
+// into a status: nothing thrown inside ever reaches a program.
 template <class F>
 marvot_status guarded(F &&body) {
   try {
     return body();
   } catch (const std::bad_alloc &) {
     return MARVOT_OUT_OF_MEMORY;
+  } catch (const Cancelled &) {
+    return MARVOT_CANCELLED;
+  } catch (const std::length_error &) {
+    // A size past what a vector can hold: storage could never serve it.
+    return MARVOT_COUNT_TOO_LARGE;
   } catch (...) {
     return MARVOT_INTERNAL_ERROR;
   }
@@ -37,6 +45,8 @@ struct marvot_network {
   Network net;
   std::vector<int64_t> skipped_lines;
   int64_t skipped = 0;
+  int threads = 1;  // chosen once at open: every build and query uses it
+  std::atomic<uint32_t> interrupts{0};  // marvot_interrupt adds one; calls watch it
   std::atomic<WalkState *> spare[kSpareStates] = {};
   std::atomic<DistanceState *> distance_spare[kSpareStates] = {};
   ~marvot_network();
@@ -83,6 +93,18 @@ WalkState *borrow_state(marvot_network &network);
 // Gives the state back for another navigation, or frees it when the spares
 // are full.
 void return_state(marvot_network &network, WalkState *state);
+
+// True when `count` starts or targets could never be answered: their
+// offsets alone would pass what a process can address.
+inline bool count_too_large(size_t count) {
+  return count > static_cast<size_t>(PTRDIFF_MAX) / (2 * sizeof(int64_t));
+}
+
+// What a call on `network` watches from its start: interrupts made before
+// it do not stop it.
+inline CancelWatch watch_of(const marvot_network &network) {
+  return CancelWatch::of(network.interrupts);
+}
 
 // Loads by `options` from the file at `path`, or from `text` when `path`
 // is null, into a new network. Throws std::bad_alloc.
