@@ -84,12 +84,10 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   static const char *const kOptions[] = {"--table", "--lengths", "--starts", "--reach", "--targets",
                                          "--direction", "--max", "--missing-length", "--k", "--out"};
   std::vector<std::pair<std::string, std::string>> sources;  // (option, value), in order
+  bool has_max = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kDistanceUsage, stdout);
-      return 0;
-    }
+    if (arg == "--help" || arg == "-h") return print_to_stdout(o.command, kDistanceUsage);
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(o.command, name + " needs a value");
@@ -108,11 +106,14 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
         return usage_error(o.command, "--targets belongs to nearest");
       sources.push_back({name, value});
     } else if (name == "--direction") {
+      if (o.has_direction) return usage_error(o.command, "--direction given twice");
       if (value != "up" && value != "down")
         return usage_error(o.command, "--direction is up or down, found " + quoted(value));
       o.direction = value == "up" ? Direction::kUp : Direction::kDown;
       o.has_direction = true;
     } else if (name == "--max") {
+      if (has_max) return usage_error(o.command, "--max given twice");
+      has_max = true;
       if (!read_number(value, o.max_distance))
         return usage_error(o.command, "--max expects a distance of 0 or more, found " + quoted(value));
     } else if (name == "--missing-length") {
@@ -130,13 +131,22 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   }
   if (o.table.empty()) return usage_error(o.command, "--table is required");
   if (!o.has_direction) return usage_error(o.command, "--direction is required");
+  std::vector<NamedInput> inputs = {{"the flow table", o.table}};
+  if (!o.lengths.empty()) inputs.push_back({"the lengths table", o.lengths});
+  for (const auto &[name, value] : sources) {
+    if (name == "--starts") inputs.push_back({"the starts file", value});
+    if (name == "--targets") inputs.push_back({"the targets file", value});
+  }
+  // Before anything is read or created: the output never replaces an input.
+  if (output_names_an_input(o.command, o.out, inputs)) return kTrouble;
   bool has_starts = false, has_targets = false;
   for (const auto &[name, value] : sources) {
     std::vector<int64_t> &into = name == "--targets" ? o.targets : o.starts;
     (name == "--targets" ? has_targets : has_starts) = true;
     if (name != "--reach") {
       std::string error;
-      const int read = read_starts(value, into, error, 64);
+      const int read =
+          read_starts(value, into, error, 64, name == "--targets" ? "targets file" : "starts file");
       if (read == kTrouble) return trouble(o.command, error);
       if (read != 0) return usage_error(o.command, error);
       continue;
@@ -154,13 +164,10 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
 
 // Rows go out through one buffer; distances in their shortest exact form.
 struct Rows {
-  std::FILE *out;
+  CommandOutput &out;
   std::string buffer;
-  int error = 0;
   void flush() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size() &&
-        error == 0)
-      error = errno != 0 ? errno : EIO;
+    out.write(buffer.data(), buffer.size());
     buffer.clear();
   }
   template <class T>
@@ -201,7 +208,16 @@ struct Progress {
 // Reads the lengths table and says on standard error what it found.
 // Returns false when it has an error.
 bool read_lengths(const DistanceOptions &o, const Network &net, ReachLengths &lengths) {
-  if (!load_reach_lengths(o.lengths, net, o.rules, lengths)) {
+  // Read here, so that a file that cannot be opened is told with its reason.
+  std::string text;
+  int reason = 0;
+  const LoadStatus read = read_text_file(o.lengths, text, reason);
+  if (read != LoadStatus::kLoaded) {
+    trouble(o.command, cannot(read == LoadStatus::kNotOpened ? "open" : "read", "lengths table",
+                              o.lengths, reason));
+    return false;
+  }
+  if (!read_reach_lengths(text.data(), text.size(), net, o.rules, lengths)) {
     trouble(o.command, o.lengths + ": " + lengths.error);
     return false;
   }
@@ -260,9 +276,10 @@ int run(const DistanceOptions &o) {
   Network net;
   LoadStats stats;
   const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
-  if (loaded == LoadStatus::kNotOpened) return trouble(o.command, "cannot open the flow table " + o.table);
+  if (loaded == LoadStatus::kNotOpened)
+    return trouble(o.command, cannot("open", "flow table", o.table, stats.error));
   if (loaded == LoadStatus::kReadFailed)
-    return trouble(o.command, "cannot read the flow table " + o.table + ": " + system_error_text(stats.error));
+    return trouble(o.command, cannot("read", "flow table", o.table, stats.error));
   for (int64_t line : stats.skipped_lines)
     std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n",
                  o.command, o.table.c_str(), static_cast<long long>(line));
@@ -271,23 +288,16 @@ int run(const DistanceOptions &o) {
   if (!o.lengths.empty() && !read_lengths(o, net, lengths)) return kTrouble;
   const double *length = o.lengths.empty() ? nullptr : lengths.length.data();
 
-  std::FILE *out = stdout;
-  if (!o.out.empty()) {
-    out = std::fopen(o.out.c_str(), "wb");
-    if (out == nullptr) return trouble(o.command, "cannot create the output file " + o.out);
-  } else {
-    set_stdout_binary();
-  }
+  // The rows go to a file beside the output, put in its place once whole.
+  CommandOutput out;
+  if (const int e = out.open(o.out)) return trouble(o.command, cannot("create", "output file", o.out, e));
   Rows rows{out, {}};
-  errno = 0;
   if (std::string(o.command) == "nearest") write_nearest(o, net, length, rows);
   else write_distances(o, net, length, rows);
   rows.flush();
-  const int closed = out == stdout ? std::fflush(out) : std::fclose(out);
-  if (rows.error == 0 && closed != 0) rows.error = errno != 0 ? errno : EIO;
-  if (rows.error != 0)
+  if (const int reason = out.finish())
     return trouble(o.command, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) +
-                                  ": " + system_error_text(rows.error));
+                                  ": " + system_error_text(reason));
   return 0;
 }
 
