@@ -255,6 +255,11 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
       error += " (" + std::to_string(load.skipped) + " lines skipped: fewer than four fields)";
     return kCheckNoTable;
   }
+  // What loading passes over is read from the same bytes, which then go
+  // before the network takes its room.
+  report.id_width = id_width;
+  scan_table_text(text.bytes.get(), text.size, report);
+  text = TableBytes();
   FlowTable table;
   flow_table_of(records, table);
   sort_flow_table(table, true, true, false);
@@ -264,10 +269,7 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   // The lengths are read for the reaches of this same load, found by id.
   parts.index = network != nullptr;
   build_network(records, options.id_width, options.workers, parts, net);
-  report.id_width = id_width;
   check_loaded_table(table, net, load, report);
-  // What loading passes over is read from the same bytes.
-  scan_table_text(text.bytes.get(), text.size, report);
   if (network != nullptr) *network = std::move(net);
   return fault_count(report) > 0 ? kCheckFaults : kCheckClean;
 }
@@ -315,8 +317,13 @@ int check_arguments_and_run(int argc, char **argv) {
   }
   if (table.empty()) return usage_error(kCommand, "--table is required");
   try {
-    // The lengths table is read first: one that cannot be read is trouble,
-    // told before any report.
+    CheckReport report;
+    std::string error;
+    Network net;
+    const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width,
+                                        lengths.empty() ? nullptr : &net);
+    if (status == kCheckNoTable) return trouble(kCommand, error);
+    // A lengths table that cannot be read is trouble, told before any report.
     std::string lengths_text;
     if (!lengths.empty()) {
       int reason = 0;
@@ -325,12 +332,6 @@ int check_arguments_and_run(int argc, char **argv) {
         return trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read",
                                         "lengths table", lengths, reason));
     }
-    CheckReport report;
-    std::string error;
-    Network net;
-    const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width,
-                                        lengths.empty() ? nullptr : &net);
-    if (status == kCheckNoTable) return trouble(kCommand, error);
     // Never the status of "faults found": a report that did not get out is
     // trouble. A failed write leaves its reason in errno, which nothing
     // that succeeds clears.
