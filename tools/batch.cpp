@@ -32,7 +32,9 @@ const char kBatchUsage[] =
     "                  an optional sign, digits, optional blanks; blank lines\n"
     "                  are passed over\n"
     "  --reach ID      one start reach; may be repeated\n"
-    "  --out PATH      where the rows go (standard output by default)\n"
+    "  --out PATH      where the rows go (standard output by default): a file\n"
+    "                  put in place once whole, never the table or a starts\n"
+    "                  file; a failed batch leaves the old one as it was\n"
     "  --ids 32|64     the id width: 32 (the default) reads ids as a request\n"
     "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
     "                  14-digit ids come back as written (starts too)\n"
@@ -55,8 +57,8 @@ const char kBatchUsage[] =
     "Exit status:\n"
     "  0   every start ran (a NAVIGATION ERROR does not change it)\n"
     "  2   trouble: the flow table or a starts file cannot be opened or read,\n"
-    "      the table holds no record, the output cannot be written, out of\n"
-    "      memory (standard error says which)\n"
+    "      the table holds no record, --out names an input, the output cannot\n"
+    "      be written, out of memory (standard error says which)\n"
     "  64  usage error: unknown option, a bad check code or start\n";
 
 constexpr char kCommand[] = "batch";

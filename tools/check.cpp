@@ -57,6 +57,9 @@ const char kCheckUsage[] =
     "  --ids 32|64     the id width: 32 (the default) reads ids as a request\n"
     "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
     "                  14-digit ids are checked and reported as written\n"
+    "                  (the lengths table's too)\n"
+    "\n"
+    "The table is read once, so a pipe or a FIFO is checked as a file is.\n"
     "\n"
     "Example:\n"
     "  marvot-navigate check --table examples/walker/dflow.txt\n"
@@ -64,8 +67,9 @@ const char kCheckUsage[] =
     "Exit status:\n"
     "  0   no fault found\n"
     "  1   faults found\n"
-    "  2   trouble: the table cannot be opened or holds no record, the report\n"
-    "      cannot be written, out of memory (standard error says which)\n"
+    "  2   trouble: the table or the lengths table cannot be opened or read,\n"
+    "      the table holds no record, the report cannot be written, out of\n"
+    "      memory (standard error says which)\n"
     "  64  usage error\n";
 
 constexpr char kCommand[] = "check";

@@ -55,10 +55,16 @@ const char kDistanceUsage[] =
     "  marvot-navigate distance --table examples/walker/dflow.txt \\\n"
     "      --reach 5329303 --direction up --max 2\n"
     "\n"
+    "--out never names an input (the flow table, the lengths table, a starts\n"
+    "or targets file, through any link): that is refused before anything is\n"
+    "written. The rows go to a temporary file beside it, renamed over it once\n"
+    "whole: a command that fails or is interrupted leaves the old file as it was.\n"
+    "\n"
     "Exit status:\n"
     "  0   done\n"
     "  2   trouble: a file cannot be opened, read or written, a table holds no\n"
-    "      record, the lengths table has an error, out of memory\n"
+    "      record, the lengths table has an error, --out names an input, out\n"
+    "      of memory (standard error says which, with the system's reason)\n"
     "  64  usage error\n";
 
 struct DistanceOptions {
@@ -84,7 +90,7 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   static const char *const kOptions[] = {"--table", "--lengths", "--starts", "--reach", "--targets",
                                          "--direction", "--max", "--missing-length", "--k", "--out"};
   std::vector<std::pair<std::string, std::string>> sources;  // (option, value), in order
-  bool has_max = false;
+  bool has_max = false, has_k = false, has_missing_length = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(o.command, kDistanceUsage);
@@ -117,12 +123,16 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
       if (!read_number(value, o.max_distance))
         return usage_error(o.command, "--max expects a distance of 0 or more, found " + quoted(value));
     } else if (name == "--missing-length") {
+      if (has_missing_length) return usage_error(o.command, "--missing-length given twice");
+      has_missing_length = true;
       if (value != "zero") return usage_error(o.command, "--missing-length takes zero, found " + quoted(value));
       o.rules.missing_as_zero = true;
     } else if (name == "--k") {
       unsigned long k = 0;
       const auto parsed = std::from_chars(value.data(), value.data() + value.size(), k);
       if (!nearest) return usage_error(o.command, "--k belongs to nearest");
+      if (has_k) return usage_error(o.command, "--k given twice");
+      has_k = true;
       if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || k == 0 ||
           k > 1000)
         return usage_error(o.command, "--k expects a count from 1 to 1000, found " + quoted(value));

@@ -64,8 +64,8 @@ TEST(CommandMessages, AFileThatCannotBeOpenedIsToldWithItsRoleAndReason) {
   }
 }
 
-// --max and --direction are refused when given twice, as every other
-// option that takes one value is.
+// --max, --direction and --missing-length are refused when given twice,
+// as every other option that takes one value is; --k too, in nearest.
 TEST(CommandMessages, MaxAndDirectionGivenTwiceAreUsageErrors) {
   SmallNetwork n;
   for (const char *command : {"distance", "nearest"}) {
@@ -80,6 +80,8 @@ TEST(CommandMessages, MaxAndDirectionGivenTwiceAreUsageErrors) {
         {{"--direction", "down", "--max=1", "--max=1"}, "--max given twice"},
         {{"--direction", "down", "--direction", "up"}, "--direction given twice"},
         {{"--direction=up", "--direction", "up"}, "--direction given twice"},
+        {{"--direction", "up", "--missing-length", "zero", "--missing-length=zero"},
+         "--missing-length given twice"},
     };
     for (const Row &row : rows) {
       std::vector<std::string> args = base;
@@ -87,10 +89,15 @@ TEST(CommandMessages, MaxAndDirectionGivenTwiceAreUsageErrors) {
       args.insert(args.end(), row.more.begin(), row.more.end());
       const CliRun run = run_cli(n.dir, args);
       EXPECT_EQ(run.status, kUsageError) << command << " " << row.said;
+      EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "marvot-navigate " + std::string(command) + ": " + row.said +
                              "\nTry 'marvot-navigate " + command + " --help'.\n");
     }
   }
+  const CliRun k = run_cli(n.dir, {"nearest", "--table", n.table, "--reach", "1", "--targets", n.targets,
+                                   "--direction", "down", "--k", "2", "--k", "3"});
+  EXPECT_EQ(k.status, kUsageError);
+  EXPECT_EQ(k.err, "marvot-navigate nearest: --k given twice\nTry 'marvot-navigate nearest --help'.\n");
 }
 
 // Help and the version to a standard output that cannot take them: status
