@@ -320,38 +320,34 @@ int check_arguments_and_run(int argc, char **argv) {
     }
   }
   if (table.empty()) return usage_error(kCommand, "--table is required");
-  try {
-    CheckReport report;
-    std::string error;
-    Network net;
-    const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width,
-                                        lengths.empty() ? nullptr : &net);
-    if (status == kCheckNoTable) return trouble(kCommand, error);
-    // A lengths table that cannot be read is trouble, told before any report.
-    std::string lengths_text;
-    if (!lengths.empty()) {
-      int reason = 0;
-      const LoadStatus read = read_text_file(lengths, lengths_text, reason);
-      if (read != LoadStatus::kLoaded)
-        return trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read",
-                                        "lengths table", lengths, reason));
-    }
-    // Never the status of "faults found": a report that did not get out is
-    // trouble. A failed write leaves its reason in errno, which nothing
-    // that succeeds clears.
-    errno = 0;
-    print_check_report(report, stdout, all_basins);
-    int status_of_lengths = kCheckClean;
-    if (!lengths.empty()) status_of_lengths = check_lengths(net, lengths, lengths_text, stdout);
-    int reason = std::ferror(stdout) != 0 ? errno : 0;
-    if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
-    if (reason != 0 || std::ferror(stdout) != 0)
-      return trouble(kCommand, std::string("cannot write standard output: ") +
-                                   system_error_text(reason != 0 ? reason : EIO));
-    return status_of_lengths == kCheckFaults ? kCheckFaults : status;
-  } catch (const std::bad_alloc &) {
-    return trouble(kCommand, "out of memory");
+  CheckReport report;
+  std::string error;
+  Network net;
+  const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width,
+                                      lengths.empty() ? nullptr : &net);
+  if (status == kCheckNoTable) return trouble(kCommand, error);
+  // A lengths table that cannot be read is trouble, told before any report.
+  std::string lengths_text;
+  if (!lengths.empty()) {
+    int reason = 0;
+    const LoadStatus read = read_text_file(lengths, lengths_text, reason);
+    if (read != LoadStatus::kLoaded)
+      return trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read",
+                                      "lengths table", lengths, reason));
   }
+  // Never the status of "faults found": a report that did not get out is
+  // trouble. A failed write leaves its reason in errno, which nothing
+  // that succeeds clears.
+  errno = 0;
+  print_check_report(report, stdout, all_basins);
+  int status_of_lengths = kCheckClean;
+  if (!lengths.empty()) status_of_lengths = check_lengths(net, lengths, lengths_text, stdout);
+  int reason = std::ferror(stdout) != 0 ? errno : 0;
+  if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
+  if (reason != 0 || std::ferror(stdout) != 0)
+    return trouble(kCommand, std::string("cannot write standard output: ") +
+                                 system_error_text(reason != 0 ? reason : EIO));
+  return status_of_lengths == kCheckFaults ? kCheckFaults : status;
 }
 
 }  // namespace
