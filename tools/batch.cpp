@@ -32,7 +32,9 @@ const char kBatchUsage[] =
     "                  an optional sign, digits, optional blanks; blank lines\n"
     "                  are passed over\n"
     "  --reach ID      one start reach; may be repeated\n"
-    "  --out PATH      where the rows go (standard output by default)\n"
+    "  --out PATH      where the rows go (standard output by default): a file\n"
+    "                  put in place once whole, never the table or a starts\n"
+    "                  file; a failed batch leaves the old one as it was\n"
     "  --ids 32|64     the id width: 32 (the default) reads ids as a request\n"
     "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
     "                  14-digit ids come back as written (starts too)\n"
@@ -55,23 +57,21 @@ const char kBatchUsage[] =
     "Exit status:\n"
     "  0   every start ran (a NAVIGATION ERROR does not change it)\n"
     "  2   trouble: the flow table or a starts file cannot be opened or read,\n"
-    "      the table holds no record, the output cannot be written, out of\n"
-    "      memory (standard error says which)\n"
+    "      the table holds no record, --out names an input, the output cannot\n"
+    "      be written, out of memory (standard error says which)\n"
     "  64  usage error: unknown option, a bad check code or start\n";
 
 constexpr char kCommand[] = "batch";
 
 // Rows are formatted into one buffer and written a buffer at a time.
 struct RowWriter {
-  std::FILE *out = nullptr;
+  CommandOutput *out = nullptr;
   char buffer[64 * 1024];
   size_t used = 0;
-  int error = 0;  // the reason of the first write that failed
 };
 
 void flush_rows(RowWriter &w) {
-  if (w.used > 0 && std::fwrite(w.buffer, 1, w.used, w.out) != w.used && w.error == 0)
-    w.error = errno != 0 ? errno : EIO;
+  w.out->write(w.buffer, w.used);
   w.used = 0;
 }
 
@@ -155,12 +155,10 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
                                          "--ids"};
   std::vector<StartSource> sources;
   bool has_ids = false;
+  std::vector<NamedInput> inputs;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kBatchUsage, stdout);
-      return 0;
-    }
+    if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kBatchUsage);
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(kCommand, name + " needs a value");
@@ -196,6 +194,11 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
   if (options.table.empty()) return usage_error(kCommand, "--table is required");
   if (!options.has_checks) return usage_error(kCommand, "--checks is required");
   if (sources.empty()) return usage_error(kCommand, "give --starts PATH or --reach ID");
+  inputs.push_back({"the flow table", options.table});
+  for (const StartSource &source : sources)
+    if (source.is_file) inputs.push_back({"the starts file", source.value});
+  // Before a start is read or a file created: the output never replaces an input.
+  if (output_names_an_input(kCommand, options.out, inputs)) return kTrouble;
   const std::string width = std::to_string(options.id_width);
   for (const StartSource &source : sources) {
     if (source.is_file) {
@@ -221,42 +224,30 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
 int run_batch_command(const BatchOptions &options) {
   const CheckFlags checks = options.checks;
 
-  std::FILE *out = stdout;
-  if (!options.out.empty()) {
-    out = std::fopen(options.out.c_str(), "wb");
-    if (out == nullptr) return trouble(kCommand, "cannot create the output file " + options.out);
-  } else {
-    set_stdout_binary();
-  }
-  const auto close_out = [&] { return out == stdout ? std::fflush(out) : std::fclose(out); };
+  // A failed or refused batch leaves the old output as it was: the rows go
+  // to a file beside it, put in its place once whole.
+  CommandOutput out;
+  if (const int e = out.open(options.out))
+    return trouble(kCommand, cannot("create", "output file", options.out, e));
 
   Network net;
   LoadStats stats;
   const LoadStatus loaded = load_batch_network(options.table, net, stats, options.id_width);
-  if (loaded == LoadStatus::kNotOpened) {
-    close_out();
-    return trouble(kCommand, "cannot open the flow table " + options.table);
-  }
-  if (loaded == LoadStatus::kReadFailed) {
-    close_out();
-    return trouble(kCommand, "cannot read the flow table " + options.table + ": " +
-                                 system_error_text(stats.error));
-  }
+  if (loaded == LoadStatus::kNotOpened)
+    return trouble(kCommand, cannot("open", "flow table", options.table, stats.error));
+  if (loaded == LoadStatus::kReadFailed)
+    return trouble(kCommand, cannot("read", "flow table", options.table, stats.error));
   for (int64_t line : stats.skipped_lines)
     std::fprintf(stderr, "marvot-navigate batch: %s line %lld skipped: fewer than four fields\n",
                  options.table.c_str(), static_cast<long long>(line));
-  if (net.links == 0) {
-    close_out();
-    return trouble(kCommand, "the flow table " + options.table + " holds no record");
-  }
+  if (net.links == 0) return trouble(kCommand, "the flow table " + options.table + " holds no record");
 
-  std::fputs("start_id,com_id\n", out);
+  static const char kHeader[] = "start_id,com_id\n";
+  out.write(kHeader, sizeof kHeader - 1);
   std::vector<StartResult> results;
   results.reserve(options.starts.size());
-  int reason = run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
-  errno = 0;
-  if (close_out() != 0 && reason == 0) reason = errno != 0 ? errno : EIO;
-  if (reason != 0) {
+  run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
+  if (const int reason = out.finish()) {
     return trouble(kCommand, "cannot write " +
                                  (options.out.empty() ? std::string("standard output") : options.out) +
                                  ": " + system_error_text(reason));
@@ -285,13 +276,13 @@ LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &
 }
 
 int run_batch(const Network &net, const CheckFlags &checks, const std::vector<int64_t> &starts,
-              std::FILE *out, std::vector<StartResult> &results, bool show_progress_line) {
+              CommandOutput &out, std::vector<StartResult> &results, bool show_progress_line) {
   // No message file and no results file: each output reach is collected.
   std::vector<int64_t> collected;
   WalkState state;
   const WalkChecks walks = walk_checks(checks);
   RowWriter rows;
-  rows.out = out;
+  rows.out = &out;
   Progress progress{show_progress_line};
   for (size_t k = 0; k < starts.size(); ++k) {
     const int64_t start = starts[k];
@@ -306,8 +297,7 @@ int run_batch(const Network &net, const CheckFlags &checks, const std::vector<in
   }
   flush_rows(rows);
   show_progress(progress, starts.size(), starts.size(), true);
-  // The header went before the rows: a stream that failed there says EIO.
-  return rows.error != 0 ? rows.error : (std::ferror(out) != 0 ? EIO : 0);
+  return out.error();
 }
 
 int batch_command(int argc, char **argv) {

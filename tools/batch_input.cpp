@@ -1,4 +1,6 @@
 // What a batch reads besides the flow table: its check codes and its starts.
+#include <cerrno>
+
 #include "platform.h"
 #include "toolkit.h"
 
@@ -65,18 +67,20 @@ bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &ba
 }
 
 int read_starts(const std::string &path, std::vector<int64_t> &starts, std::string &error,
-                int id_width) {
-  ReaderPtr reader(open_reader(path));
+                int id_width, const char *role) {
+  int reason = 0;
+  ReaderPtr reader(open_reader(path, &reason));
   if (!reader) {
-    error = "cannot open the starts file " + path;
+    error = cannot("open", role, path, reason);
     return kTrouble;
   }
   LineView line;
   int64_t number = 0;
   while (read_line(*reader, line)) {
-    ++number;
+    std::string_view text(line.text, line.size);
+    // A file saved by an editor that marks UTF-8 begins with the mark.
+    if (++number == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int64_t start = 0;
-    const std::string_view text(line.text, line.size);
     switch (parse_start(text, start, id_width)) {
       case StartLine::kReach:
         starts.push_back(start);
@@ -94,7 +98,7 @@ int read_starts(const std::string &path, std::vector<int64_t> &starts, std::stri
     }
   }
   if (reader->failed) {
-    error = "cannot read the starts file " + path;
+    error = cannot("read", role, path, reader->error != 0 ? reader->error : EIO);
     return kTrouble;
   }
   return 0;

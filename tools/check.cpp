@@ -2,6 +2,8 @@
 // that leads the walks astray, with its reaches and its lines in the file.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "distance.h"
@@ -55,6 +57,9 @@ const char kCheckUsage[] =
     "  --ids 32|64     the id width: 32 (the default) reads ids as a request\n"
     "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
     "                  14-digit ids are checked and reported as written\n"
+    "                  (the lengths table's too)\n"
+    "\n"
+    "The table is read once, so a pipe or a FIFO is checked as a file is.\n"
     "\n"
     "Example:\n"
     "  marvot-navigate check --table examples/walker/dflow.txt\n"
@@ -62,8 +67,9 @@ const char kCheckUsage[] =
     "Exit status:\n"
     "  0   no fault found\n"
     "  1   faults found\n"
-    "  2   trouble: the table cannot be opened or holds no record, the report\n"
-    "      cannot be written, out of memory (standard error says which)\n"
+    "  2   trouble: the table or the lengths table cannot be opened or read,\n"
+    "      the table holds no record, the report cannot be written, out of\n"
+    "      memory (standard error says which)\n"
     "  64  usage error\n";
 
 constexpr char kCommand[] = "check";
@@ -82,17 +88,13 @@ void print_count(std::FILE *out, size_t count, const char *one, const char *many
   sep = ", ";
 }
 
-// Checks the lengths table at `path` against the network of `table` and
-// says what it found. Returns kCheckFaults for a table with an error.
-int check_lengths(const std::string &table, const std::string &path, std::FILE *out) {
-  Network net;
-  LoadStats stats;
-  if (load_batch_network(table, net, stats) != LoadStatus::kLoaded) {
-    std::fprintf(out, "lengths: the flow table %s cannot be read again\n", table.c_str());
-    return kCheckNoTable;
-  }
+// Checks the lengths table read from `path` as `text` against `net`, the
+// network of the check's one load, and says what it found. Returns
+// kCheckFaults for a table with an error.
+int check_lengths(const Network &net, const std::string &path, const std::string &text,
+                  std::FILE *out) {
   ReachLengths lengths;
-  if (!load_reach_lengths(path, net, LengthRules{}, lengths)) {
+  if (!read_reach_lengths(text.data(), text.size(), net, LengthRules{}, lengths)) {
     std::fprintf(out, "lengths: %s: %s\n", path.c_str(), lengths.error.c_str());
     return kCheckFaults;
   }
@@ -104,6 +106,42 @@ int check_lengths(const std::string &table, const std::string &path, std::FILE *
                  static_cast<long long>(lengths.first_unknown_id),
                  static_cast<long long>(lengths.first_unknown_line));
   return kCheckClean;
+}
+
+// The whole file at `path` in memory, read once: a pipe or a FIFO gives its
+// bytes one time only, and both the load and the text scan need them.
+struct TableBytes {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+};
+
+LoadStatus read_table_bytes(const std::string &path, TableBytes &table, int &error) {
+  RawFile file;
+  if ((error = raw_open_read(path, file)) != 0) return LoadStatus::kNotOpened;
+  struct Closer {
+    RawFile &file;
+    ~Closer() { raw_close(file); }
+  } closer{file};
+  const int64_t known = raw_size(file);
+  if (known < 0) {
+    error = EISDIR;
+    return LoadStatus::kNotOpened;
+  }
+  // A regular file is read in one piece; a pipe in growing ones.
+  size_t capacity = known > 0 ? static_cast<size_t>(known) + 1 : size_t{1} << 20;
+  table.bytes = uninitialized_array<char>(capacity);
+  for (;;) {
+    if (table.size == capacity) {
+      std::unique_ptr<char[]> larger = uninitialized_array<char>(capacity * 2);
+      std::memcpy(larger.get(), table.bytes.get(), table.size);
+      table.bytes = std::move(larger);
+      capacity *= 2;
+    }
+    const int64_t got = raw_read_some(file, table.bytes.get() + table.size, capacity - table.size, error);
+    if (got < 0) return LoadStatus::kReadFailed;
+    if (got == 0) return LoadStatus::kLoaded;
+    table.size += static_cast<size_t>(got);
+  }
 }
 
 }  // namespace
@@ -198,51 +236,51 @@ void print_check_report(const CheckReport &report, std::FILE *out, bool all_basi
 }
 
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
-                     int id_width) {
+                     int id_width, Network *network) {
   // The table is read here, not through the load stage, which would end the
   // process on a missing or empty file.
   LoadOptions options;
   options.id_width = id_width;
   options.workers = worker_count();
   options.keep_line_numbers = true;
+  TableBytes text;
+  int reason = 0;
+  const LoadStatus status = read_table_bytes(path, text, reason);
+  if (status != LoadStatus::kLoaded) {
+    error = cannot(status == LoadStatus::kNotOpened ? "open" : "read", "flow table", path, reason);
+    return kCheckNoTable;
+  }
   FlowRecords records;
   LoadStats load;
-  const LoadStatus status = load_flow_records(path, options, records, load);
-  if (status == LoadStatus::kNotOpened) {
-    error = "cannot open the flow table " + path;
-    return kCheckNoTable;
-  }
-  if (status == LoadStatus::kReadFailed) {
-    error = "cannot read the flow table " + path + ": " + system_error_text(load.error);
-    return kCheckNoTable;
-  }
+  parse_flow_text(text.bytes.get(), text.size, options, records, load);
   if (records.count == 0) {
     error = "the flow table " + path + " holds no record";
     if (load.skipped > 0)
       error += " (" + std::to_string(load.skipped) + " lines skipped: fewer than four fields)";
     return kCheckNoTable;
   }
+  // What loading passes over is read from the same bytes, which then go
+  // before the network takes its room.
+  report.id_width = id_width;
+  scan_table_text(text.bytes.get(), text.size, report);
+  text = TableBytes();
   FlowTable table;
   flow_table_of(records, table);
   sort_flow_table(table, true, true, false);
   Network net;
   NetworkParts parts;
   parts.up = false;
+  // The lengths are read for the reaches of this same load, found by id.
+  parts.index = network != nullptr;
   build_network(records, options.id_width, options.workers, parts, net);
-  report.id_width = id_width;
   check_loaded_table(table, net, load, report);
-  // What loading passes over is read from the text itself: a second read,
-  // so that the analysis stays on the loaded records alone.
-  ReaderPtr reader(open_reader(path));
-  if (!reader) {
-    error = "cannot open the flow table " + path + " again";
-    return kCheckNoTable;
-  }
-  scan_table_text(*reader, report);
+  if (network != nullptr) *network = std::move(net);
   return fault_count(report) > 0 ? kCheckFaults : kCheckClean;
 }
 
-int check_command(int argc, char **argv) {
+namespace {
+
+int check_arguments_and_run(int argc, char **argv) {
   std::string table;
   std::string lengths;
   bool all_basins = false;
@@ -250,10 +288,7 @@ int check_command(int argc, char **argv) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kCheckUsage, stdout);
-      return 0;
-    }
+    if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kCheckUsage);
     if (arg == "--basins") {
       all_basins = true;
       continue;
@@ -285,25 +320,41 @@ int check_command(int argc, char **argv) {
     }
   }
   if (table.empty()) return usage_error(kCommand, "--table is required");
+  CheckReport report;
+  std::string error;
+  Network net;
+  const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width,
+                                      lengths.empty() ? nullptr : &net);
+  if (status == kCheckNoTable) return trouble(kCommand, error);
+  // A lengths table that cannot be read is trouble, told before any report.
+  std::string lengths_text;
+  if (!lengths.empty()) {
+    int reason = 0;
+    const LoadStatus read = read_text_file(lengths, lengths_text, reason);
+    if (read != LoadStatus::kLoaded)
+      return trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read",
+                                      "lengths table", lengths, reason));
+  }
+  // Never the status of "faults found": a report that did not get out is
+  // trouble. A failed write leaves its reason in errno, which nothing
+  // that succeeds clears.
+  errno = 0;
+  print_check_report(report, stdout, all_basins);
+  int status_of_lengths = kCheckClean;
+  if (!lengths.empty()) status_of_lengths = check_lengths(net, lengths, lengths_text, stdout);
+  int reason = std::ferror(stdout) != 0 ? errno : 0;
+  if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
+  if (reason != 0 || std::ferror(stdout) != 0)
+    return trouble(kCommand, std::string("cannot write standard output: ") +
+                                 system_error_text(reason != 0 ? reason : EIO));
+  return status_of_lengths == kCheckFaults ? kCheckFaults : status;
+}
+
+}  // namespace
+
+int check_command(int argc, char **argv) {
   try {
-    CheckReport report;
-    std::string error;
-    const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width);
-    if (status == kCheckNoTable) return trouble(kCommand, error);
-    // Never the status of "faults found": a report that did not get out is
-    // trouble. A failed write leaves its reason in errno, which nothing
-    // that succeeds clears.
-    errno = 0;
-    print_check_report(report, stdout, all_basins);
-    int status_of_lengths = kCheckClean;
-    if (!lengths.empty()) status_of_lengths = check_lengths(table, lengths, stdout);
-    int reason = std::ferror(stdout) != 0 ? errno : 0;
-    if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
-    if (reason != 0 || std::ferror(stdout) != 0)
-      return trouble(kCommand, std::string("cannot write standard output: ") +
-                                   system_error_text(reason != 0 ? reason : EIO));
-    if (status_of_lengths == kCheckNoTable) return kCheckNoTable;
-    return status_of_lengths == kCheckFaults ? kCheckFaults : status;
+    return check_arguments_and_run(argc, argv);
   } catch (const std::bad_alloc &) {
     return trouble(kCommand, "out of memory");
   }

@@ -1,4 +1,5 @@
 // Option reading and usage messages shared by the program's commands.
+#include <cerrno>
 #include <cstring>
 
 #include "toolkit.h"
@@ -40,3 +41,23 @@ int trouble(const char *command, const std::string &what) {
   return kTrouble;
 }
 
+
+int print_to_stdout(const char *command, const char *text) {
+  errno = 0;
+  std::fputs(text, stdout);
+  int reason = std::ferror(stdout) != 0 ? errno : 0;
+  if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
+  if (reason == 0 && std::ferror(stdout) == 0) return 0;
+  const std::string why = std::string("cannot write standard output: ") +
+                          system_error_text(reason != 0 ? reason : EIO);
+  if (command == nullptr) {
+    std::fprintf(stderr, "marvot-navigate: %s\n", why.c_str());
+    return kTrouble;
+  }
+  return trouble(command, why);
+}
+
+std::string cannot(const char *verb, const char *role, const std::string &path, int error) {
+  return std::string("cannot ") + verb + " the " + role + " " + path + ": " +
+         system_error_text(error != 0 ? error : EISDIR);
+}

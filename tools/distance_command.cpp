@@ -55,10 +55,16 @@ const char kDistanceUsage[] =
     "  marvot-navigate distance --table examples/walker/dflow.txt \\\n"
     "      --reach 5329303 --direction up --max 2\n"
     "\n"
+    "--out never names an input (the flow table, the lengths table, a starts\n"
+    "or targets file, through any link): that is refused before anything is\n"
+    "written. The rows go to a temporary file beside it, renamed over it once\n"
+    "whole: a command that fails or is interrupted leaves the old file as it was.\n"
+    "\n"
     "Exit status:\n"
     "  0   done\n"
     "  2   trouble: a file cannot be opened, read or written, a table holds no\n"
-    "      record, the lengths table has an error, out of memory\n"
+    "      record, the lengths table has an error, --out names an input, out\n"
+    "      of memory (standard error says which, with the system's reason)\n"
     "  64  usage error\n";
 
 struct DistanceOptions {
@@ -84,12 +90,10 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   static const char *const kOptions[] = {"--table", "--lengths", "--starts", "--reach", "--targets",
                                          "--direction", "--max", "--missing-length", "--k", "--out"};
   std::vector<std::pair<std::string, std::string>> sources;  // (option, value), in order
+  bool has_max = false, has_k = false, has_missing_length = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kDistanceUsage, stdout);
-      return 0;
-    }
+    if (arg == "--help" || arg == "-h") return print_to_stdout(o.command, kDistanceUsage);
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(o.command, name + " needs a value");
@@ -108,20 +112,27 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
         return usage_error(o.command, "--targets belongs to nearest");
       sources.push_back({name, value});
     } else if (name == "--direction") {
+      if (o.has_direction) return usage_error(o.command, "--direction given twice");
       if (value != "up" && value != "down")
         return usage_error(o.command, "--direction is up or down, found " + quoted(value));
       o.direction = value == "up" ? Direction::kUp : Direction::kDown;
       o.has_direction = true;
     } else if (name == "--max") {
+      if (has_max) return usage_error(o.command, "--max given twice");
+      has_max = true;
       if (!read_number(value, o.max_distance))
         return usage_error(o.command, "--max expects a distance of 0 or more, found " + quoted(value));
     } else if (name == "--missing-length") {
+      if (has_missing_length) return usage_error(o.command, "--missing-length given twice");
+      has_missing_length = true;
       if (value != "zero") return usage_error(o.command, "--missing-length takes zero, found " + quoted(value));
       o.rules.missing_as_zero = true;
     } else if (name == "--k") {
       unsigned long k = 0;
       const auto parsed = std::from_chars(value.data(), value.data() + value.size(), k);
       if (!nearest) return usage_error(o.command, "--k belongs to nearest");
+      if (has_k) return usage_error(o.command, "--k given twice");
+      has_k = true;
       if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || k == 0 ||
           k > 1000)
         return usage_error(o.command, "--k expects a count from 1 to 1000, found " + quoted(value));
@@ -130,13 +141,22 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   }
   if (o.table.empty()) return usage_error(o.command, "--table is required");
   if (!o.has_direction) return usage_error(o.command, "--direction is required");
+  std::vector<NamedInput> inputs = {{"the flow table", o.table}};
+  if (!o.lengths.empty()) inputs.push_back({"the lengths table", o.lengths});
+  for (const auto &[name, value] : sources) {
+    if (name == "--starts") inputs.push_back({"the starts file", value});
+    if (name == "--targets") inputs.push_back({"the targets file", value});
+  }
+  // Before anything is read or created: the output never replaces an input.
+  if (output_names_an_input(o.command, o.out, inputs)) return kTrouble;
   bool has_starts = false, has_targets = false;
   for (const auto &[name, value] : sources) {
     std::vector<int64_t> &into = name == "--targets" ? o.targets : o.starts;
     (name == "--targets" ? has_targets : has_starts) = true;
     if (name != "--reach") {
       std::string error;
-      const int read = read_starts(value, into, error, 64);
+      const int read =
+          read_starts(value, into, error, 64, name == "--targets" ? "targets file" : "starts file");
       if (read == kTrouble) return trouble(o.command, error);
       if (read != 0) return usage_error(o.command, error);
       continue;
@@ -154,13 +174,10 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
 
 // Rows go out through one buffer; distances in their shortest exact form.
 struct Rows {
-  std::FILE *out;
+  CommandOutput &out;
   std::string buffer;
-  int error = 0;
   void flush() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size() &&
-        error == 0)
-      error = errno != 0 ? errno : EIO;
+    out.write(buffer.data(), buffer.size());
     buffer.clear();
   }
   template <class T>
@@ -201,7 +218,16 @@ struct Progress {
 // Reads the lengths table and says on standard error what it found.
 // Returns false when it has an error.
 bool read_lengths(const DistanceOptions &o, const Network &net, ReachLengths &lengths) {
-  if (!load_reach_lengths(o.lengths, net, o.rules, lengths)) {
+  // Read here, so that a file that cannot be opened is told with its reason.
+  std::string text;
+  int reason = 0;
+  const LoadStatus read = read_text_file(o.lengths, text, reason);
+  if (read != LoadStatus::kLoaded) {
+    trouble(o.command, cannot(read == LoadStatus::kNotOpened ? "open" : "read", "lengths table",
+                              o.lengths, reason));
+    return false;
+  }
+  if (!read_reach_lengths(text.data(), text.size(), net, o.rules, lengths)) {
     trouble(o.command, o.lengths + ": " + lengths.error);
     return false;
   }
@@ -260,9 +286,10 @@ int run(const DistanceOptions &o) {
   Network net;
   LoadStats stats;
   const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
-  if (loaded == LoadStatus::kNotOpened) return trouble(o.command, "cannot open the flow table " + o.table);
+  if (loaded == LoadStatus::kNotOpened)
+    return trouble(o.command, cannot("open", "flow table", o.table, stats.error));
   if (loaded == LoadStatus::kReadFailed)
-    return trouble(o.command, "cannot read the flow table " + o.table + ": " + system_error_text(stats.error));
+    return trouble(o.command, cannot("read", "flow table", o.table, stats.error));
   for (int64_t line : stats.skipped_lines)
     std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n",
                  o.command, o.table.c_str(), static_cast<long long>(line));
@@ -271,23 +298,16 @@ int run(const DistanceOptions &o) {
   if (!o.lengths.empty() && !read_lengths(o, net, lengths)) return kTrouble;
   const double *length = o.lengths.empty() ? nullptr : lengths.length.data();
 
-  std::FILE *out = stdout;
-  if (!o.out.empty()) {
-    out = std::fopen(o.out.c_str(), "wb");
-    if (out == nullptr) return trouble(o.command, "cannot create the output file " + o.out);
-  } else {
-    set_stdout_binary();
-  }
+  // The rows go to a file beside the output, put in its place once whole.
+  CommandOutput out;
+  if (const int e = out.open(o.out)) return trouble(o.command, cannot("create", "output file", o.out, e));
   Rows rows{out, {}};
-  errno = 0;
   if (std::string(o.command) == "nearest") write_nearest(o, net, length, rows);
   else write_distances(o, net, length, rows);
   rows.flush();
-  const int closed = out == stdout ? std::fflush(out) : std::fclose(out);
-  if (rows.error == 0 && closed != 0) rows.error = errno != 0 ? errno : EIO;
-  if (rows.error != 0)
+  if (const int reason = out.finish())
     return trouble(o.command, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) +
-                                  ": " + system_error_text(rows.error));
+                                  ": " + system_error_text(reason));
   return 0;
 }
 

@@ -88,14 +88,10 @@ int main(int argc, char **argv) {
   if (std::strcmp(first, "check") == 0) return check_command(argc - 2, argv + 2);
   if (std::strcmp(first, "distance") == 0 || std::strcmp(first, "nearest") == 0)
     return distance_command(first, argc - 2, argv + 2);
-  if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (std::strcmp(first, "-V") == 0 || std::strcmp(first, "--version") == 0) {
-    std::printf("marvot-navigate %s\n", MARVOT_NAVIGATE_VERSION);
-    return 0;
-  }
+  if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0)
+    return print_to_stdout(nullptr, kUsage);
+  if (std::strcmp(first, "-V") == 0 || std::strcmp(first, "--version") == 0)
+    return print_to_stdout(nullptr, "marvot-navigate " MARVOT_NAVIGATE_VERSION "\n");
   if (is_command_word(first)) return unknown_command(first);
   if (argc != 2) {
     std::fputs("marvot-navigate: give the request as one argument, quoted\n", stderr);

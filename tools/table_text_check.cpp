@@ -1,6 +1,8 @@
 // The check's reading of a flow table's text: what the loading rules pass
 // over without a word. Line 1 is skipped whatever it holds, and numbers
 // beyond the width of their field wrap; both are told here with their lines.
+#include <cstring>
+
 #include "toolkit.h"
 
 namespace {
@@ -65,12 +67,20 @@ void scan_fields(const char *line, const char *end, int64_t number, CheckReport 
 
 }  // namespace
 
-void scan_table_text(TextReader &reader, CheckReport &report) {
-  LineView line;
+void scan_table_text(const char *text, size_t size, CheckReport &report) {
+  // A 0x1A byte ends the table as it ends the load.
+  if (const void *mark = std::memchr(text, 0x1A, size))
+    size = static_cast<size_t>(static_cast<const char *>(mark) - text);
+  const char *p = text;
+  const char *const end_of_text = text + size;
   int64_t number = 0;
-  while (read_line(reader, line)) {
-    const char *end = line.text + line.size;
-    if (++number == 1) report.header_reads_as_link = reads_as_link(line.text, end);
-    else scan_fields(line.text, end, number, report);
+  while (p < end_of_text) {
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end_of_text - p)));
+    const char *end = lf != nullptr ? lf : end_of_text;
+    // A CR before the line feed is part of the line end; a lone CR is not.
+    const char *line_end = lf != nullptr && end > p && end[-1] == '\r' ? end - 1 : end;
+    if (++number == 1) report.header_reads_as_link = reads_as_link(p, line_end);
+    else scan_fields(p, line_end, number, report);
+    p = lf != nullptr ? lf + 1 : end_of_text;
   }
 }

@@ -13,6 +13,7 @@
 
 #include "flow.h"
 #include "output.h"
+#include "platform.h"
 #include "run_state.h"
 
 // Exit statuses of the commands, as diff and grep give them: 2 for trouble
@@ -53,6 +54,70 @@ int usage_error(const char *command, const std::string &what);
 // Prints "marvot-navigate COMMAND: WHAT" on standard error. Returns kTrouble.
 int trouble(const char *command, const std::string &what);
 
+// Writes `text` to standard output: returns 0, or kTrouble having said on
+// standard error why it could not be written ("marvot-navigate COMMAND:
+// cannot write standard output: REASON"; no COMMAND when null).
+int print_to_stdout(const char *command, const char *text);
+
+// "cannot VERB the ROLE PATH: REASON", the reason the system's text for
+// `error` (a folder, which some systems open, reads as EISDIR when the
+// error is 0).
+std::string cannot(const char *verb, const char *role, const std::string &path, int error);
+
+// ---- Outputs
+
+// An input file of a command and what it is to the command ("the flow
+// table", "the starts file", ...).
+struct NamedInput {
+  const char *role;
+  std::string path;
+};
+
+// True, having said "marvot-navigate COMMAND: --out OUT names ROLE PATH"
+// on standard error, when `out` names the same file as one of `inputs`,
+// through any link. Checked before anything is created, so that no output
+// ever destroys an input.
+bool output_names_an_input(const char *command, const std::string &out,
+                           const std::vector<NamedInput> &inputs);
+
+// Where a command's rows go: standard output, written as they come, or a
+// file that takes the place of the one at the path only once it is whole,
+// so that a command that fails, is refused or is interrupted leaves the
+// old file as it was and no part of a new one.
+class CommandOutput {
+ public:
+  CommandOutput() = default;
+  CommandOutput(const CommandOutput &) = delete;
+  CommandOutput &operator=(const CommandOutput &) = delete;
+  ~CommandOutput();  // an output not finished is abandoned
+
+  // Opens standard output when `path` is empty, else the file's temporary
+  // beside it. Returns 0 or the system's error code.
+  int open(const std::string &path);
+
+  // Writes all `n` bytes; after a failure, writes are dropped.
+  void write(const char *bytes, size_t n);
+
+  // Puts the file in place (standard output: nothing left to do). Returns
+  // 0, or the error code of the first write or of the close that failed,
+  // with the old file left as it was.
+  int finish();
+
+  // The first write's error code, 0 while none failed.
+  int error() const { return error_; }
+
+ private:
+  Replacement file_;
+  bool to_file_ = false;
+  bool open_ = false;
+  int error_ = 0;
+};
+
+// Reads the whole file at `path` into `text`, as text: CR LF as LF, a 0x1A
+// byte ending it. Returns kLoaded, or kNotOpened / kReadFailed with `error`
+// set to the system's reason.
+LoadStatus read_text_file(const std::string &path, std::string &text, int &error);
+
 
 // ---- Batch
 
@@ -75,9 +140,10 @@ bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &ba
 // kTrouble with `error` set when the file cannot be opened or read;
 // kUsageError with `error` naming the line number and what was found when a
 // line is not a start.
-// Starts are read with `id_width` bits.
+// Starts are read with `id_width` bits; `role` names the file in errors;
+// a UTF-8 byte order mark before line 1 is passed over.
 int read_starts(const std::string &path, std::vector<int64_t> &starts, std::string &error,
-                int id_width = 32);
+                int id_width = 32, const char *role = "starts file");
 
 // Loads the flow table at `path` by the library's loading rules into a
 // network with both runs and the lookup of ids; `stats` gets the skipped
@@ -100,7 +166,7 @@ struct StartResult {
 // batch has run for a second. Returns 0, or the system's error code of the
 // first write to `out` that failed.
 int run_batch(const Network &net, const CheckFlags &checks, const std::vector<int64_t> &starts,
-              std::FILE *out, std::vector<StartResult> &results, bool show_progress);
+              CommandOutput &out, std::vector<StartResult> &results, bool show_progress);
 
 // ---- Check
 
@@ -180,11 +246,13 @@ constexpr size_t kOutOfRangeShown = 100;
 enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = kTrouble };
 
 // Loads the table at `path`, ids read with `id_width` bits (32 or 64), and
-// fills `report`. Returns kCheckNoTable, with `error` set, when it cannot be
+// fills `report`. The file is read once, so a pipe or a FIFO checks as a
+// file does. Returns kCheckNoTable, with `error` set, when it cannot be
 // opened or yields no record; else kCheckFaults when any fault was found,
-// kCheckClean otherwise. Never ends the process.
+// kCheckClean otherwise. With `network`, the network of that one load is
+// kept there, with the lookup of ids. Never ends the process.
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
-                     int id_width = 32);
+                     int id_width = 32, Network *network = nullptr);
 
 // Examines a loaded table: `table` with both key orders (its load order is
 // not needed), `net` built from the same records, `load` with the line
@@ -192,10 +260,11 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
 void check_loaded_table(const FlowTable &table, const Network &net, const LoadStats &load,
                         CheckReport &report);
 
-// Reads the text of a flow table for what loading hides: a line 1 that
-// reads as a link, and numbers outside the range of their field (ids as
-// report.id_width says), with their lines.
-void scan_table_text(TextReader &reader, CheckReport &report);
+// Reads the text of a flow table, `size` bytes as they stand in the file,
+// for what loading hides: a line 1 that reads as a link, and numbers
+// outside the range of their field (ids as report.id_width says), with
+// their lines. Lines end as the loader ends them (LF, CR LF, a 0x1A byte).
+void scan_table_text(const char *text, size_t size, CheckReport &report);
 
 // Faults in the report; warnings and information do not count.
 int64_t fault_count(const CheckReport &report);

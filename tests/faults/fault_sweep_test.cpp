@@ -1,4 +1,4 @@
-// The sweep: one representative call, and one batch, run again and again,
+// The sweep: one representative call, and each command, run again and again,
 // each time with the k-th allocation, open, read, write, flush or close
 // made to fail, for every k the call reaches. Whatever fails, the outcome
 // is a documented one and a call never says it completed on a results file
@@ -8,8 +8,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,75 +168,162 @@ TEST(FaultSweep, EveryFailingOperationOfACallHasADocumentedOutcome) {
   set_environment("MARVOT_THREADS", "");
 }
 
-// The batch command through its own entry: a fault ends it with its status
-// for trouble (2), out of memory (5), or a table it cannot open (64); when
-// it exits 0 its output is whole.
-TEST(FaultSweep, BatchNeverReportsSuccessOnAFault) {
+// The reaches of a flow table's text, each once, as a lengths table gives
+// them: every reach 0.5 long, so that distances are not counts.
+std::string lengths_of(const std::string &table) {
+  std::set<long long> reaches;
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    long long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lld,%lld,", &from, &to) == 2 && line.find(',', line.find(',') + 1) != std::string::npos) {
+      if (from != 0) reaches.insert(from);
+      if (to != 0) reaches.insert(to);
+    }
+  }
+  std::string text = "reach_id,length\n";
+  for (long long r : reaches) text += std::to_string(r) + ",0.5\n";
+  return text;
+}
+
+// Standard output and error of the commands run in this process go to
+// /dev/null while they are swept: what they say is not the point here.
+struct QuietStreams {
+  int saved[2];
+  QuietStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    for (int fd : {1, 2}) {
+      saved[fd - 1] = dup(fd);
+      dup2(null_fd, fd);
+    }
+    close(null_fd);
+  }
+  ~QuietStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int fd : {1, 2}) {
+      dup2(saved[fd - 1], fd);
+      close(saved[fd - 1]);
+    }
+  }
+};
+
+// One command of the program, run through its own entry on files of one
+// folder; `out` is its --out file, empty for check, which writes to
+// standard output.
+struct CommandCase {
+  const char *name;
+  std::vector<std::string> args;
+  std::string out;
+  std::vector<int> statuses;  // what a fault may end it with, beside its clean status
+};
+
+// The arguments are laid out before the fault is armed: only the
+// command's own operations count.
+int run_command(const CommandCase &c, std::vector<char *> &argv) {
+  const int argc = static_cast<int>(argv.size());
+  if (std::strcmp(c.name, "batch") == 0) return batch_command(argc, argv.data());
+  if (std::strcmp(c.name, "check") == 0) return check_command(argc, argv.data());
+  return distance_command(c.name, argc, argv.data());
+}
+
+// The commands batch, check, distance and nearest, each through its own
+// entry, with the k-th operation of each kind made to fail for every k it
+// reaches. Each ends with its clean status or 2 (trouble), never crashes;
+// its inputs stay byte for byte as they were; its --out file is the whole
+// one or the old one, and nothing else is left in the folder.
+TEST(FaultSweep, EveryFailingOperationOfACommandLeavesItsFilesWholeOrAsTheyWere) {
   ScratchDir dir;
-  const std::string table = dir.path + "dflow.txt";
-  const std::string out = dir.path + "rows.csv";
-  write_file(table, representative_table());
-  std::vector<std::string> args = {"--table", table, "--checks", "N01,N02,N03,N04",
-                                   "--reach", "100", "--reach", "15", "--out", out};
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  const auto run = [&](const Kind *kind = nullptr, int64_t k = 0, bool *reached = nullptr) {
-    std::remove(out.c_str());
-    if (kind != nullptr) arm_fault(kind->op, k, kind->error);
-    const int status = batch_command(static_cast<int>(argv.size()), argv.data());
-    if (kind != nullptr) *reached = disarm_fault();
-    return status;
+  const std::string table = dir.path + "dflow.txt", lengths = dir.path + "lengths.csv",
+                    starts = dir.path + "starts.txt", targets = dir.path + "targets.txt",
+                    out = dir.path + "rows.csv";
+  const std::string table_text = representative_table();
+  write_file(table, table_text);
+  write_file(lengths, lengths_of(table_text));
+  // The mark of a UTF-8 file before the first start.
+  write_file(starts, "\xEF\xBB\xBF" "100\n15\n");
+  write_file(targets, "1\n3015\n2150\n");
+  const std::string old_out = "the rows of an earlier run\n";
+  const CommandCase cases[] = {
+      {"batch", {"--table", table, "--checks", "N01,N02,N03,N04", "--starts", starts, "--reach", "15",
+                 "--out", out}, out, {2}},
+      {"check", {"--table", table, "--lengths", lengths}, "", {2}},
+      {"distance", {"--table", table, "--lengths", lengths, "--starts", starts, "--direction", "up",
+                    "--out", out}, out, {2}},
+      {"nearest", {"--table", table, "--lengths", lengths, "--starts", starts, "--targets", targets,
+                   "--direction", "down", "--k", "2", "--out", out}, out, {2}},
   };
-  ASSERT_EQ(run(), 0);
-  const std::string whole = read_file(out);
-  // What batch says on standard error is not checked here: keep it out of
-  // the test's log.
-  std::fflush(stderr);
-  const int saved_stderr = dup(2);
-  const int null_fd = open("/dev/null", O_WRONLY);
-  dup2(null_fd, 2);
-  close(null_fd);
-  struct RestoreStderr {
-    int fd;
-    ~RestoreStderr() {
-      std::fflush(stderr);
-      dup2(fd, 2);
-      close(fd);
-    }
-  } restore{saved_stderr};
-  ASSERT_GT(whole.size(), 1000u);
-  for (const char *threads : kThreadCounts) {
-  set_environment("MARVOT_THREADS", threads);
-  for (const Kind &kind : kKinds) {
-    int64_t k = 1;
-    for (;; ++k) {
-      ASSERT_LT(k, kMostOperations) << kind.name;
-      bool reached = false;
-      const int status = run(&kind, k, &reached);
-      const std::string row = std::string("batch, ") + threads + " threads, " + kind.name + " #" + std::to_string(k) + " -> " +
-                              std::to_string(status);
-      if (!reached) {
-        EXPECT_EQ(status, 0) << row;
-        EXPECT_EQ(read_file(out), whole) << row;
-        break;
+  const Tree inputs = tree_of(dir.path);
+  for (const CommandCase &c : cases) {
+    std::vector<std::string> args = c.args;
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    const auto run = [&](const Kind *kind, int64_t k, bool *reached, std::string &written) {
+      write_file(out, old_out);
+      int status = 0;
+      {
+        QuietStreams quiet;
+        if (kind != nullptr) arm_fault(kind->op, k, kind->error);
+        status = run_command(c, argv);
+        if (kind != nullptr) *reached = disarm_fault();
       }
-      if (status == 0) {
-        EXPECT_EQ(read_file(out), whole) << row;
-      } else if (status == 2) {
-        // Trouble: a table or starts file that cannot be opened or read,
-        // or no memory; standard error says which.
-        EXPECT_TRUE(kind.op == FaultOp::kRead || kind.op == FaultOp::kAllocation ||
-                    kind.op == FaultOp::kOpen)
-            << row;
-      } else {
-        ADD_FAILURE() << row << ": undocumented status";
+      Tree after = tree_of(dir.path);
+      written = after[out.substr(dir.path.size())];
+      after.erase(out.substr(dir.path.size()));
+      Tree before = inputs;
+      before.erase(out.substr(dir.path.size()));
+      EXPECT_EQ(after, before) << c.name << ": an input changed, or a file was left behind";
+      return status;
+    };
+    std::string whole;
+    bool unused = false;
+    const int clean = run(nullptr, 0, &unused, whole);
+    ASSERT_TRUE(clean == 0 || (std::string(c.name) == "check" && clean == 1)) << c.name << " " << clean;
+    if (!c.out.empty()) {
+      ASSERT_GT(whole.size(), 30u) << c.name;
+      ASSERT_NE(whole, old_out) << c.name;
+    }
+    for (const char *threads : kThreadCounts) {
+      set_environment("MARVOT_THREADS", threads);
+      for (const Kind &kind : kKinds) {
+        int64_t k = 1;
+        for (;; ++k) {
+          ASSERT_LT(k, kMostOperations) << kind.name;
+          bool reached = false;
+          std::string written;
+          const int status = run(&kind, k, &reached, written);
+          const std::string row = std::string(c.name) + ", " + threads + " threads, " + kind.name + " #" +
+                                  std::to_string(k) + " -> " + std::to_string(status);
+          if (!reached) {
+            EXPECT_EQ(status, clean) << row;
+            if (!c.out.empty()) {
+              EXPECT_EQ(written, whole) << row;
+            }
+            break;
+          }
+          const bool documented =
+              status == clean ||
+              std::find(c.statuses.begin(), c.statuses.end(), status) != c.statuses.end();
+          EXPECT_TRUE(documented) << row << ": undocumented status";
+          if (c.out.empty()) continue;
+          if (status == 0) {
+            EXPECT_EQ(written, whole) << row << ": success on an output not whole";
+          } else {
+            EXPECT_EQ(written, old_out) << row << ": a failed command changed its output";
+          }
+        }
+        std::printf("%s, %s threads: %-12s %lld operations swept\n", c.name, threads, kind.name,
+                    static_cast<long long>(k - 1));
+        if (kind.op == FaultOp::kOpen || kind.op == FaultOp::kAllocation || kind.op == FaultOp::kRead) {
+          EXPECT_GT(k, 1) << c.name << ": never reached a " << kind.name;
+        }
       }
     }
-    std::printf("batch, %s threads: %-12s %lld operations swept\n", threads, kind.name,
-                static_cast<long long>(k - 1));
+    set_environment("MARVOT_THREADS", "");
   }
-  }
-  set_environment("MARVOT_THREADS", "");
 }
 
 }  // namespace

@@ -389,7 +389,8 @@ TEST(BatchUsage, BadArgumentsGiveAClearMessageAndStatus64) {
   }
 }
 
-// Files that cannot be opened are trouble, not a usage error, as in check.
+// Files that cannot be opened are trouble, not a usage error, as in check,
+// told with their role and the system's reason.
 TEST(BatchUsage, FilesThatCannotBeOpenedGiveStatus2) {
   ScratchDir dir;
   const std::string table = dir.path + "dflow.txt";
@@ -400,12 +401,18 @@ TEST(BatchUsage, FilesThatCannotBeOpenedGiveStatus2) {
   };
   const Row rows[] = {
       {{"batch", "--table", dir.path + "none.txt", "--checks", "N01", "--reach", "1"},
-       "cannot open the flow table " + dir.path + "none.txt"},
+       "cannot open the flow table " + dir.path + "none.txt: No such file or directory"},
+      {{"batch", "--table", dir.path, "--checks", "N01", "--reach", "1"},
+       "cannot open the flow table " + dir.path + ": Is a directory"},
       {{"batch", "--table", table, "--checks", "N01", "--starts", dir.path + "none.txt"},
-       "cannot open the starts file " + dir.path + "none.txt"},
+       "cannot open the starts file " + dir.path + "none.txt: No such file or directory"},
+      {{"batch", "--table", table, "--checks", "N01", "--starts", dir.path},
+       "cannot open the starts file " + dir.path + ": Is a directory"},
       {{"batch", "--table", table, "--checks", "N01", "--reach", "1", "--out",
         dir.path + "no/such/dir/out.csv"},
-       "cannot create the output file " + dir.path + "no/such/dir/out.csv"},
+       "cannot create the output file " + dir.path + "no/such/dir/out.csv: No such file or directory"},
+      {{"batch", "--table", table, "--checks", "N01", "--reach", "1", "--out", dir.path},
+       "cannot create the output file " + dir.path + ": Is a directory"},
   };
   for (const Row &row : rows) {
     const CliRun run = run_cli(dir, row.args);

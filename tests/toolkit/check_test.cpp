@@ -248,8 +248,9 @@ TEST(Check, TablesItCannotCheckGiveStatus2AndTheProcessGoesOn) {
     std::string message;
   };
   const Row rows[] = {
-      {dir.path + "none.txt", "cannot open the flow table " + dir.path + "none.txt"},
-      {dir.path, "cannot open the flow table " + dir.path},
+      {dir.path + "none.txt",
+       "cannot open the flow table " + dir.path + "none.txt: No such file or directory"},
+      {dir.path, "cannot open the flow table " + dir.path + ": Is a directory"},
       {dir.path + "header.txt", "the flow table " + dir.path + "header.txt holds no record"},
       {dir.path + "short.txt", "the flow table " + dir.path +
                                    "short.txt holds no record (2 lines skipped: fewer than four "
