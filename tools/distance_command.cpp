@@ -251,17 +251,13 @@ bool read_lengths(const DistanceOptions &o, const Network &net, ReachLengths &le
 void write_distances(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
   rows.buffer = "start_id,com_id,distance\n";
   DistanceState state;
-  std::vector<ReachDistance> found;
+  std::vector<int64_t> ids;
+  std::vector<double> distances;
   Progress progress{o.command, stderr_is_terminal()};
   for (size_t s = 0; s < o.starts.size(); ++s) {
     const int64_t start = o.starts[s];
-    const Reach r = start == 0 ? kNoReach : find_reach(net, start);
-    if (r != kNoReach) {
-      reaches_within(net, length, r, o.direction, o.max_distance, state, found);
-      for (const ReachDistance &f : found) rows.put(start, &net.ids[f.reach], f.distance);
-    } else if (start != 0) {
-      rows.put(start, &start, 0);  // in no link: only itself
-    }
+    distances_from_id(net, length, start, o.direction, o.max_distance, state, ids, distances);
+    for (size_t i = 0; i < ids.size(); ++i) rows.put(start, &ids[i], distances[i]);
     progress.show(s + 1, o.starts.size());
   }
 }
