@@ -49,8 +49,9 @@ typedef enum marvot_status {
                                   or only lines of fewer than four fields */
   MARVOT_OUT_OF_MEMORY = 7,
   MARVOT_INTERNAL_ERROR = 8,   /* a fault of the library itself */
-  MARVOT_LENGTHS_INVALID = 9   /* a lengths table with an error:
+  MARVOT_LENGTHS_INVALID = 9,  /* a lengths table with an error:
                                   marvot_lengths_info tells which */
+  MARVOT_CANCELLED = 10        /* marvot_interrupt stopped the call */
 } marvot_status;
 
 /* The walks, as bits: the same walks, run in the same order N01, N02, N03,
@@ -66,8 +67,10 @@ typedef struct marvot_options {
   /* 64 (the default, also for 0): ids as signed 64-bit, modulo 2^64.
      32: ids modulo 2^32, exactly as drainnavigation reads them. */
   int32_t id_width;
-  /* Threads that may load the table: 0 (the default) for MARVOT_THREADS or
-     the machine's processors, 1 for the calling thread alone. */
+  /* Worker threads of the load and of every later query of the network,
+     chosen once here: 0 (the default) for MARVOT_THREADS or else the
+     machine's processors, 1 for the calling thread alone; never more than
+     16, a larger count gives 16. */
   int32_t threads;
 } marvot_options;
 
@@ -88,7 +91,8 @@ typedef struct marvot_info {
   const int64_t *skipped_lines;  /* their line numbers in the file (the header
                                     is line 1), `skipped` of them */
   int32_t id_width;              /* 32 or 64 */
-  int32_t reserved;              /* 0 */
+  int32_t threads;               /* the worker threads chosen at open, 1 to
+                                    16, used by every query of it */
 } marvot_info;
 
 /* Opens the flow table at `path` (a file in the format of dflow.txt, read
@@ -152,6 +156,15 @@ MARVOT_EXPORT uint32_t MARVOT_CDECL marvot_result_errors(const marvot_result *re
    after freeing it is undefined. */
 MARVOT_EXPORT void MARVOT_CDECL marvot_result_free(marvot_result *result);
 
+/* Stops every call running on `network` at this moment (marvot_navigate,
+   marvot_navigate_batch, marvot_distances, marvot_nearest,
+   marvot_lengths_open and marvot_lengths_open_text): each returns
+   MARVOT_CANCELLED within a few thousand steps, with its result null and
+   nothing kept. Calls that begin afterwards run as usual. Only adds to an
+   atomic counter, so it is safe from any thread and from a signal handler
+   while the network is open. Null is ignored. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_interrupt(marvot_network *network);
+
 /* Closes a network; null is ignored. Every navigation of it must have
    returned; using it after closing is undefined. Results stay valid. */
 MARVOT_EXPORT void MARVOT_CDECL marvot_close(marvot_network *network);
@@ -159,6 +172,11 @@ MARVOT_EXPORT void MARVOT_CDECL marvot_close(marvot_network *network);
 /* A sentence for `status` ("the flow table does not exist", ...); a text
    for unknown values too. Never null; static storage. */
 MARVOT_EXPORT const char *MARVOT_CDECL marvot_status_text(int status);
+
+/* The name of `status` as it stands in this header ("MARVOT_CANCELLED",
+   ...); "MARVOT_UNKNOWN_STATUS" for unknown values. Never null; static
+   storage. */
+MARVOT_EXPORT const char *MARVOT_CDECL marvot_status_name(int status);
 
 /* The library's version as text, MARVOT_VERSION of the build. */
 MARVOT_EXPORT const char *MARVOT_CDECL marvot_version(void);

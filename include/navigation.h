@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cancel.h"
 #include "network.h"
 #include "platform.h"
 
@@ -68,6 +69,7 @@ struct WalkOutput {
   std::vector<int64_t> *collected = nullptr;  // without a results file: reach 0 left out
   int workers = 1;  // threads that may format the results
   uint8_t navigation_errors = 0;  // kErrorN01 to kErrorN04
+  CancelWatch cancel;  // looked at every kCancelLookEvery steps of a walk
 };
 
 // The walks that a request selects.
@@ -78,7 +80,9 @@ struct WalkChecks {
 // Runs the walks selected, in the order N01, N02, N03, N04, from the reach
 // with id `start`, as a fresh call does: the state is emptied first. Once
 // the results file has failed, the message file says so and CallStopped
-// leaves with kCallIncomplete: the walks stop there.
+// leaves with kCallIncomplete: the walks stop there. Once `out.cancel` is
+// interrupted, Cancelled leaves within kCancelLookEvery steps; the state
+// serves the next navigation as it is.
 void navigate(const Network &net, WalkState &state, const WalkChecks &checks, int64_t start,
               WalkOutput &out);
 

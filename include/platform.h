@@ -216,6 +216,10 @@ struct ProcessEnd {
 // helping. 1 means the calling thread alone.
 int worker_count();
 
+// The threads for an asked count: `asked` itself up to the cap of
+// worker_count, the cap above it, and worker_count() for 0 or less.
+int workers_for(int asked);
+
 // A unit of parallel work: task(context, index).
 using ParallelTask = void (*)(void *context, size_t index);
 

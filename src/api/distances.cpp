@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "lengths_watched.h"
 #include "program_network.h"
 
 namespace {
@@ -21,9 +22,10 @@ marvot_status lengths_into(const marvot_network *network, const char *path, cons
     made->network = network;
     LengthRules rules;
     rules.missing_as_zero = (flags & MARVOT_MISSING_LENGTH_ZERO) != 0;
-    const bool good = path != nullptr
-                          ? load_reach_lengths(path, network->net, rules, made->lengths)
-                          : read_reach_lengths(text, size, network->net, rules, made->lengths);
+    const CancelWatch cancel = watch_of(*network);
+    const bool good =
+        path != nullptr ? load_reach_lengths(path, network->net, rules, made->lengths, cancel)
+                        : read_reach_lengths(text, size, network->net, rules, made->lengths, cancel);
     for (const std::string &w : made->lengths.warnings) made->warnings += w + "\n";
     *lengths = made.release();
     return good ? MARVOT_OK : MARVOT_LENGTHS_INVALID;
@@ -96,6 +98,7 @@ marvot_status marvot_distances(const marvot_network *network, const marvot_lengt
   if (network == nullptr || !direction_of(direction, way) || std::isnan(max_distance) ||
       !length_array(*network, lengths, length))
     return MARVOT_INVALID_ARGUMENT;
+  const CancelWatch cancel = watch_of(*network);
   return guarded([&] {
     std::unique_ptr<marvot_result> made(new marvot_result);
     const Network &net = network->net;
@@ -110,7 +113,7 @@ marvot_status marvot_distances(const marvot_network *network, const marvot_lengt
         ~Returner() { return_spare(network.distance_spare, state); }
       } returner{shared, borrowed};
       std::vector<ReachDistance> found;
-      reaches_within(net, length, r, way, limit_of(max_distance), *borrowed, found);
+      reaches_within(net, length, r, way, limit_of(max_distance), *borrowed, found, cancel);
       made->ids.reserve(found.size());
       made->distances.reserve(found.size());
       for (const ReachDistance &f : found) {
@@ -142,6 +145,8 @@ marvot_status marvot_nearest(const marvot_network *network, const marvot_lengths
     return MARVOT_INVALID_ARGUMENT;
   query.max_distance = limit_of(max_distance);
   query.k = k;
+  query.workers = network->threads;
+  query.cancel = watch_of(*network);
   return guarded([&] {
     std::unique_ptr<marvot_result> made(new marvot_result);
     NearestAnswers answers;

@@ -6,6 +6,9 @@
 
 namespace {
 
+// marvot_interrupt runs in signal handlers: its counter must need no lock.
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "an interrupt takes no lock");
+
 constexpr uint32_t kAllWalks = MARVOT_N01 | MARVOT_N02 | MARVOT_N03 | MARVOT_N04;
 
 WalkChecks walk_checks_of(uint32_t walks) {
@@ -34,12 +37,16 @@ void navigate_all(const marvot_network &network, const int64_t *starts, size_t c
     ~Returner() { return_state(network, state); }
   } returner{shared, state};
   const WalkChecks checks = walk_checks_of(walks);
+  const CancelWatch cancel = watch_of(network);
   result.offsets.reserve(count + 1);
   result.errors.reserve(count);
   result.offsets.push_back(0);
   for (size_t k = 0; k < count; ++k) {
+    // Between starts too: a batch of many short walks stops as soon.
+    stop_if_cancelled(cancel);
     WalkOutput out;
     out.collected = &result.ids;
+    out.cancel = cancel;
     const int64_t start = start_id(network.net, starts[k]);
     navigate(network.net, *state, checks, start, out);
     result.offsets.push_back(static_cast<int64_t>(result.ids.size()));
@@ -88,7 +95,7 @@ marvot_status marvot_network_info(const marvot_network *network, marvot_info *in
   info->skipped = network->skipped;
   info->skipped_lines = network->skipped_lines.empty() ? nullptr : network->skipped_lines.data();
   info->id_width = network->net.id_width;
-  info->reserved = 0;
+  info->threads = network->threads;
   return MARVOT_OK;
 }
 
@@ -120,6 +127,11 @@ uint32_t marvot_result_errors(const marvot_result *result, size_t index) {
 }
 
 void marvot_result_free(marvot_result *result) { delete result; }
+
+void marvot_interrupt(marvot_network *network) {
+  // Nothing but the counter: this may run in a signal handler.
+  if (network != nullptr) network->interrupts.fetch_add(1, std::memory_order_release);
+}
 
 void marvot_close(marvot_network *network) { delete network; }
 

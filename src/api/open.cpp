@@ -38,7 +38,8 @@ marvot_status open_network(const char *path, const char *text, size_t size,
 
   LoadOptions load;
   load.id_width = chosen.id_width;
-  load.workers = chosen.threads == 0 ? worker_count() : chosen.threads;
+  // Chosen once: the environment is not read again for this network.
+  load.workers = workers_for(chosen.threads);
   load.keep_line_numbers = true;
   FlowRecords records;
   LoadStats stats;
@@ -52,6 +53,7 @@ marvot_status open_network(const char *path, const char *text, size_t size,
   if (records.count == 0) return MARVOT_TABLE_EMPTY;
 
   std::unique_ptr<marvot_network> opened(new marvot_network);
+  opened->threads = load.workers;
   opened->skipped = stats.skipped;
   opened->skipped_lines = std::move(stats.skipped_lines);
   std::vector<int64_t>().swap(stats.record_lines);

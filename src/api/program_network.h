@@ -10,19 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "cancel.h"
 #include "distance.h"
 #include "marvot.h"
 #include "navigation.h"
 #include "network.h"
 
-// Runs `body`, turning storage failure and any other fault into a status:
-// nothing thrown inside ever reaches a program.
+// Runs `body`, turning storage failure, an interrupt and any other fault
+// into a status: nothing thrown inside ever reaches a program.
 template <class F>
 marvot_status guarded(F &&body) {
   try {
     return body();
   } catch (const std::bad_alloc &) {
     return MARVOT_OUT_OF_MEMORY;
+  } catch (const Cancelled &) {
+    return MARVOT_CANCELLED;
   } catch (...) {
     return MARVOT_INTERNAL_ERROR;
   }
@@ -37,6 +40,8 @@ struct marvot_network {
   Network net;
   std::vector<int64_t> skipped_lines;
   int64_t skipped = 0;
+  int threads = 1;  // chosen once at open: every build and query uses it
+  std::atomic<uint32_t> interrupts{0};  // marvot_interrupt adds one; calls watch it
   std::atomic<WalkState *> spare[kSpareStates] = {};
   std::atomic<DistanceState *> distance_spare[kSpareStates] = {};
   ~marvot_network();
@@ -83,6 +88,12 @@ WalkState *borrow_state(marvot_network &network);
 // Gives the state back for another navigation, or frees it when the spares
 // are full.
 void return_state(marvot_network &network, WalkState *state);
+
+// What a call on `network` watches from its start: interrupts made before
+// it do not stop it.
+inline CancelWatch watch_of(const marvot_network &network) {
+  return CancelWatch::of(network.interrupts);
+}
 
 // Loads by `options` from the file at `path`, or from `text` when `path`
 // is null, into a new network. Throws std::bad_alloc.

@@ -1,34 +1,59 @@
-// The texts of the statuses, in one table, and the version.
+// The statuses in one table, each with its name and its text, and the
+// version.
 #include <cstddef>
 
 #include "marvot.h"
 
 namespace {
 
-const char *const kStatusTexts[] = {
-    "success",
-    ("invalid argument: a null pointer, an id width other than 32 or 64, a negative thread count "
-     "or unknown walk bits"),
-    "the flow table does not exist",
-    "the flow table is a directory",
-    "the flow table cannot be opened",
-    "the flow table could not be read in full",
-    "the flow table holds no record",
-    "out of memory",
-    "internal error",
-    "the lengths table has an error",
+struct StatusRow {
+  marvot_status status;
+  const char *name;
+  const char *text;
 };
 
-constexpr int kStatusCount = static_cast<int>(sizeof kStatusTexts / sizeof kStatusTexts[0]);
-static_assert(kStatusCount == MARVOT_LENGTHS_INVALID + 1, "a text for every status");
+// In the order of the values, so that a status is its own row's index.
+constexpr StatusRow kStatuses[] = {
+    {MARVOT_OK, "MARVOT_OK", "success"},
+    {MARVOT_INVALID_ARGUMENT, "MARVOT_INVALID_ARGUMENT",
+     "invalid argument: a null pointer, an id width other than 32 or 64, a negative thread count "
+     "or unknown walk bits"},
+    {MARVOT_TABLE_MISSING, "MARVOT_TABLE_MISSING", "the flow table does not exist"},
+    {MARVOT_TABLE_IS_DIRECTORY, "MARVOT_TABLE_IS_DIRECTORY", "the flow table is a directory"},
+    {MARVOT_TABLE_NOT_OPENED, "MARVOT_TABLE_NOT_OPENED", "the flow table cannot be opened"},
+    {MARVOT_TABLE_READ_FAILED, "MARVOT_TABLE_READ_FAILED", "the flow table could not be read in full"},
+    {MARVOT_TABLE_EMPTY, "MARVOT_TABLE_EMPTY", "the flow table holds no record"},
+    {MARVOT_OUT_OF_MEMORY, "MARVOT_OUT_OF_MEMORY", "out of memory"},
+    {MARVOT_INTERNAL_ERROR, "MARVOT_INTERNAL_ERROR", "internal error"},
+    {MARVOT_LENGTHS_INVALID, "MARVOT_LENGTHS_INVALID", "the lengths table has an error"},
+    {MARVOT_CANCELLED, "MARVOT_CANCELLED", "the call was cancelled"},
+};
+
+constexpr int kStatusCount = static_cast<int>(sizeof kStatuses / sizeof kStatuses[0]);
+
+constexpr bool rows_in_order() {
+  for (int s = 0; s < kStatusCount; ++s)
+    if (static_cast<int>(kStatuses[s].status) != s) return false;
+  return true;
+}
+static_assert(rows_in_order(), "every status has its row, at its value");
+
+const StatusRow *row_of(int status) {
+  return status >= 0 && status < kStatusCount ? &kStatuses[status] : nullptr;
+}
 
 }  // namespace
 
 extern "C" {
 
 const char *marvot_status_text(int status) {
-  if (status < 0 || status >= kStatusCount) return "unknown status";
-  return kStatusTexts[status];
+  const StatusRow *row = row_of(status);
+  return row != nullptr ? row->text : "unknown status";
+}
+
+const char *marvot_status_name(int status) {
+  const StatusRow *row = row_of(status);
+  return row != nullptr ? row->name : "MARVOT_UNKNOWN_STATUS";
 }
 
 const char *marvot_version(void) { return MARVOT_VERSION; }

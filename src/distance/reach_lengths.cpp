@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "distance.h"
+#include "lengths_watched.h"
 #include "output.h"
 #include "platform.h"
 
@@ -167,11 +168,17 @@ class LengthsReader {
 }  // namespace
 
 bool read_reach_lengths(const char *text, size_t size, const Network &net,
-                        const LengthRules &rules, ReachLengths &lengths) {
+                        const LengthRules &rules, ReachLengths &lengths,
+                        const CancelWatch &cancel) {
   LengthsReader reader(net, rules, lengths);
   const std::string_view all(text == nullptr ? "" : text, text == nullptr ? 0 : size);
   size_t pos = 0;
+  uint32_t lines = 0;
   while (pos < all.size()) {
+    if (++lines == kCancelLookEvery) {
+      lines = 0;
+      stop_if_cancelled(cancel);
+    }
     size_t end = all.find('\n', pos);
     if (end == std::string_view::npos) end = all.size();
     if (!reader.take(all.substr(pos, end - pos))) return false;
@@ -181,7 +188,7 @@ bool read_reach_lengths(const char *text, size_t size, const Network &net,
 }
 
 bool load_reach_lengths(const std::string &path, const Network &net, const LengthRules &rules,
-                        ReachLengths &lengths) {
+                        ReachLengths &lengths, const CancelWatch &cancel) {
   ReaderPtr file(open_reader(path));
   if (!file) {
     lengths = ReachLengths();
@@ -190,11 +197,27 @@ bool load_reach_lengths(const std::string &path, const Network &net, const Lengt
   }
   LengthsReader reader(net, rules, lengths);
   LineView line;
-  while (read_line(*file, line))
+  uint32_t lines = 0;
+  while (read_line(*file, line)) {
+    if (++lines == kCancelLookEvery) {
+      lines = 0;
+      stop_if_cancelled(cancel);
+    }
     if (!reader.take(std::string_view(line.text, line.size))) return false;
+  }
   if (file->failed) {
     lengths.error = "cannot read the lengths table " + path;
     return false;
   }
   return reader.finish();
+}
+
+bool read_reach_lengths(const char *text, size_t size, const Network &net,
+                        const LengthRules &rules, ReachLengths &lengths) {
+  return read_reach_lengths(text, size, net, rules, lengths, CancelWatch{});
+}
+
+bool load_reach_lengths(const std::string &path, const Network &net, const LengthRules &rules,
+                        ReachLengths &lengths) {
+  return load_reach_lengths(path, net, rules, lengths, CancelWatch{});
 }

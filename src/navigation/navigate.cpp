@@ -16,6 +16,7 @@ void navigate(const Network &net, WalkState &state, const WalkChecks &checks, in
     clear_reach_set(state.stood);
   }
   state.divergences.clear();
+  state.unwritten.clear();  // an interrupted walk leaves its reaches here
   Reach r = find_reach(net, start);
   if (r == kNoReach) {
     r = net.slots;

@@ -35,6 +35,7 @@ void write_unwritten(const Network &net, WalkState &state, WalkOutput &out) {
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) prefetch(&net.ids[batch[i + kAhead]]);
+      if ((i + 1) % kCancelLookEvery == 0) stop_if_cancelled(out.cancel);
       output_reach(out, label_of(net, state, batch[i]));
     }
     batch.clear();

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "cancel.h"
 #include "platform.h"
 
 #if defined(_WIN32)
@@ -21,26 +22,39 @@ namespace {
 // more threads only add their start-up.
 constexpr int kMostWorkers = 16;
 
+// Why the tasks stopped early, worst first: the calling thread raises it.
+enum Stop : int { kRan = 0, kInterrupted = 1, kOutOfMemory = 2 };
+
 struct TaskPool {
   ParallelTask task;
   void *context;
   size_t tasks;
   std::atomic<size_t> next{0};
-  std::atomic<bool> out_of_memory{false};
+  std::atomic<int> stop{kRan};
 };
+
+void note_stop(TaskPool &pool, int why) {
+  int seen = pool.stop.load();
+  while (seen < why && !pool.stop.compare_exchange_weak(seen, why)) {
+  }
+}
 
 // Each thread takes the next task until none is left, so a slow task
 // holds up no other.
 void drain(TaskPool &pool) {
   for (;;) {
     const size_t i = pool.next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= pool.tasks || pool.out_of_memory.load(std::memory_order_relaxed)) return;
+    if (i >= pool.tasks || pool.stop.load(std::memory_order_relaxed) != kRan) return;
+    // Storage failure and an interrupt must not end a worker thread, and
+    // so the process: they are raised again on the calling thread once all
+    // are joined.
     try {
       pool.task(pool.context, i);
     } catch (const std::bad_alloc &) {
-      // Storage failure must not end a worker thread, and so the process:
-      // it is raised again on the calling thread once all are joined.
-      pool.out_of_memory.store(true);
+      note_stop(pool, kOutOfMemory);
+      return;
+    } catch (const Cancelled &) {
+      note_stop(pool, kInterrupted);
       return;
     }
   }
@@ -81,6 +95,11 @@ int worker_count() {
   return n < kMostWorkers ? n : kMostWorkers;
 }
 
+int workers_for(int asked) {
+  if (asked <= 0) return worker_count();
+  return asked < kMostWorkers ? asked : kMostWorkers;
+}
+
 void run_tasks(int workers, size_t tasks, ParallelTask task, void *context) {
   TaskPool pool{task, context, tasks};
   const size_t wanted = static_cast<size_t>(workers) < tasks ? static_cast<size_t>(workers) : tasks;
@@ -115,5 +134,7 @@ void run_tasks(int workers, size_t tasks, ParallelTask task, void *context) {
     pthread_join(thread, nullptr);
 #endif
   }
-  if (pool.out_of_memory.load()) throw std::bad_alloc();
+  const int stop = pool.stop.load();
+  if (stop == kOutOfMemory) throw std::bad_alloc();
+  if (stop == kInterrupted) throw Cancelled{};
 }

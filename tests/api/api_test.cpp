@@ -51,7 +51,7 @@ TEST(ProgramApi, InfoTellsLinksReachesAndSkippedLines) {
   EXPECT_EQ(info.id_width, 32);
   ASSERT_EQ(info.skipped, 1);
   EXPECT_EQ(info.skipped_lines[0], 5);
-  EXPECT_EQ(info.reserved, 0);
+  EXPECT_EQ(info.threads, 1);  // as opened
 }
 
 TEST(ProgramApi, ACycleIsANavigationErrorOfItsWalk) {
