@@ -1,0 +1,104 @@
+"""Stopping long calls: Ctrl-C during a batch raises KeyboardInterrupt at
+once, the batch is stopped in the library and its reaches freed, and
+net.interrupt() stops another thread's call with CancelledError. The
+network is whole afterwards."""
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import marvot
+from conftest import SOURCE, binary_tree
+
+# Two seconds of N03 walks over every reach (670 MB of reaches when run to
+# the end), interrupted three times 0.3 s in.
+CHILD = textwrap.dedent("""
+    import os, time
+    import marvot
+    from conftest import binary_tree
+
+    def rss():
+        with open("/proc/self/statm") as statm:
+            return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+    net = marvot.open_text(binary_tree(1 << 18))
+    for _ in range(3):
+        print("ready", flush=True)
+        try:
+            net.batch([1] * 320, "N03")
+            print("finished", flush=True)
+        except KeyboardInterrupt:
+            print("interrupted", repr(time.time()), rss(), flush=True)
+    # Still whole: the walk from the outlet reaches every reach.
+    print("after", len(net.upstream(1, tributaries=True)), flush=True)
+""")
+
+
+def test_ctrl_c_stops_a_long_batch_at_once_and_frees_it():
+    # A fixed mmap threshold hands freed reaches back to the system at once,
+    # so that RSS shows what the process still holds, not what the
+    # allocator keeps for later.
+    env = dict(os.environ, MALLOC_MMAP_THRESHOLD_="131072", PYTHONPATH=os.pathsep.join(
+        [str(SOURCE / "python" / "tests")] + sys.path))
+    child = subprocess.Popen([sys.executable, "-c", CHILD], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        sizes = []
+        for _ in range(3):
+            assert child.stdout.readline() == "ready\n"
+            time.sleep(0.3)  # well inside the batch
+            sent = time.time()
+            child.send_signal(signal.SIGINT)
+            word, at, size = child.stdout.readline().split()
+            assert word == "interrupted"
+            print(f"SIGINT sent at {sent:.6f}, KeyboardInterrupt at {float(at):.6f}")
+            assert float(at) - sent < 0.2
+            sizes.append(int(size))
+        assert child.stdout.readline() == f"after {1 << 18}\n"
+        assert child.wait(timeout=60) == 0, child.stderr.read()
+    finally:
+        child.kill()
+        child.wait()
+    # An interrupted batch leaves nothing behind: a leaked one would hold
+    # tens of megabytes of reaches each time.
+    print("RSS after each interrupted batch:", sizes)
+    assert max(sizes) - sizes[0] < 8 << 20
+
+
+def test_interrupt_stops_another_threads_call():
+    net = marvot.open_text(binary_tree(1 << 18))
+    with net:
+        raised = []
+
+        def batch():
+            try:
+                net.batch([1] * 160, "N03")
+            except marvot.CancelledError as error:
+                raised.append(error)
+
+        thread = threading.Thread(target=batch)
+        thread.start()
+        while thread.is_alive():  # until the call has seen one
+            net.interrupt()
+            thread.join(0.05)
+        assert len(raised) == 1
+        error = raised[0]
+        assert isinstance(error, marvot.Error)
+        assert (error.status, error.text, str(error)) == (10, "the call was cancelled",
+                                                          "the call was cancelled")
+        # A call after the interrupt runs as usual.
+        assert net.upstream(2, tributaries=True).size == 1 << 17
+
+
+def test_a_cancelled_status_is_cancelled_error():
+    from marvot import _network
+    with pytest.raises(marvot.CancelledError, match="^the call was cancelled$"):
+        _network._raise_for(_network.CANCELLED)
+    assert issubclass(marvot.CancelledError, marvot.Error)
+    assert np.int64(_network.CANCELLED) == 10
