@@ -33,9 +33,15 @@ def integer(value, name, what, bounds, least=None, rule=None, held=None):
     return value
 
 
+_ID_RANGES = {32: id_range(32), 64: id_range(64)}
+
+
 def reach_id(value, name, width):
     """One reach id of a network of `width` bits."""
-    return integer(value, name, "a reach id", id_range(width),
+    low, high = _ID_RANGES[width]
+    if type(value) is int and low <= value <= high:
+        return value  # the common case, before any text is made
+    return integer(value, name, "a reach id", (low, high),
                    held=f"a reach id of a {width}-bit network")
 
 
@@ -66,7 +72,7 @@ def reach_ids(values, name, width):
 
 
 def _in_width(array, name, width):
-    low, high = id_range(width)
+    low, high = _ID_RANGES[width]
     if array.size:
         least, most = array.min(), array.max()
         for bad in (least, most):

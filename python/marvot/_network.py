@@ -16,6 +16,7 @@ DIRECTIONS = {"up": 1, "down": 2}
 
 WALKS = {"N01": 1, "N02": 2, "N03": 4, "N04": 8}
 _CODES = re.compile(r"(N0[1-4])(,?)")
+_BITS_OF = {}  # the walk texts already read, so that a call does not read its text again
 
 
 class Error(Exception):
@@ -80,6 +81,8 @@ def walk_bits(walks):
     if not isinstance(walks, (str, list, tuple)):
         raise TypeError(f"walks={walks!r}: codes as a str or a list, or bits as an int, "
                         f"not {type(walks).__name__}")
+    if type(walks) is str and walks in _BITS_OF:
+        return _BITS_OF[walks]
     if isinstance(walks, str):
         text = walks
         codes = []
@@ -102,13 +105,20 @@ def walk_bits(walks):
         if code not in WALKS:
             raise ValueError(f"unknown walk {code!r}: the walks are N01, N02, N03, N04")
         bits |= WALKS[code]
+    if type(walks) is str and len(_BITS_OF) < 256:
+        _BITS_OF[walks] = bits
     return bits
 
 
-# Work (links times walks) from which a call from the main thread runs
-# where Ctrl-C can stop it: below it a call ends sooner than a person can
-# press a key, and the worker's hand-over would only slow it.
+# Work (links examined, at most) from which a call from the main thread
+# runs where Ctrl-C can stop it: below it a call ends sooner than a person
+# can press a key, and the hand-over to the worker (about 0.1 ms) would
+# only slow it.
 _LONG = 1 << 17
+# What a main-path walk (N01, N02) is taken to cost: it follows one link a
+# reach, so even on a national network it ends within a few thousand.
+_MAIN_PATH = 4096
+_BRANCHING = WALKS["N03"] | WALKS["N04"]
 
 
 def _options(ids, threads):
@@ -165,7 +175,8 @@ class Network:
         self._lengths = None
         # The calls running now, and whether close() has begun: the network
         # is freed only when no call is inside the library.
-        self._state = threading.Condition(threading.Lock())
+        self._lock = threading.Lock()
+        self._state = threading.Condition(self._lock)
         self._running = 0
         self._closing = False
         info = _library.Info()
@@ -179,14 +190,14 @@ class Network:
                                       dtype=np.int64)
 
     def _enter(self):
-        with self._state:
+        with self._lock:
             if self._closing or not self._handle:
                 raise ClosedError()
             self._running += 1
             return self._handle
 
     def _leave(self):
-        with self._state:
+        with self._lock:
             self._running -= 1
             if not self._running:
                 self._state.notify_all()
@@ -279,6 +290,13 @@ class Network:
             return np.empty(0, dtype=np.int64)
         return np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
 
+    def _walk_cost(self, bits):
+        return self.links if bits & _BRANCHING else min(self.links, _MAIN_PATH) if bits else 0
+
+    def _walked(self, result):
+        return self._ids(result, self._lib.marvot_result_ids), \
+            self._lib.marvot_result_errors(result, 0)
+
     def navigate(self, start, walks, errors=False):
         """The reaches that a fresh drainnavigation call with these walks
         ("N03", "N01N04", ...) and this start writes to results.txt, in
@@ -287,11 +305,8 @@ class Network:
         codes."""
         start = _arguments.reach_id(start, "start", self.id_width)
         bits = walk_bits(walks)
-
-        def take(result):
-            return self._ids(result, self._lib.marvot_result_ids), \
-                self._lib.marvot_result_errors(result, 0)
-        ids, failed = self._call(self._lib.marvot_navigate, self.links, take, start, bits)
+        ids, failed = self._call(self._lib.marvot_navigate, self._walk_cost(bits), self._walked,
+                                 start, bits)
         if errors:
             return ids, tuple(code for code, bit in WALKS.items() if failed & bit)
         return ids
@@ -382,7 +397,7 @@ class Network:
                     np.array([self._lib.marvot_result_errors(result, k)
                               for k in range(starts.size)] if errors else [], dtype=np.uint8))
         com_id, offsets, failed = self._call(self._lib.marvot_navigate_batch,
-                                             self.links * starts.size, take,
+                                             self._walk_cost(bits) * starts.size, take,
                                              pointer, starts.size, bits)
         start_id = np.repeat(starts, np.diff(offsets))
         if as_frame:
