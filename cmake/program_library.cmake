@@ -5,7 +5,8 @@ add_library(marvot SHARED
   src/api/open.cpp
   src/api/handles.cpp
   src/api/status.cpp
-  src/api/distances.cpp)
+  src/api/distances.cpp
+  src/api/host_request.cpp)
 add_library(Marvot::marvot ALIAS marvot)
 target_compile_definitions(marvot PRIVATE MARVOT_BUILDING_LIBRARY=1)
 target_link_libraries(marvot PRIVATE marvot_core marvot_conversion_warnings)

@@ -11,6 +11,10 @@
 // What drainnavigation returns.
 enum CallStatus : int32_t {
   kCallDone = 0,            // the call ran; the files tell how it went
+  // Only where the process may not end (marvot_run_request): the table is
+  // missing or holds no record, the files are as the process end leaves
+  // them, and the call returns where drainnavigation ends the process.
+  kCallWouldEndProcess = 1,
   kCallBadRequest = 2,      // null, or fewer than six fields: no file written
   kCallNoMessageFile = 3,   // the message file cannot be created
   kCallNoResultsFile = 4,   // the results file cannot be created
@@ -51,6 +55,11 @@ std::string message_path(const Request &request);
 
 // Message directory + ViewName: where dflow.txt and results.txt lie.
 std::string data_prefix(const Request &request);
+
+// The whole call behind drainnavigation and marvot_run_request: runs one
+// request, and turns storage failure, a stage that cannot go on and (in
+// fuzz builds) the process end into a CallStatus. Null is kCallBadRequest.
+int32_t answer_request(const char *request, TableFailure on_table_failure);
 
 // Runs one request: both files, the load stage and the navigation stage.
 // Returns a CallStatus; storage failure leaves as std::bad_alloc and a

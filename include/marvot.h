@@ -181,6 +181,18 @@ MARVOT_EXPORT const char *MARVOT_CDECL marvot_status_name(int status);
 /* The library's version as text, MARVOT_VERSION of the build. */
 MARVOT_EXPORT const char *MARVOT_CDECL marvot_version(void);
 
+/* ---- One request, as drainnavigation takes it
+
+   The request, the files it writes, their lines and the return values of
+   drainnavigation (marvot_navigate.h), in a call that never ends the
+   process: where drainnavigation ends it (the flow table missing, not
+   opened, or holding no record), this returns 1 instead, after writing
+   the same files (the message file with its last line, results.txt with
+   its header). For hosts that must survive a bad table: Python, .NET,
+   services. Like drainnavigation calls, these calls may come from any
+   thread but must not overlap: one at a time per process. */
+MARVOT_EXPORT int MARVOT_CDECL marvot_run_request(const char *request);
+
 /* ---- Distances
 
    The distance of a reach from a start is the least total, over every

@@ -62,8 +62,15 @@ struct CheckFlags {
   int16_t n04 = 0;
 };
 
+// How a call ends where its table is missing or holds no record.
+enum class TableFailure : uint8_t {
+  kEndProcess,  // drainnavigation: the process ends with status 1
+  kReturn,      // a host that must survive: the call returns 1
+};
+
 // Everything one call of drainnavigation builds; nothing outlives the call.
 struct RunState {
+  TableFailure table_failure = TableFailure::kEndProcess;
   CheckFlags checks;
   std::string data_prefix;
   std::string flow_path;

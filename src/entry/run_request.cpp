@@ -1,4 +1,8 @@
-// The request driver: one request, one run.
+// The request driver: one request, one run, and the one place where storage
+// failure, a stage that cannot go on, and in fuzz builds the process end,
+// are caught and turned into a return value.
+#include <new>
+
 #include "entry.h"
 #include "flow.h"
 #include "navigation.h"
@@ -66,4 +70,31 @@ int32_t run_request(RunState &state, std::string_view text) {
   out.workers = worker_count();
   navigate(state.network, state.walk, walk_checks(state.checks), start, out);
   return finish_files(state);
+}
+
+int32_t answer_request(const char *request, TableFailure on_table_failure) {
+  if (request == nullptr) return kCallBadRequest;
+  RunState state;
+  state.table_failure = on_table_failure;
+  try {
+    return run_request(state, request);
+  } catch (const std::bad_alloc &) {
+    // Report into the message file when it is open, and write nothing after.
+    log_message(state, Message::kOutOfMemory);
+    state.message_file.reset();
+    state.results_file.reset();
+    return kCallOutOfMemory;
+  } catch (const CallStopped &stop) {
+    // The stage that stopped has logged why. Closing the results file
+    // writes out what the process end would have written out.
+    state.message_file.reset();
+    state.results_file.reset();
+    return stop.status;
+#if defined(MARVOT_END_PROCESS_UNWINDS)
+  } catch (const ProcessEnd &end) {
+    state.message_file.reset();
+    state.results_file.reset();
+    return kProcessEnded + end.status;
+#endif
+  }
 }

@@ -11,6 +11,9 @@ namespace {
 
 [[noreturn]] void fail_load(RunState &state) {
   state.message_file.reset();
+  // A host that must survive gets the same files: the driver closes the
+  // results file, which writes out what the process end writes out.
+  if (state.table_failure == TableFailure::kReturn) throw CallStopped{kCallWouldEndProcess};
   end_process(1);
 }
 

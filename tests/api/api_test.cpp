@@ -174,23 +174,36 @@ TEST(ProgramApi, BadInputGivesAStatusNeverACrash) {
   marvot_close(nullptr);
 }
 
-TEST(ProgramApi, EveryStatusHasItsText) {
+// Every status by value: its name as the header spells it and its text;
+// past the last one, the unknown row.
+TEST(ProgramApi, EveryStatusHasItsNameAndText) {
   const struct {
     int status;
+    const char *name;
     const char *text;
   } rows[] = {
-      {MARVOT_OK, "success"},
-      {MARVOT_TABLE_MISSING, "the flow table does not exist"},
-      {MARVOT_TABLE_IS_DIRECTORY, "the flow table is a directory"},
-      {MARVOT_TABLE_EMPTY, "the flow table holds no record"},
-      {MARVOT_OUT_OF_MEMORY, "out of memory"},
-      {-1, "unknown status"},
-      {MARVOT_LENGTHS_INVALID, "the lengths table has an error"},
-      {MARVOT_LENGTHS_INVALID + 1, "unknown status"},
+      {MARVOT_OK, "MARVOT_OK", "success"},
+      {MARVOT_INVALID_ARGUMENT, "MARVOT_INVALID_ARGUMENT",
+       "invalid argument: a null pointer, an id width other than 32 or 64, a negative thread "
+       "count or unknown walk bits"},
+      {MARVOT_TABLE_MISSING, "MARVOT_TABLE_MISSING", "the flow table does not exist"},
+      {MARVOT_TABLE_IS_DIRECTORY, "MARVOT_TABLE_IS_DIRECTORY", "the flow table is a directory"},
+      {MARVOT_TABLE_NOT_OPENED, "MARVOT_TABLE_NOT_OPENED", "the flow table cannot be opened"},
+      {MARVOT_TABLE_READ_FAILED, "MARVOT_TABLE_READ_FAILED",
+       "the flow table could not be read in full"},
+      {MARVOT_TABLE_EMPTY, "MARVOT_TABLE_EMPTY", "the flow table holds no record"},
+      {MARVOT_OUT_OF_MEMORY, "MARVOT_OUT_OF_MEMORY", "out of memory"},
+      {MARVOT_INTERNAL_ERROR, "MARVOT_INTERNAL_ERROR", "internal error"},
+      {MARVOT_LENGTHS_INVALID, "MARVOT_LENGTHS_INVALID", "the lengths table has an error"},
+      {MARVOT_CANCELLED, "MARVOT_CANCELLED", "the call was cancelled"},
+      {-1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
+      {MARVOT_CANCELLED + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
   };
-  for (const auto &row : rows) EXPECT_STREQ(marvot_status_text(row.status), row.text) << row.status;
-  for (int s = MARVOT_OK; s <= MARVOT_LENGTHS_INVALID; ++s)
-    EXPECT_STRNE(marvot_status_text(s), "unknown status") << s;
+  for (const auto &row : rows) {
+    EXPECT_STREQ(marvot_status_name(row.status), row.name) << row.status;
+    EXPECT_STREQ(marvot_status_text(row.status), row.text) << row.status;
+  }
+  EXPECT_EQ(MARVOT_CANCELLED, 10);
   EXPECT_STREQ(marvot_version(), MARVOT_VERSION);
   EXPECT_STREQ(MARVOT_VERSION, MARVOT_NAVIGATE_VERSION);
 }
