@@ -5,6 +5,7 @@ taken for an id, and an id outside the network's width is never wrapped."""
 import math
 import numbers
 import os
+import sys
 
 import numpy as np
 
@@ -132,9 +133,34 @@ def table_text(value):
 
 
 def path(value, name):
-    """A file's path as the library takes it."""
+    """A file's path as the library takes it: in the file system's encoding
+    (on Windows the ANSI code page, as the library opens files with it)."""
     try:
-        return os.fsencode(value)
+        value = os.fspath(value)
     except TypeError:
         raise TypeError(f"{name}={value!r}: a path is str, bytes or os.PathLike, "
                         f"not {type(value).__name__}") from None
+    return _no_nul(_encoded(value), name, value)
+
+
+def request_bytes(value):
+    """A drainnavigation request as the library takes it: str encoded as
+    paths are (its fields name files), bytes as they are."""
+    if not isinstance(value, (str, bytes)):
+        raise TypeError(f"request={value!r}: a request is str or bytes, "
+                        f"not {type(value).__name__}")
+    return _no_nul(_encoded(value), "request", value)
+
+
+def _encoded(value):
+    if isinstance(value, bytes):
+        return value
+    return value.encode("mbcs") if sys.platform == "win32" else os.fsencode(value)
+
+
+def _no_nul(data, name, value):
+    # The library reads up to the first NUL: a text holding one would be
+    # cut short without a word.
+    if b"\0" in data:
+        raise ValueError(f"{name}={value!r}: holds a NUL character")
+    return data

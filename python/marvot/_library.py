@@ -49,6 +49,7 @@ def _declare(lib):
         "marvot_status_text": (ctypes.c_char_p, [ctypes.c_int]),
         "marvot_status_name": (ctypes.c_char_p, [ctypes.c_int]),
         "marvot_version": (ctypes.c_char_p, []),
+        "marvot_run_request": (ctypes.c_int, [ctypes.c_char_p]),
         "marvot_lengths_open": (ctypes.c_int, [p, ctypes.c_char_p, ctypes.c_uint32, ctypes.POINTER(p)]),
         "marvot_lengths_info": (ctypes.c_int, [p, ctypes.POINTER(LengthsReport)]),
         "marvot_lengths_free": (None, [p]),

@@ -141,11 +141,11 @@ def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A
     if missing_length not in (None, "error", "zero"):
         raise ValueError(f"missing_length={missing_length!r}: None or 'zero'")
     status = lib.marvot_open(where, ctypes.byref(options), ctypes.byref(handle))
-    _raise_for(status, os.fsdecode(where))
+    _raise_for(status, os.fspath(path))
     net = Network(handle)
     if lengths_path is not None:
         try:
-            net._read_lengths(lengths_path, missing_length == "zero")
+            net._read_lengths(lengths_path, os.fspath(lengths), missing_length == "zero")
         except BaseException:
             net.close()
             raise
@@ -206,18 +206,18 @@ class Network:
     def closed(self):
         return self._closing or not self._handle
 
-    def _read_lengths(self, path, zero):
+    def _read_lengths(self, path, shown, zero):
         lengths = ctypes.c_void_p()
         status = self._lib.marvot_lengths_open(self._handle, path, 1 if zero else 0,
                                                ctypes.byref(lengths))
         if status not in (OK, LENGTHS_INVALID):
-            _raise_for(status, os.fsdecode(path))
+            _raise_for(status, shown)
         report = _library.LengthsReport()
         self._lib.marvot_lengths_info(lengths, ctypes.byref(report))
         if status == LENGTHS_INVALID:
             text = report.error.decode()
             self._lib.marvot_lengths_free(lengths)
-            raise LengthsError(status, text, os.fsdecode(path))
+            raise LengthsError(status, text, shown)
         self._lengths = lengths
         self.length_warnings = report.warnings.decode().splitlines()
         self.unknown_length_ids = report.unknown_ids
