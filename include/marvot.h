@@ -35,12 +35,15 @@
 extern "C" {
 #endif
 
-/* What a function did. marvot_status_text gives each a sentence. */
+/* What a function did: each value names the one cause, so that a program
+   on any thread knows which argument is at fault without asking again.
+   marvot_status_name gives each its name here, marvot_status_text a
+   sentence. Statuses are only added, never renumbered. */
 typedef enum marvot_status {
   MARVOT_OK = 0,
   MARVOT_INVALID_ARGUMENT = 1, /* a null pointer, an id width other than 32
                                   or 64, a negative thread count, unknown
-                                  walk bits */
+                                  walk bits or lengths flags */
   MARVOT_TABLE_MISSING = 2,    /* no file at the path */
   MARVOT_TABLE_IS_DIRECTORY = 3,
   MARVOT_TABLE_NOT_OPENED = 4, /* there, but it cannot be opened */
@@ -51,7 +54,17 @@ typedef enum marvot_status {
   MARVOT_INTERNAL_ERROR = 8,   /* a fault of the library itself */
   MARVOT_LENGTHS_INVALID = 9,  /* a lengths table with an error:
                                   marvot_lengths_info tells which */
-  MARVOT_CANCELLED = 10        /* marvot_interrupt stopped the call */
+  MARVOT_CANCELLED = 10,       /* marvot_interrupt stopped the call */
+  MARVOT_LIMIT_NAN = 11,       /* a distance limit that is NaN */
+  MARVOT_DIRECTION_INVALID = 12, /* a direction other than MARVOT_UPSTREAM
+                                    and MARVOT_DOWNSTREAM */
+  MARVOT_K_ZERO = 13,          /* k = 0 nearest targets asked for */
+  MARVOT_LENGTHS_OTHER_NETWORK = 14, /* lengths read for another network */
+  MARVOT_COUNT_TOO_LARGE = 15, /* a count of starts or targets whose answer
+                                  no storage could address */
+  MARVOT_ID_OUTSIDE_WIDTH = 16 /* a start or target of a distance call
+                                  outside -2^31 to 2^31 - 1 on a network of
+                                  id width 32 */
 } marvot_status;
 
 /* The walks, as bits: the same walks, run in the same order N01, N02, N03,
@@ -130,7 +143,11 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_navigate(const marvot_network *n
                                                          marvot_result **result);
 
 /* marvot_navigate for each of `count` starts in turn, into one result: the
-   reaches of start k are ids[offsets[k]] to ids[offsets[k + 1] - 1]. */
+   reaches of start k are ids[offsets[k]] to ids[offsets[k + 1] - 1]. Each
+   start is taken as marvot_navigate takes it (modulo 2^32 at width 32). A
+   count whose offsets no storage could address gives
+   MARVOT_COUNT_TOO_LARGE; one too large for the memory at hand,
+   MARVOT_OUT_OF_MEMORY. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_navigate_batch(const marvot_network *network,
                                                                const int64_t *starts,
                                                                size_t count, uint32_t walks,
@@ -207,7 +224,7 @@ MARVOT_EXPORT int MARVOT_CDECL marvot_run_request(const char *request);
 #define MARVOT_DOWNSTREAM 2
 
 /* No limit on distance, for max_distance: any negative value (or
-   +infinity). A NaN limit is an invalid argument. */
+   +infinity). A NaN limit gives MARVOT_LIMIT_NAN. */
 #define MARVOT_NO_LIMIT (-1.0)
 
 /* A length for every reach of one network, read from a table
@@ -257,9 +274,13 @@ MARVOT_EXPORT void MARVOT_CDECL marvot_lengths_free(marvot_lengths *lengths);
    is not included), nearest first, ties by id ascending: the ids, and
    marvot_result_distances their distances. The start comes first at 0; a
    start in no link gives itself; start 0 gives an empty result. `lengths`
-   may be null (every reach 1 long); else it must be usable and of this
-   network. Costs in proportion to the reaches within the limit. Safe from
-   any number of threads at once. */
+   may be null (every reach 1 long); else it must be usable
+   (MARVOT_LENGTHS_INVALID) and of this network
+   (MARVOT_LENGTHS_OTHER_NETWORK). A direction other than the two gives
+   MARVOT_DIRECTION_INVALID. On a network of id width 32 the start is not
+   wrapped: one outside -2^31 to 2^31 - 1 gives MARVOT_ID_OUTSIDE_WIDTH.
+   Costs in proportion to the reaches within the limit. Safe from any
+   number of threads at once. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_distances(const marvot_network *network,
                                                           const marvot_lengths *lengths,
                                                           int64_t start, int32_t direction,
@@ -271,7 +292,11 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_distances(const marvot_network *
    nearest first, ties by id: the targets of start s are ids[offsets[s]] to
    ids[offsets[s + 1] - 1], with marvot_result_distances. A start that is a
    target is its own nearest, at 0. All starts are answered in one pass from
-   the targets, so a million starts cost about one walk of the network. */
+   the targets, so a million starts cost about one walk of the network, on
+   the threads chosen at open. The statuses of marvot_distances, and:
+   MARVOT_K_ZERO for k = 0, MARVOT_COUNT_TOO_LARGE for a count that no
+   storage could answer, MARVOT_ID_OUTSIDE_WIDTH for any start or target
+   outside the width of a 32-bit network. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_nearest(const marvot_network *network,
                                                         const marvot_lengths *lengths,
                                                         const int64_t *starts, size_t count,

@@ -32,20 +32,45 @@ marvot_status lengths_into(const marvot_network *network, const char *path, cons
   });
 }
 
-// The lengths to walk with (null for 1 each); false when they cannot serve.
-bool length_array(const marvot_network &network, const marvot_lengths *lengths,
-                  const double *&length) {
+// The lengths to walk with (null for 1 each), or why they cannot serve.
+marvot_status length_array(const marvot_network &network, const marvot_lengths *lengths,
+                           const double *&length) {
   length = nullptr;
-  if (lengths == nullptr) return true;
-  if (lengths->network != &network || !lengths->lengths.error.empty()) return false;
+  if (lengths == nullptr) return MARVOT_OK;
+  if (lengths->network != &network) return MARVOT_LENGTHS_OTHER_NETWORK;
+  if (!lengths->lengths.error.empty()) return MARVOT_LENGTHS_INVALID;
   length = lengths->lengths.length.data();
-  return true;
+  return MARVOT_OK;
 }
 
 bool direction_of(int32_t value, Direction &direction) {
   if (value != MARVOT_UPSTREAM && value != MARVOT_DOWNSTREAM) return false;
   direction = value == MARVOT_UPSTREAM ? Direction::kUp : Direction::kDown;
   return true;
+}
+
+// True when the network can hold `id` as given: a 32-bit network holds
+// the ids of 32 bits alone, and nothing promised these calls wrapping.
+bool within_width(const marvot_network &network, int64_t id) {
+  return network.net.id_width != 32 || (id >= INT32_MIN && id <= INT32_MAX);
+}
+
+bool all_within_width(const marvot_network &network, const int64_t *ids, size_t count) {
+  if (network.net.id_width != 32) return true;
+  for (size_t i = 0; i < count; ++i)
+    if (!within_width(network, ids[i])) return false;
+  return true;
+}
+
+// The checks that a distance and a nearest call share: the lengths, the
+// direction, the limit; the first one at fault gives the status.
+marvot_status query_status(const marvot_network &network, const marvot_lengths *lengths,
+                           int32_t direction, double max_distance, Direction &way,
+                           const double *&length) {
+  if (const marvot_status s = length_array(network, lengths, length); s != MARVOT_OK) return s;
+  if (!direction_of(direction, way)) return MARVOT_DIRECTION_INVALID;
+  if (std::isnan(max_distance)) return MARVOT_LIMIT_NAN;
+  return MARVOT_OK;
 }
 
 double limit_of(double max_distance) {
@@ -93,11 +118,13 @@ marvot_status marvot_distances(const marvot_network *network, const marvot_lengt
                                marvot_result **result) {
   if (result == nullptr) return MARVOT_INVALID_ARGUMENT;
   *result = nullptr;
+  if (network == nullptr) return MARVOT_INVALID_ARGUMENT;
   Direction way;
   const double *length = nullptr;
-  if (network == nullptr || !direction_of(direction, way) || std::isnan(max_distance) ||
-      !length_array(*network, lengths, length))
-    return MARVOT_INVALID_ARGUMENT;
+  if (const marvot_status s = query_status(*network, lengths, direction, max_distance, way, length);
+      s != MARVOT_OK)
+    return s;
+  if (!within_width(*network, start)) return MARVOT_ID_OUTSIDE_WIDTH;
   const CancelWatch cancel = watch_of(*network);
   return guarded([&] {
     std::unique_ptr<marvot_result> made(new marvot_result);
@@ -136,13 +163,20 @@ marvot_status marvot_nearest(const marvot_network *network, const marvot_lengths
                              uint32_t k, marvot_result **result) {
   if (result == nullptr) return MARVOT_INVALID_ARGUMENT;
   *result = nullptr;
+  if (network == nullptr || (starts == nullptr && count > 0) ||
+      (targets == nullptr && target_count > 0))
+    return MARVOT_INVALID_ARGUMENT;
   NearestQuery query;
   const double *length = nullptr;
-  if (network == nullptr || (starts == nullptr && count > 0) ||
-      (targets == nullptr && target_count > 0) || k == 0 ||
-      !direction_of(direction, query.direction) || std::isnan(max_distance) ||
-      !length_array(*network, lengths, length))
-    return MARVOT_INVALID_ARGUMENT;
+  if (const marvot_status s =
+          query_status(*network, lengths, direction, max_distance, query.direction, length);
+      s != MARVOT_OK)
+    return s;
+  if (k == 0) return MARVOT_K_ZERO;
+  if (count_too_large(count) || count_too_large(target_count)) return MARVOT_COUNT_TOO_LARGE;
+  if (!all_within_width(*network, starts, count) ||
+      !all_within_width(*network, targets, target_count))
+    return MARVOT_ID_OUTSIDE_WIDTH;
   query.max_distance = limit_of(max_distance);
   query.k = k;
   query.workers = network->threads;

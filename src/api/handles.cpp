@@ -60,6 +60,7 @@ marvot_status navigate_into(const marvot_network *network, const int64_t *starts
   *result = nullptr;
   if (network == nullptr || (starts == nullptr && count > 0)) return MARVOT_INVALID_ARGUMENT;
   if ((walks & ~kAllWalks) != 0) return MARVOT_INVALID_ARGUMENT;
+  if (count_too_large(count)) return MARVOT_COUNT_TOO_LARGE;
   return guarded([&] {
     std::unique_ptr<marvot_result> made(new marvot_result);
     navigate_all(*network, starts, count, walks, *made);

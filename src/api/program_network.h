@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ marvot_status guarded(F &&body) {
     return MARVOT_OUT_OF_MEMORY;
   } catch (const Cancelled &) {
     return MARVOT_CANCELLED;
+  } catch (const std::length_error &) {
+    // A size past what a vector can hold: storage could never serve it.
+    return MARVOT_COUNT_TOO_LARGE;
   } catch (...) {
     return MARVOT_INTERNAL_ERROR;
   }
@@ -88,6 +93,12 @@ WalkState *borrow_state(marvot_network &network);
 // Gives the state back for another navigation, or frees it when the spares
 // are full.
 void return_state(marvot_network &network, WalkState *state);
+
+// True when `count` starts or targets could never be answered: their
+// offsets alone would pass what a process can address.
+inline bool count_too_large(size_t count) {
+  return count > static_cast<size_t>(PTRDIFF_MAX) / (2 * sizeof(int64_t));
+}
 
 // What a call on `network` watches from its start: interrupts made before
 // it do not stop it.

@@ -16,8 +16,8 @@ struct StatusRow {
 constexpr StatusRow kStatuses[] = {
     {MARVOT_OK, "MARVOT_OK", "success"},
     {MARVOT_INVALID_ARGUMENT, "MARVOT_INVALID_ARGUMENT",
-     "invalid argument: a null pointer, an id width other than 32 or 64, a negative thread count "
-     "or unknown walk bits"},
+     "invalid argument: a null pointer, an id width other than 32 or 64, a negative thread count, "
+     "unknown walk bits or unknown lengths flags"},
     {MARVOT_TABLE_MISSING, "MARVOT_TABLE_MISSING", "the flow table does not exist"},
     {MARVOT_TABLE_IS_DIRECTORY, "MARVOT_TABLE_IS_DIRECTORY", "the flow table is a directory"},
     {MARVOT_TABLE_NOT_OPENED, "MARVOT_TABLE_NOT_OPENED", "the flow table cannot be opened"},
@@ -27,6 +27,17 @@ constexpr StatusRow kStatuses[] = {
     {MARVOT_INTERNAL_ERROR, "MARVOT_INTERNAL_ERROR", "internal error"},
     {MARVOT_LENGTHS_INVALID, "MARVOT_LENGTHS_INVALID", "the lengths table has an error"},
     {MARVOT_CANCELLED, "MARVOT_CANCELLED", "the call was cancelled"},
+    {MARVOT_LIMIT_NAN, "MARVOT_LIMIT_NAN", "the distance limit is NaN"},
+    {MARVOT_DIRECTION_INVALID, "MARVOT_DIRECTION_INVALID",
+     "the direction is neither MARVOT_UPSTREAM (1) nor MARVOT_DOWNSTREAM (2)"},
+    {MARVOT_K_ZERO, "MARVOT_K_ZERO", "k is 0: ask for at least one nearest target"},
+    {MARVOT_LENGTHS_OTHER_NETWORK, "MARVOT_LENGTHS_OTHER_NETWORK",
+     "the lengths were read for another network"},
+    {MARVOT_COUNT_TOO_LARGE, "MARVOT_COUNT_TOO_LARGE",
+     "a count of starts or targets too large for any storage"},
+    {MARVOT_ID_OUTSIDE_WIDTH, "MARVOT_ID_OUTSIDE_WIDTH",
+     "an id outside the network's width: a network of id width 32 holds ids from -2147483648 to "
+     "2147483647"},
 };
 
 constexpr int kStatusCount = static_cast<int>(sizeof kStatuses / sizeof kStatuses[0]);

@@ -62,16 +62,16 @@ TEST(ApiDistances, DistancesAndNearestWithFourteenDigitIds) {
 TEST(ApiDistances, BadArgumentsAndBadTablesGiveStatuses) {
   Opened o;
   marvot_result *result = nullptr;
-  EXPECT_EQ(marvot_distances(o.net, o.lengths, 1, 3, 1, &result), MARVOT_INVALID_ARGUMENT);
+  EXPECT_EQ(marvot_distances(o.net, o.lengths, 1, 3, 1, &result), MARVOT_DIRECTION_INVALID);
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(marvot_distances(nullptr, nullptr, 1, MARVOT_UPSTREAM, 1, &result), MARVOT_INVALID_ARGUMENT);
   EXPECT_EQ(marvot_distances(o.net, nullptr, 1, MARVOT_UPSTREAM, 0.0 / 0.0, &result),
-            MARVOT_INVALID_ARGUMENT);
+            MARVOT_LIMIT_NAN);
   EXPECT_EQ(marvot_distances(o.net, nullptr, 1, MARVOT_UPSTREAM, 1, nullptr), MARVOT_INVALID_ARGUMENT);
   EXPECT_EQ(marvot_nearest(o.net, nullptr, nullptr, 1, nullptr, 0, MARVOT_UPSTREAM, 1, 1, &result),
             MARVOT_INVALID_ARGUMENT);
   EXPECT_EQ(marvot_nearest(o.net, nullptr, nullptr, 0, nullptr, 0, MARVOT_UPSTREAM, 1, 0, &result),
-            MARVOT_INVALID_ARGUMENT);
+            MARVOT_K_ZERO);
 
   marvot_lengths *bad = nullptr;
   const char table[] = "reach_id,length\n55000100000001,-1\n";
@@ -81,7 +81,7 @@ TEST(ApiDistances, BadArgumentsAndBadTablesGiveStatuses) {
   EXPECT_STREQ(report.error, "line 2: reach 55000100000001 has a negative length, -1");
   // Lengths with an error serve no query.
   EXPECT_EQ(marvot_distances(o.net, bad, 55000100000001, MARVOT_UPSTREAM, 1, &result),
-            MARVOT_INVALID_ARGUMENT);
+            MARVOT_LENGTHS_INVALID);
   marvot_lengths_free(bad);
   ASSERT_EQ(marvot_lengths_open_text(o.net, table, sizeof table - 1, MARVOT_MISSING_LENGTH_ZERO, &bad),
             MARVOT_OK);
