@@ -6,7 +6,7 @@
 """
 from ._library import LibraryNotFound
 from ._network import (WALKS, CancelledError, ClosedError, Error, LengthsError, Network,
-                       TableError, open, open_text, status_text, walk_bits)
+                       TableError, open, open_text, status_name, status_text, walk_bits)
 from ._request import run_request
 from . import _library
 
@@ -24,5 +24,5 @@ def __getattr__(name):
 
 
 __all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError", "CancelledError",
-           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_text", "version",
+           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_name", "status_text", "version",
            "run_request"]

@@ -55,10 +55,32 @@ def status_text(status):
     return _library.library().marvot_status_text(status).decode()
 
 
-def _raise_for(status, path=None):
+# The library's statuses of one bad argument, which the checks here keep it
+# from seeing: should one come back all the same, the exception for it and
+# the argument it names ("ids" for the call's own reach ids).
+_ARGUMENT_STATUSES = {
+    "MARVOT_LIMIT_NAN": (ValueError, "max_distance"),
+    "MARVOT_DIRECTION_INVALID": (ValueError, "direction"),
+    "MARVOT_K_ZERO": (ValueError, "k"),
+    "MARVOT_LENGTHS_OTHER_NETWORK": (ValueError, "lengths"),
+    "MARVOT_COUNT_TOO_LARGE": (OverflowError, "ids"),
+    "MARVOT_ID_OUTSIDE_WIDTH": (OverflowError, "ids"),
+}
+
+
+def status_name(status):
+    """The library's name of a status ("MARVOT_CANCELLED", ...)."""
+    return _library.library().marvot_status_name(status).decode()
+
+
+def _raise_for(status, path=None, ids="start"):
     if status == OK:
         return
     text = status_text(status)
+    if status > CANCELLED:
+        error, argument = _ARGUMENT_STATUSES.get(status_name(status), (None, None))
+        if error is not None:
+            raise error(f"{ids if argument == 'ids' else argument}: {text}")
     if status == TABLE_MISSING:
         raise FileNotFoundError(errno.ENOENT, text, path)
     if status == OUT_OF_MEMORY:
@@ -262,10 +284,11 @@ class Network:
         return (f"<marvot.Network {self.links} links, {self.reaches} reaches, "
                 f"{self.id_width}-bit ids>")
 
-    def _call(self, function, work, take, *args):
+    def _call(self, function, work, take, *args, ids="start"):
         """function(network, *args, &result), then take(result); the result
         is freed whatever is raised. A call of `work` at least _LONG from
-        the main thread runs where Ctrl-C can stop it."""
+        the main thread runs where Ctrl-C can stop it. `ids` names the
+        call's reach ids in an error."""
         handle = self._enter()
         result = ctypes.c_void_p()
         try:
@@ -278,7 +301,7 @@ class Network:
                     status = function(handle, *args, ctypes.byref(result))
             finally:
                 self._leave()
-            _raise_for(status)
+            _raise_for(status, ids=ids)
             return take(result)
         finally:
             self._lib.marvot_result_free(result)
@@ -374,7 +397,7 @@ class Network:
         target_id, offsets, distance = self._call(
             self._lib.marvot_nearest, self.links + starts.size, take, self._lengths,
             starts.ctypes.data_as(ids), starts.size, targets.ctypes.data_as(ids), targets.size,
-            way, limit, k)
+            way, limit, k, ids="starts or targets")
         start_id = np.repeat(starts, np.diff(offsets))
         if as_frame:
             import pandas
@@ -398,7 +421,7 @@ class Network:
                               for k in range(starts.size)] if errors else [], dtype=np.uint8))
         com_id, offsets, failed = self._call(self._lib.marvot_navigate_batch,
                                              self._walk_cost(bits) * starts.size, take,
-                                             pointer, starts.size, bits)
+                                             pointer, starts.size, bits, ids="starts")
         start_id = np.repeat(starts, np.diff(offsets))
         if as_frame:
             import pandas

@@ -2,6 +2,7 @@
 what is refused and with which exception, the argument named. Nothing is
 coerced: a float, a bool or a text never walks from a reach, and an id past
 the network's width never wraps onto another."""
+import ctypes
 from fractions import Fraction
 
 import numpy as np
@@ -237,3 +238,34 @@ def test_threads_and_widths_that_are_taken():
             assert net.id_width == ids and net.reaches == 6
     with marvot.open_text(bytearray(TRIBUTARIES.encode())) as net:
         assert net.links == 5
+
+
+def test_the_librarys_own_checks_name_the_argument_too(tributaries):
+    # Past the package's checks, straight to the library: its status for the
+    # bad argument becomes the same exception, naming the argument.
+    lib = tributaries._lib
+    ids = np.array([16], dtype=np.int64)
+    pointer = ids.ctypes.data_as(ctypes.POINTER(ctypes.c_int64))
+    cases = [
+        (lambda: tributaries._call(lib.marvot_distances, 0, None, None, 16, 2, float("nan")),
+         ValueError, "max_distance: the distance limit is NaN"),
+        (lambda: tributaries._call(lib.marvot_distances, 0, None, None, 16, 3, -1.0),
+         ValueError, "direction: the direction is neither MARVOT_UPSTREAM (1) nor "
+                     "MARVOT_DOWNSTREAM (2)"),
+        (lambda: tributaries._call(lib.marvot_nearest, 0, None, None, pointer, 1, pointer, 1, 2,
+                                   -1.0, 0, ids="starts or targets"),
+         ValueError, "k: k is 0: ask for at least one nearest target"),
+    ]
+    for call, error, text in cases:
+        with pytest.raises(error) as raised:
+            call()
+        assert str(raised.value) == text
+    with marvot.open_text(TRIBUTARIES, ids=32) as narrow:
+        with pytest.raises(OverflowError) as raised:
+            narrow._call(lib.marvot_distances, 0, None, None, 2 ** 32 + 16, 2, -1.0)
+    assert str(raised.value).startswith("start: an id outside the network's width")
+    from marvot import _network
+    assert [_network.status_name(s) for s in (10, 15)] == ["MARVOT_CANCELLED",
+                                                          "MARVOT_COUNT_TOO_LARGE"]
+    with pytest.raises(OverflowError, match="^starts: a count of starts or targets too large"):
+        _network._raise_for(15, ids="starts")
