@@ -20,7 +20,7 @@ class Info(ctypes.Structure):
     _fields_ = [("links", ctypes.c_int64), ("reaches", ctypes.c_int64),
                 ("skipped", ctypes.c_int64),
                 ("skipped_lines", ctypes.POINTER(ctypes.c_int64)),
-                ("id_width", ctypes.c_int32), ("reserved", ctypes.c_int32)]
+                ("id_width", ctypes.c_int32), ("threads", ctypes.c_int32)]
 
 
 class LengthsReport(ctypes.Structure):

@@ -202,46 +202,70 @@ class Network:
         self._running = 0
         self._closing = False
         info = _library.Info()
-        _raise_for(self._lib.marvot_network_info(handle, ctypes.byref(info)))
+        status = self._lib.marvot_network_info(handle, ctypes.byref(info))
+        if status != OK:
+            self.close()
+            _raise_for(status)
         self.links = info.links
         self.reaches = info.reaches
         self.id_width = info.id_width
+        self.threads = info.threads
         self.length_warnings = []
         self.unknown_length_ids = 0
         self.skipped_lines = np.array(info.skipped_lines[:info.skipped] if info.skipped else [],
                                       dtype=np.int64)
 
-    def _enter(self):
-        with self._lock:
-            if self._closing or not self._handle:
-                raise ClosedError()
-            self._running += 1
-            return self._handle
-
-    def _leave(self):
-        with self._lock:
-            self._running -= 1
-            if not self._running:
-                self._state.notify_all()
+    def _inside(self, run):
+        """run(handle) with the network counted as in use, so that close()
+        waits for it; ClosedError once close() has begun. The count is
+        taken and given back where no signal handler can run between it
+        and the try that gives it back, so Ctrl-C cannot leave close()
+        waiting for ever."""
+        counted = False
+        try:
+            with self._lock:
+                if self._closing or not self._handle:
+                    raise ClosedError()
+                self._running += 1
+                counted = True
+            return run(self._handle)
+        finally:
+            if counted:
+                with self._lock:
+                    self._running -= 1
+                    if self._closing and not self._running:
+                        self._state.notify_all()
 
     @property
     def closed(self):
         return self._closing or not self._handle
 
     def _read_lengths(self, path, shown, zero):
+        # A national lengths table takes a while to read: Ctrl-C stops it
+        # as it stops a walk, and the lengths are freed whatever is raised.
         lengths = ctypes.c_void_p()
-        status = self._lib.marvot_lengths_open(self._handle, path, 1 if zero else 0,
-                                               ctypes.byref(lengths))
-        if status not in (OK, LENGTHS_INVALID):
-            _raise_for(status, shown)
-        report = _library.LengthsReport()
-        self._lib.marvot_lengths_info(lengths, ctypes.byref(report))
-        if status == LENGTHS_INVALID:
-            text = report.error.decode()
+
+        def read(handle):
+            def call():
+                return self._lib.marvot_lengths_open(handle, path, 1 if zero else 0,
+                                                     ctypes.byref(lengths))
+            if self.links >= _LONG and _calls.stoppable():
+                return _calls.run_stoppable(call, lambda: self._lib.marvot_interrupt(handle))
+            return call()
+        try:
+            status = self._inside(read)
+            if status not in (OK, LENGTHS_INVALID):
+                _raise_for(status, shown)
+            report = _library.LengthsReport()
+            self._lib.marvot_lengths_info(lengths, ctypes.byref(report))
+            if status == LENGTHS_INVALID:
+                raise LengthsError(status, report.error.decode(), shown)
+            warnings = report.warnings.decode().splitlines()
+        except BaseException:
             self._lib.marvot_lengths_free(lengths)
-            raise LengthsError(status, text, shown)
+            raise
         self._lengths = lengths
-        self.length_warnings = report.warnings.decode().splitlines()
+        self.length_warnings = warnings
         self.unknown_length_ids = report.unknown_ids
 
     def close(self):
@@ -261,11 +285,7 @@ class Network:
     def interrupt(self):
         """Makes every call running on this network now, in any thread,
         return soon with CancelledError. Later calls run as usual."""
-        handle = self._enter()
-        try:
-            self._lib.marvot_interrupt(handle)
-        finally:
-            self._leave()
+        self._inside(self._lib.marvot_interrupt)
 
     def __enter__(self):
         return self
@@ -289,18 +309,15 @@ class Network:
         is freed whatever is raised. A call of `work` at least _LONG from
         the main thread runs where Ctrl-C can stop it. `ids` names the
         call's reach ids in an error."""
-        handle = self._enter()
         result = ctypes.c_void_p()
+
+        def run(handle):
+            if work >= _LONG and _calls.stoppable():
+                return _calls.run_stoppable(lambda: function(handle, *args, ctypes.byref(result)),
+                                            lambda: self._lib.marvot_interrupt(handle))
+            return function(handle, *args, ctypes.byref(result))
         try:
-            try:
-                if work >= _LONG and _calls.stoppable():
-                    status = _calls.run_stoppable(
-                        lambda: function(handle, *args, ctypes.byref(result)),
-                        lambda: self._lib.marvot_interrupt(handle))
-                else:
-                    status = function(handle, *args, ctypes.byref(result))
-            finally:
-                self._leave()
+            status = self._inside(run)
             _raise_for(status, ids=ids)
             return take(result)
         finally:

@@ -233,9 +233,9 @@ def test_walks(tributaries, walks, error):
 
 
 def test_threads_and_widths_that_are_taken():
-    for ids, threads in ((32, 1), (np.int32(64), np.int64(2)), (64, 10000)):
+    for ids, threads, chosen in ((32, 1, 1), (np.int32(64), np.int64(2), 2), (64, 10000, 16)):
         with marvot.open_text(TRIBUTARIES.encode(), ids=ids, threads=threads) as net:
-            assert net.id_width == ids and net.reaches == 6
+            assert (net.id_width, net.threads, net.reaches) == (ids, chosen, 6)
     with marvot.open_text(bytearray(TRIBUTARIES.encode())) as net:
         assert net.links == 5
 

@@ -17,7 +17,7 @@ import marvot
 from conftest import SOURCE, binary_tree
 
 # Two seconds of N03 walks over every reach (670 MB of reaches when run to
-# the end), interrupted three times 0.3 s in.
+# the end), interrupted three times 0.15 s in.
 CHILD = textwrap.dedent("""
     import os, time
     import marvot
@@ -52,7 +52,7 @@ def test_ctrl_c_stops_a_long_batch_at_once_and_frees_it():
         sizes = []
         for _ in range(3):
             assert child.stdout.readline() == "ready\n"
-            time.sleep(0.3)  # well inside the batch
+            time.sleep(0.15)  # well inside the batch
             sent = time.time()
             child.send_signal(signal.SIGINT)
             word, at, size = child.stdout.readline().split()
@@ -68,7 +68,7 @@ def test_ctrl_c_stops_a_long_batch_at_once_and_frees_it():
     # An interrupted batch leaves nothing behind: a leaked one would hold
     # tens of megabytes of reaches each time.
     print("RSS after each interrupted batch:", sizes)
-    assert max(sizes) - sizes[0] < 8 << 20
+    assert max(sizes) - sizes[0] < 4 << 20
 
 
 def test_interrupt_stops_another_threads_call():
