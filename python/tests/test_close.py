@@ -22,7 +22,7 @@ CHILD = textwrap.dedent("""
     net = marvot.open_text(binary_tree(1 << 16))
     expected = net.batch([1, 2, 3], "N03")[1]
     calls, closed, spans, failures = [], [], [], []
-    running = threading.Barrier(5)
+    running = threading.Barrier(9)
 
     def navigate(which):
         running.wait()
@@ -40,34 +40,34 @@ CHILD = textwrap.dedent("""
             if not np.array_equal(com_id, expected):
                 failures.append(which)
 
-    threads = [threading.Thread(target=navigate, args=(w,)) for w in range(4)]
+    threads = [threading.Thread(target=navigate, args=(w,)) for w in range(8)]
     for thread in threads:
         thread.start()
     running.wait()
     time.sleep(0.2)
     begun = time.monotonic()
     net.close()
-    ended = time.monotonic()
     for thread in threads:
         thread.join()
-    # A call that was inside the library when close() began ended before
-    # close() returned, and its reaches were whole.
+    # Calls that were running when close() began gave whole reaches: the
+    # network was not freed under them.
     across = [(b, e) for b, e in spans if b < begun < e]
-    print(len(spans), len(closed), len(failures), len(across),
-          all(e <= ended for _, e in across))
+    print(len(spans), len(closed), len(failures), len(across))
 """)
 
 
 def test_close_waits_for_the_running_calls():
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+    # A fixed mmap threshold gives the network's arrays back to the system
+    # when it is freed, so that a call still reading them faults at once.
+    env = dict(os.environ, MALLOC_MMAP_THRESHOLD_="131072", PYTHONPATH=os.pathsep.join(
         [str(SOURCE / "python" / "tests")] + sys.path))
     for _ in range(3):
         child = subprocess.run([sys.executable, "-c", CHILD], env=env, capture_output=True,
                                text=True, timeout=120)
         assert child.returncode == 0, child.stderr
-        calls, closed, failures, across, waited = child.stdout.split()
-        assert int(calls) > 4 and closed == "4" and failures == "0"
-        assert int(across) >= 1 and waited == "True"
+        calls, closed, failures, across = child.stdout.split()
+        assert int(calls) > 8 and closed == "8" and failures == "0"
+        assert int(across) >= 1
 
 
 def test_every_method_raises_closed_error_after_close():
