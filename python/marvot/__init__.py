@@ -24,5 +24,5 @@ def __getattr__(name):
 
 
 __all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError", "CancelledError",
-           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_name", "status_text", "version",
-           "run_request"]
+           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_name", "status_text",
+           "version", "run_request"]

@@ -184,7 +184,8 @@ def test_a_limit_is_any_real_number(tributaries, place):
 
 
 @pytest.mark.parametrize("call, error, text", [
-    (lambda: marvot.open_text(5), TypeError, "text=5: a flow table's text is str or bytes, not int"),
+    (lambda: marvot.open_text(5), TypeError,
+     "text=5: a flow table's text is str or bytes, not int"),
     (lambda: marvot.open_text(None), TypeError, "text=None: a flow table's text is str or bytes"),
     (lambda: marvot.open(5), TypeError, "path=5: a path is str, bytes or os.PathLike, not int"),
     (lambda: marvot.open(None), TypeError, "path=None: a path is str, bytes or os.PathLike"),
