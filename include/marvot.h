@@ -231,8 +231,9 @@ MARVOT_EXPORT int MARVOT_CDECL marvot_run_request(const char *request);
    "reach_id,length" with that header line. Read-only once made. */
 typedef struct marvot_lengths marvot_lengths;
 
-/* Lengths flag: a reach with no length, a negative length or a non-number
-   gets a length of 0 and a warning instead of an error. */
+/* Lengths flag: a reach with no length, a negative length, a non-number or
+   a number out of the range of a double gets a length of 0 and a warning
+   instead of an error. */
 #define MARVOT_MISSING_LENGTH_ZERO 1u
 
 /* What a lengths table gave. The texts stay valid until it is freed. */
@@ -247,8 +248,12 @@ typedef struct marvot_lengths_report {
                                  "" for none */
 } marvot_lengths_report;
 
-/* Reads the lengths table at `path` for `network` (ids read as the network
-   reads them). Blank lines are passed over. On MARVOT_OK and on
+/* Reads the lengths table at `path` for `network`. Ids are read as the
+   network reads them: one optional sign and digits of any count, modulo
+   2^64, and modulo 2^32 on a network of id width 32. A length is one
+   optional sign and a decimal number: "+-1" is not a number, and "1e309"
+   or "1e-400" is out of range ("line 3: reach 8 has a length out of range,
+   1e309"). Blank lines are passed over; a 0x1A byte ends the table. On MARVOT_OK and on
    MARVOT_LENGTHS_INVALID (a table with an error, or a file that cannot be
    opened or read) *lengths is set, so that marvot_lengths_info can tell
    why; free it either way. On other statuses it is null. */
@@ -256,7 +261,8 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open(const marvot_networ
                                                              const char *path, uint32_t flags,
                                                              marvot_lengths **lengths);
 
-/* The same over `size` bytes of table text in memory. */
+/* The same over `size` bytes of table text in memory, read by the same
+   rules: the same bytes give the same lengths or the same error. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open_text(const marvot_network *network,
                                                                   const char *text, size_t size,
                                                                   uint32_t flags,

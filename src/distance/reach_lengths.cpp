@@ -38,6 +38,10 @@ std::string not_number_text(int64_t line, int64_t id, std::string_view found) {
   return at_line(line) + "reach " + std::to_string(id) + " has a length that is not a number, " +
          quoted(found);
 }
+std::string out_of_range_text(int64_t line, int64_t id, std::string_view found) {
+  return at_line(line) + "reach " + std::to_string(id) + " has a length out of range, " +
+         std::string(found);
+}
 std::string missing_text(int64_t id) { return "reach " + std::to_string(id) + " has no length"; }
 std::string more_missing_text(int64_t more) {
   return " (and " + std::to_string(more) + (more == 1 ? " more reach)" : " more reaches)");
@@ -54,18 +58,41 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// An id as the flow table reads one: one optional sign, then digits of any
+// count, modulo 2^64, so that a row names the reach its link names. Only
+// digits may follow the sign here: a row is one id, not a field to cut.
 bool read_id(std::string_view s, int64_t &id) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
   if (s.empty()) return false;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), id);
-  return error == std::errc() && end == s.data() + s.size();
+  uint64_t value = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10u + static_cast<uint64_t>(c - '0');
+  }
+  id = static_cast<int64_t>(negative ? 0u - value : value);
+  return true;
 }
 
-bool read_length(std::string_view s, double &length) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+enum class LengthRead { kNumber, kNotNumber, kOutOfRange };
+
+// A length: one optional sign, then a decimal number that a double holds.
+// A number past the double's range either way (1e309, 1e-400) is out of
+// range, not a non-number; infinity and NaN spelled out are no numbers.
+LengthRead read_length(std::string_view s, double &length) {
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return LengthRead::kNotNumber;  // one sign, not two
+  }
+  if (s.empty()) return LengthRead::kNotNumber;
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), length);
-  return error == std::errc() && end == s.data() + s.size() && std::isfinite(length);
+  if (end != s.data() + s.size()) return LengthRead::kNotNumber;
+  if (error == std::errc::result_out_of_range) return LengthRead::kOutOfRange;
+  if (error != std::errc() || !std::isfinite(length)) return LengthRead::kNotNumber;
+  return LengthRead::kNumber;
 }
 
 // Reads the table row by row; `warn` collects what the lenient rule lets by.
@@ -100,7 +127,9 @@ class LengthsReader {
     if (line_of_[r] != 0) return fail(duplicate_text(line_of_[r], line_, id));
     line_of_[r] = line_;
     double length = 0;
-    if (!read_length(field, length)) return lenient(not_number_text(line_, id, field), r);
+    const LengthRead read = read_length(field, length);
+    if (read == LengthRead::kNotNumber) return lenient(not_number_text(line_, id, field), r);
+    if (read == LengthRead::kOutOfRange) return lenient(out_of_range_text(line_, id, field), r);
     if (length < 0) return lenient(negative_text(line_, id, field), r);
     lengths_.length[r] = length + 0.0;  // -0 reads as 0
     return true;
@@ -171,7 +200,9 @@ bool read_reach_lengths(const char *text, size_t size, const Network &net,
                         const LengthRules &rules, ReachLengths &lengths,
                         const CancelWatch &cancel) {
   LengthsReader reader(net, rules, lengths);
-  const std::string_view all(text == nullptr ? "" : text, text == nullptr ? 0 : size);
+  std::string_view all(text == nullptr ? "" : text, text == nullptr ? 0 : size);
+  // A 0x1A byte ends the table, as it ends a file that the reader reads.
+  if (const size_t mark = all.find('\x1A'); mark != std::string_view::npos) all = all.substr(0, mark);
   size_t pos = 0;
   uint32_t lines = 0;
   while (pos < all.size()) {

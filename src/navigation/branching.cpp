@@ -72,13 +72,13 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   int64_t cursor = -1;
   int64_t links = 0;
   const bool built = runs.heads != nullptr;
-  // Looks at the watch once the reaches stood on and the links examined
-  // since the last look reach kCancelLookEvery: one comparison a reach.
-  int64_t steps = 0;
+  // Looks at the watch every kCancelLookEvery links examined: one
+  // comparison a reach. Every reach stood on after the start came by a link
+  // examined, so no more reaches than that pass between two looks either.
   int64_t next_look = kCancelLookEvery;
   while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
-    if (++steps + links >= next_look) {
-      next_look = steps + links + kCancelLookEvery;
+    if (links >= next_look) {
+      next_look = links + kCancelLookEvery;
       stop_if_cancelled(out.cancel);
     }
     policy.stand(current);

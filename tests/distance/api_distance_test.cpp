@@ -1,6 +1,9 @@
 // The distance functions of libmarvot, called as a program calls them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,6 +102,116 @@ TEST(ApiDistances, BadArgumentsAndBadTablesGiveStatuses) {
   EXPECT_STREQ(report.error, "cannot open the lengths table /nonexistent/lengths.csv");
   marvot_lengths_free(bad);
   EXPECT_STREQ(marvot_status_text(MARVOT_LENGTHS_INVALID), "the lengths table has an error");
+}
+
+// A lengths table in a file and the same bytes in memory give one answer:
+// the same status, error, warnings and distances, 0x1A ending both.
+TEST(ApiDistances, FileAndTextReadTheSameBytesAlike) {
+  const char table[] =
+      "from_id,to_id,branch_level,flow_code\r\n7,8,0,709\r\n8,9,0,709\r\n";
+  const std::string tables[] = {
+      "reach_id,length\r\n7,1\r\n8,2\r\n9,3\r\n",
+      "reach_id,length\r\n7,1\r\n8,2\r\n9,3\r\n\x1A",
+      "reach_id,length\r\n7,1\r\n8,2\r\n9,3\r\n\x1Agarbage,x\r\n",
+      "reach_id,length\r\n7,1\r\n8,2\x1A\r\n9,3\r\n",
+      "reach_id,length\r\n7,1\r\n8,2\r\n9,3\x1A" "5\r\n",
+      "reach_id,length\r\n7,1\r\n8,1e309\r\n9,3\r\n",
+      "reach_id,length\r\n7,1\r\n8,+-1\r\n9,3\r\n",
+      "reach_id,length\r\n18446744073709551623,1\r\n8,2\r\n9,3\r\n",
+      "reach_id,length\r\n4294967303,1\r\n8,2\r\n9,3\r\n",
+      "\x1A",
+  };
+  char path[] = "/tmp/marvot-api-lengths-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (int32_t width : {32, 64}) {
+    const marvot_options options{width, 1};
+    marvot_network *net = nullptr;
+    ASSERT_EQ(marvot_open_text(table, std::strlen(table), &options, &net), MARVOT_OK);
+    for (const std::string &bytes : tables) {
+      std::FILE *f = std::fopen(path, "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      marvot_lengths *from_file = nullptr;
+      marvot_lengths *from_text = nullptr;
+      const marvot_status file_status = marvot_lengths_open(net, path, 0, &from_file);
+      const marvot_status text_status =
+          marvot_lengths_open_text(net, bytes.data(), bytes.size(), 0, &from_text);
+      const std::string what = std::to_string(width) + " bits, " + bytes;
+      EXPECT_EQ(file_status, text_status) << what;
+      marvot_lengths_report a, b;
+      ASSERT_EQ(marvot_lengths_info(from_file, &a), MARVOT_OK);
+      ASSERT_EQ(marvot_lengths_info(from_text, &b), MARVOT_OK);
+      EXPECT_EQ(a.error == nullptr, b.error == nullptr) << what;
+      if (a.error != nullptr && b.error != nullptr) {
+        EXPECT_STREQ(a.error, b.error) << what;
+      }
+      EXPECT_STREQ(a.warnings, b.warnings) << what;
+      EXPECT_EQ(a.unknown_ids, b.unknown_ids) << what;
+      EXPECT_EQ(a.first_unknown_id, b.first_unknown_id) << what;
+      if (file_status == MARVOT_OK && text_status == MARVOT_OK) {
+        marvot_result *ra = nullptr, *rb = nullptr;
+        ASSERT_EQ(marvot_distances(net, from_file, 7, MARVOT_DOWNSTREAM, MARVOT_NO_LIMIT, &ra), MARVOT_OK);
+        ASSERT_EQ(marvot_distances(net, from_text, 7, MARVOT_DOWNSTREAM, MARVOT_NO_LIMIT, &rb), MARVOT_OK);
+        size_t na = 0, nb = 0;
+        const double *da = marvot_result_distances(ra, &na);
+        const double *db = marvot_result_distances(rb, &nb);
+        EXPECT_EQ(std::vector<double>(da, da + na), std::vector<double>(db, db + nb)) << what;
+        marvot_result_free(ra);
+        marvot_result_free(rb);
+      }
+      marvot_lengths_free(from_file);
+      marvot_lengths_free(from_text);
+    }
+    marvot_close(net);
+  }
+  std::remove(path);
+}
+
+// Lengths ids are read as the network reads its ids: 2^64 + 7 names reach 7
+// at either width, 2^32 + 7 only on a 32-bit network.
+TEST(ApiDistances, LengthsIdsAreReadAsTheNetworkReadsThem) {
+  const char table[] =
+      "from_id,to_id,branch_level,flow_code\r\n7,8,0,709\r\n8,9,0,709\r\n";
+  const struct {
+    int32_t width;
+    const char *id;
+    const char *error;  // null: the table is good, and 7 has length 4
+  } rows[] = {
+      {64, "18446744073709551623", nullptr},
+      {32, "18446744073709551623", nullptr},
+      {32, "4294967303", nullptr},
+      {64, "4294967303", "reach 7 has no length"},
+      {32, "-4294967289", nullptr},
+  };
+  for (const auto &row : rows) {
+    const marvot_options options{row.width, 1};
+    marvot_network *net = nullptr;
+    ASSERT_EQ(marvot_open_text(table, std::strlen(table), &options, &net), MARVOT_OK);
+    const std::string text = std::string("reach_id,length\n") + row.id + ",4\n8,1\n9,1\n";
+    marvot_lengths *lengths = nullptr;
+    const marvot_status status = marvot_lengths_open_text(net, text.data(), text.size(), 0, &lengths);
+    marvot_lengths_report report;
+    ASSERT_EQ(marvot_lengths_info(lengths, &report), MARVOT_OK);
+    const std::string what = std::to_string(row.width) + " bits, " + row.id;
+    if (row.error == nullptr) {
+      EXPECT_EQ(status, MARVOT_OK) << what << ": " << (report.error ? report.error : "");
+      marvot_result *result = nullptr;
+      ASSERT_EQ(marvot_distances(net, lengths, 7, MARVOT_DOWNSTREAM, MARVOT_NO_LIMIT, &result), MARVOT_OK);
+      size_t n = 0;
+      const double *d = marvot_result_distances(result, &n);
+      ASSERT_EQ(n, 3u) << what;
+      EXPECT_EQ(d[1], 4.0) << what;
+      marvot_result_free(result);
+    } else {
+      EXPECT_EQ(status, MARVOT_LENGTHS_INVALID) << what;
+      EXPECT_STREQ(report.error, row.error) << what;
+    }
+    marvot_lengths_free(lengths);
+    marvot_close(net);
+  }
 }
 
 }  // namespace

@@ -40,8 +40,23 @@ const BadTable kBadTables[] = {
     {"three fields", "reach_id,length\n7,1,2\n", "line 2: expected reach_id,length, found \"7,1,2\""},
     {"one field", "reach_id,length\n7\n", "line 2: expected reach_id,length, found \"7\""},
     {"id not a number", "reach_id,length\nx7,1\n", "line 2: expected reach_id,length, found \"x7,1\""},
-    {"id too large", "reach_id,length\n99999999999999999999,1\n",
-     "line 2: expected reach_id,length, found \"99999999999999999999,1\""},
+    {"id with two signs", "reach_id,length\n+-7,1\n", "line 2: expected reach_id,length, found \"+-7,1\""},
+    {"id with a sign alone", "reach_id,length\n-,1\n", "line 2: expected reach_id,length, found \"-,1\""},
+    {"length with two signs", "reach_id,length\n7,1\n8,+-1\n9,1\n",
+     "line 3: reach 8 has a length that is not a number, \"+-1\""},
+    {"length signed twice the other way", "reach_id,length\n7,-+1\n",
+     "line 2: reach 7 has a length that is not a number, \"-+1\""},
+    {"length of two pluses", "reach_id,length\n7,++1\n",
+     "line 2: reach 7 has a length that is not a number, \"++1\""},
+    {"length past the largest double", "reach_id,length\n7,1\n8,1e309\n9,1\n",
+     "line 3: reach 8 has a length out of range, 1e309"},
+    {"length below the smallest double", "reach_id,length\n7,1e-400\n",
+     "line 2: reach 7 has a length out of range, 1e-400"},
+    {"negative length past the range", "reach_id,length\n7,-1e309\n",
+     "line 2: reach 7 has a length out of range, -1e309"},
+    {"a 0x1A byte ends the table", "reach_id,length\n7,1\n8,1\x1A\n9,1\n",
+     "reach 9 has no length"},
+    {"a 0x1A byte before the header", "\x1Areach_id,length\n7,1\n", "the lengths table is empty"},
 };
 
 TEST(ReachLengths, BadTablesGiveTheirError) {
@@ -74,10 +89,29 @@ TEST(ReachLengths, GoodTableGivesEveryReachItsLength) {
   EXPECT_TRUE(lengths.warnings.empty());
 }
 
+// Ids as the flow table reads them: digits of any count modulo 2^64, so a
+// 20-digit id names the reach its value modulo 2^64 is.
+TEST(ReachLengths, TwentyDigitIdsAreReadModuloTwoToThe64) {
+  Network net;
+  build_from_rows(kRows, net);
+  // 2^64 + 7, 2^64 * 3 + 8, and -(2^64 - 9) = 9 modulo 2^64.
+  const std::string text =
+      "reach_id,length\n18446744073709551623,1\n55340232221128654856,2\n-18446744073709551607,3\n"
+      "99999999999999999999,4\n";
+  ReachLengths lengths;
+  ASSERT_TRUE(read_reach_lengths(text.data(), text.size(), net, LengthRules{}, lengths))
+      << lengths.error;
+  EXPECT_EQ(lengths.length[find_reach(net, 7)], 1.0);
+  EXPECT_EQ(lengths.length[find_reach(net, 8)], 2.0);
+  EXPECT_EQ(lengths.length[find_reach(net, 9)], 3.0);
+  EXPECT_EQ(lengths.unknown_ids, 1);  // 10^20 - 1 modulo 2^64
+  EXPECT_EQ(lengths.first_unknown_id, 7766279631452241919);
+}
+
 TEST(ReachLengths, LenientRuleTakesZeroAndWarns) {
   Network net;
   build_from_rows(kRows, net);
-  const std::string text = "reach_id,length\n7,-1\n8,nope\n";
+  const std::string text = "reach_id,length\n7,-1\n8,nope\n9,1e999\n";
   ReachLengths lengths;
   LengthRules rules;
   rules.missing_as_zero = true;
@@ -85,11 +119,14 @@ TEST(ReachLengths, LenientRuleTakesZeroAndWarns) {
   const std::vector<std::string> expected = {
       "line 2: reach 7 has a negative length, -1: taken as 0",
       "line 3: reach 8 has a length that is not a number, \"nope\": taken as 0",
-      "reach 9 has no length: taken as 0",
+      "line 4: reach 9 has a length out of range, 1e999: taken as 0",
   };
   EXPECT_EQ(lengths.warnings, expected);
   EXPECT_EQ(lengths.zeroed, 3);
   for (int64_t id : {7, 8, 9}) EXPECT_EQ(lengths.length[find_reach(net, id)], 0.0) << id;
+  const std::string short_of_one = "reach_id,length\n7,-1\n8,2\n";
+  ASSERT_TRUE(read_reach_lengths(short_of_one.data(), short_of_one.size(), net, rules, lengths));
+  EXPECT_EQ(lengths.warnings.back(), "reach 9 has no length: taken as 0");
   // Duplicates stay errors under the lenient rule.
   const std::string twice = "reach_id,length\n7,1\n7,1\n";
   EXPECT_FALSE(read_reach_lengths(twice.data(), twice.size(), net, rules, lengths));
