@@ -102,3 +102,66 @@ def test_a_cancelled_status_is_cancelled_error():
         _network._raise_for(_network.CANCELLED)
     assert issubclass(marvot.CancelledError, marvot.Error)
     assert np.int64(_network.CANCELLED) == 10
+
+
+def test_a_stopped_call_returns_before_keyboard_interrupt_is_raised():
+    # The worker's call raises Ctrl-C in the main thread itself, so the
+    # interrupt lands while the call is surely running; it returns only
+    # when interrupt() is called.
+    import _thread
+    from marvot import _calls
+    events = []
+    stop = threading.Event()
+
+    def call():
+        events.append("running")
+        _thread.interrupt_main()
+        stop.wait()
+        events.append("returned")
+        return 10
+
+    def interrupt():
+        events.append("interrupt")
+        stop.set()
+
+    with pytest.raises(KeyboardInterrupt):
+        _calls.run_stoppable(call, interrupt)
+    events.append("raised")
+    assert events == ["running", "interrupt", "returned", "raised"]
+
+
+def test_a_second_ctrl_c_does_not_leave_the_call_running():
+    import _thread
+    from marvot import _calls
+    events = []
+    stop = threading.Event()
+
+    def call():
+        _thread.interrupt_main()
+        stop.wait()
+        events.append("returned")
+
+    def interrupt():
+        events.append("interrupt")
+        if events.count("interrupt") == 1:
+            _thread.interrupt_main()  # pressed again while the call stops
+        else:
+            stop.set()
+
+    with pytest.raises(KeyboardInterrupt):
+        _calls.run_stoppable(call, interrupt)
+    events.append("raised")
+    assert events[-2:] == ["returned", "raised"] and events.count("interrupt") >= 2
+
+
+def test_what_the_call_raises_or_returns_comes_back():
+    from marvot import _calls
+    assert _calls.run_stoppable(lambda: 7, lambda: None) == 7
+    with pytest.raises(ZeroDivisionError):
+        _calls.run_stoppable(lambda: 1 // 0, lambda: None)
+    assert _calls.stoppable()  # pytest runs the tests in the main thread
+    seen = []
+    thread = threading.Thread(target=lambda: seen.append(_calls.stoppable()))
+    thread.start()
+    thread.join()
+    assert seen == [False]
