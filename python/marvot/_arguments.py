@@ -72,9 +72,16 @@ def reach_ids(values, name, width):
     return _in_width(np.array([int(v) for v in values], dtype=np.int64), name, width)
 
 
+_FITS = {}  # (dtype, width): whether every value of the dtype is an id of that width
+
+
 def _in_width(array, name, width):
     low, high = _ID_RANGES[width]
-    if array.size:
+    fits = _FITS.get((array.dtype, width))
+    if fits is None:
+        info = np.iinfo(array.dtype)
+        fits = _FITS[array.dtype, width] = low <= info.min and info.max <= high
+    if not fits and array.size:
         least, most = array.min(), array.max()
         for bad in (least, most):
             if not low <= int(bad) <= high:
