@@ -53,6 +53,8 @@ def reach_ids(values, name, width):
     element, so that the first bad one is named with its place."""
     if isinstance(values, (str, bytes, bytearray)):
         raise TypeError(f"{name}={values!r}: a reach id is an int, not {type(values).__name__}")
+    if not isinstance(values, (list, tuple, np.ndarray)) and hasattr(values, "__array__"):
+        values = np.asarray(values)  # a pandas Series, a numpy scalar: checked as its array
     if isinstance(values, np.ndarray):
         if values.dtype.kind not in "iu":
             raise TypeError(f"{name}: a reach id is an int, not an array of {values.dtype}")

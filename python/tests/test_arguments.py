@@ -101,6 +101,17 @@ def test_integers_of_any_dtype_are_ids(tributaries, place):
     assert all(np.array_equal(g, e) for g, e in zip(one, MANY_IDS[place](tributaries, [16])))
 
 
+@pytest.mark.parametrize("place", MANY_IDS)
+def test_a_pandas_column_is_checked_as_its_array(tributaries, place):
+    pandas = pytest.importorskip("pandas")
+    expected = MANY_IDS[place](tributaries, [16, 13])
+    for value in (pandas.Series([16, 13]), pandas.Series([16, 13], dtype="uint32")):
+        got = MANY_IDS[place](tributaries, value)
+        assert all(np.array_equal(g, e) for g, e in zip(got, expected)), value
+    with pytest.raises(TypeError, match="not an array of float64"):
+        MANY_IDS[place](tributaries, pandas.Series([16, None]))
+
+
 def test_the_width_is_the_networks():
     narrow = marvot.open_text(TRIBUTARIES, ids=32)
     with narrow:
