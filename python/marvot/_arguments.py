@@ -122,13 +122,13 @@ def id_width(value):
 
 def threads(value):
     """The `threads=` of open: 0 for the default, or a count."""
-    return integer(value, "threads", "a thread count", INT32, least=0,
+    return integer(value, "threads", "a thread count", (0, INT32[1]), least=0,
                    rule="0 for the default, or 1 or more")
 
 
 def count_k(value):
     """The `k=` of nearest: 1 or more, stored in 32 bits."""
-    return integer(value, "k", "k", UINT32, least=1, rule="1 or more")
+    return integer(value, "k", "k", (1, UINT32[1]), least=1, rule="1 or more")
 
 
 def table_text(value):

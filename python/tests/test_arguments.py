@@ -142,7 +142,7 @@ def test_the_message_names_the_argument_and_the_value(walker):
 @pytest.mark.parametrize("value, error, text", [
     (0, ValueError, "k=0: 1 or more"),
     (-1, ValueError, "k=-1: 1 or more"),
-    (2 ** 32 + 1, OverflowError, "k=4294967297: k lies between 0 and 4294967295"),
+    (2 ** 32 + 1, OverflowError, "k=4294967297: k lies between 1 and 4294967295"),
     (1.0, TypeError, "k=1.0: k is an int, not float"),
     (True, TypeError, "k=True: k is an int, not bool"),
     ("1", TypeError, "k='1': k is an int, not str"),
@@ -213,7 +213,7 @@ def test_a_limit_is_any_real_number(tributaries, place):
     (lambda: marvot.open_text(TRIBUTARIES, threads=-1), ValueError,
      "threads=-1: 0 for the default, or 1 or more"),
     (lambda: marvot.open_text(TRIBUTARIES, threads=2 ** 32), OverflowError,
-     "threads=4294967296: a thread count lies between -2147483648 and 2147483647"),
+     "threads=4294967296: a thread count lies between 0 and 2147483647"),
     (lambda: marvot.open_text(TRIBUTARIES, threads=2 ** 31), OverflowError,
      "threads=2147483648: a thread count lies between"),
     (lambda: marvot.open_text(TRIBUTARIES, threads=1.0), TypeError,
