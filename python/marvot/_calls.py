@@ -45,7 +45,6 @@ class _Worker:
 
     def __init__(self):
         self.jobs = queue.SimpleQueue()
-        self.pid = os.getpid()
         threading.Thread(target=self._serve, name="marvot-call", daemon=True).start()
 
     def _serve(self):
@@ -61,9 +60,21 @@ _main = threading.main_thread()
 def _the_worker():
     global _worker
     with _worker_lock:
-        if _worker is None or _worker.pid != os.getpid():  # a forked child has no thread
+        if _worker is None:
             _worker = _Worker()
         return _worker
+
+
+def _forked():
+    # A forked child has no worker thread, and the lock may have been held
+    # by a thread that is not there either.
+    global _worker, _worker_lock
+    _worker = None
+    _worker_lock = threading.Lock()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_forked)
 
 
 def stoppable():

@@ -165,3 +165,16 @@ def test_what_the_call_raises_or_returns_comes_back():
     thread.start()
     thread.join()
     assert seen == [False]
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork here")
+def test_a_forked_child_gets_a_worker_of_its_own():
+    from marvot import _calls
+    assert _calls.run_stoppable(lambda: 1, lambda: None) == 1  # the parent's worker runs
+    child = os.fork()
+    if child == 0:
+        signal.alarm(30)  # a child left without a worker would wait for ever
+        code = 0 if _calls.run_stoppable(lambda: 2, lambda: None) == 2 else 1
+        os._exit(code)
+    _, status = os.waitpid(child, 0)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
