@@ -5,8 +5,9 @@
     ...     net.upstream(5329315, tributaries=True)
 """
 from ._library import LibraryNotFound
-from ._network import (WALKS, ClosedError, Error, LengthsError, Network, TableError, open, open_text,
-                       status_text, walk_bits)
+from ._network import (WALKS, CancelledError, ClosedError, Error, LengthsError, Network,
+                       TableError, open, open_text, status_name, status_text, walk_bits)
+from ._request import run_request
 from . import _library
 
 
@@ -22,5 +23,6 @@ def __getattr__(name):
     raise AttributeError(f"module 'marvot' has no attribute {name!r}")
 
 
-__all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError",
-           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_text", "version"]
+__all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError", "CancelledError",
+           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_name", "status_text",
+           "version", "run_request"]

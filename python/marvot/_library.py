@@ -20,7 +20,7 @@ class Info(ctypes.Structure):
     _fields_ = [("links", ctypes.c_int64), ("reaches", ctypes.c_int64),
                 ("skipped", ctypes.c_int64),
                 ("skipped_lines", ctypes.POINTER(ctypes.c_int64)),
-                ("id_width", ctypes.c_int32), ("reserved", ctypes.c_int32)]
+                ("id_width", ctypes.c_int32), ("threads", ctypes.c_int32)]
 
 
 class LengthsReport(ctypes.Structure):
@@ -44,9 +44,12 @@ def _declare(lib):
         "marvot_result_offsets": (ids, [p, ctypes.POINTER(size)]),
         "marvot_result_errors": (ctypes.c_uint32, [p, size]),
         "marvot_result_free": (None, [p]),
+        "marvot_interrupt": (None, [p]),
         "marvot_close": (None, [p]),
         "marvot_status_text": (ctypes.c_char_p, [ctypes.c_int]),
+        "marvot_status_name": (ctypes.c_char_p, [ctypes.c_int]),
         "marvot_version": (ctypes.c_char_p, []),
+        "marvot_run_request": (ctypes.c_int, [ctypes.c_char_p]),
         "marvot_lengths_open": (ctypes.c_int, [p, ctypes.c_char_p, ctypes.c_uint32, ctypes.POINTER(p)]),
         "marvot_lengths_info": (ctypes.c_int, [p, ctypes.POINTER(LengthsReport)]),
         "marvot_lengths_free": (None, [p]),

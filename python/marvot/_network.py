@@ -3,17 +3,20 @@ import ctypes
 import errno
 import os
 import re
+import threading
 
 import numpy as np
 
-from . import _library
+from . import _arguments, _calls, _library
 
 OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, \
-    TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR, LENGTHS_INVALID = range(10)
+    TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR, LENGTHS_INVALID, \
+    CANCELLED = range(11)
 DIRECTIONS = {"up": 1, "down": 2}
 
 WALKS = {"N01": 1, "N02": 2, "N03": 4, "N04": 8}
 _CODES = re.compile(r"(N0[1-4])(,?)")
+_BITS_OF = {}  # the walk texts already read, so that a call does not read its text again
 
 
 class Error(Exception):
@@ -43,14 +46,41 @@ class ClosedError(Error):
         super().__init__(-1, "the network is closed")
 
 
+class CancelledError(Error):
+    """The call was interrupted (net.interrupt(), or Ctrl-C in the main
+    thread during another call on the same network) and returned early."""
+
+
 def status_text(status):
     return _library.library().marvot_status_text(status).decode()
 
 
-def _raise_for(status, path=None):
+# The library's statuses of one bad argument, which the checks here keep it
+# from seeing: should one come back all the same, the exception for it and
+# the argument it names ("ids" for the call's own reach ids).
+_ARGUMENT_STATUSES = {
+    "MARVOT_LIMIT_NAN": (ValueError, "max_distance"),
+    "MARVOT_DIRECTION_INVALID": (ValueError, "direction"),
+    "MARVOT_K_ZERO": (ValueError, "k"),
+    "MARVOT_LENGTHS_OTHER_NETWORK": (ValueError, "lengths"),
+    "MARVOT_COUNT_TOO_LARGE": (OverflowError, "ids"),
+    "MARVOT_ID_OUTSIDE_WIDTH": (OverflowError, "ids"),
+}
+
+
+def status_name(status):
+    """The library's name of a status ("MARVOT_CANCELLED", ...)."""
+    return _library.library().marvot_status_name(status).decode()
+
+
+def _raise_for(status, path=None, ids="start"):
     if status == OK:
         return
     text = status_text(status)
+    if status > CANCELLED:
+        error, argument = _ARGUMENT_STATUSES.get(status_name(status), (None, None))
+        if error is not None:
+            raise error(f"{ids if argument == 'ids' else argument}: {text}")
     if status == TABLE_MISSING:
         raise FileNotFoundError(errno.ENOENT, text, path)
     if status == OUT_OF_MEMORY:
@@ -59,15 +89,22 @@ def _raise_for(status, path=None):
         raise ValueError(text)
     if status in (TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, TABLE_READ_FAILED, TABLE_EMPTY):
         raise TableError(status, text, path)
+    if status == CANCELLED:
+        raise CancelledError(status, text)
     raise Error(status, text, path)
 
 
 def walk_bits(walks):
     """The walk bits of "N03", "N01N04", "N01,N04", ["N01", "N04"] or an int."""
-    if isinstance(walks, (int, np.integer)) and not isinstance(walks, bool):
+    if isinstance(walks, (int, np.integer)) and not isinstance(walks, (bool, np.bool_)):
         if not 0 <= walks <= 15:
             raise ValueError(f"walk bits {walks} are outside 0 to 15")
         return int(walks)
+    if not isinstance(walks, (str, list, tuple)):
+        raise TypeError(f"walks={walks!r}: codes as a str or a list, or bits as an int, "
+                        f"not {type(walks).__name__}")
+    if type(walks) is str and walks in _BITS_OF:
+        return _BITS_OF[walks]
     if isinstance(walks, str):
         text = walks
         codes = []
@@ -84,22 +121,30 @@ def walk_bits(walks):
         codes = list(walks)
     bits = 0
     for code in codes:
+        if not isinstance(code, str):
+            raise TypeError(f"walks={walks!r}: a walk is a code such as 'N01', "
+                            f"not {type(code).__name__}")
         if code not in WALKS:
             raise ValueError(f"unknown walk {code!r}: the walks are N01, N02, N03, N04")
         bits |= WALKS[code]
+    if type(walks) is str and len(_BITS_OF) < 256:
+        _BITS_OF[walks] = bits
     return bits
 
 
-def _width(ids):
-    if ids not in (32, 64):
-        raise ValueError(f"ids={ids!r}: the id width is 32 or 64")
-    return ids
+# Work (links examined, at most) from which a call from the main thread
+# runs where Ctrl-C can stop it: below it a call ends sooner than a person
+# can press a key, and the hand-over to the worker (about 0.1 ms) would
+# only slow it.
+_LONG = 1 << 17
+# What a main-path walk (N01, N02) is taken to cost: it follows one link a
+# reach, so even on a national network it ends within a few thousand.
+_MAIN_PATH = 4096
+_BRANCHING = WALKS["N03"] | WALKS["N04"]
 
 
 def _options(ids, threads):
-    if threads < 0:
-        raise ValueError(f"threads={threads!r}: 0 for the default, or 1 or more")
-    return _library.Options(_width(ids), threads)
+    return _library.Options(_arguments.id_width(ids), _arguments.threads(threads))
 
 
 def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A001
@@ -113,14 +158,16 @@ def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A
     lib = _library.library()
     handle = ctypes.c_void_p()
     options = _options(ids, threads)
+    where = _arguments.path(path, "path")
+    lengths_path = None if lengths is None else _arguments.path(lengths, "lengths")
     if missing_length not in (None, "error", "zero"):
         raise ValueError(f"missing_length={missing_length!r}: None or 'zero'")
-    status = lib.marvot_open(os.fsencode(path), ctypes.byref(options), ctypes.byref(handle))
+    status = lib.marvot_open(where, ctypes.byref(options), ctypes.byref(handle))
     _raise_for(status, os.fspath(path))
     net = Network(handle)
-    if lengths is not None:
+    if lengths_path is not None:
         try:
-            net._read_lengths(lengths, missing_length == "zero")
+            net._read_lengths(lengths_path, os.fspath(lengths), missing_length == "zero")
         except BaseException:
             net.close()
             raise
@@ -130,7 +177,7 @@ def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A
 def open_text(text, ids=64, threads=0):
     """Opens a flow table given as text (str or bytes), header line first."""
     lib = _library.library()
-    data = text.encode() if isinstance(text, str) else bytes(text)
+    data = _arguments.table_text(text)
     handle = ctypes.c_void_p()
     options = _options(ids, threads)
     status = lib.marvot_open_text(data, len(data), ctypes.byref(options), ctypes.byref(handle))
@@ -140,54 +187,105 @@ def open_text(text, ids=64, threads=0):
 
 class Network:
     """A loaded flow table: read-only, so any number of threads may
-    navigate it at once. Close it, or use it in a `with` block."""
+    navigate it at once. Close it, or use it in a `with` block. close()
+    waits for the calls running on it in other threads to return; a call
+    begun after close() raises ClosedError."""
 
     def __init__(self, handle):
         self._lib = _library.library()
         self._handle = handle
+        self._lengths = None
+        # The calls running now, and whether close() has begun: the network
+        # is freed only when no call is inside the library.
+        self._lock = threading.Lock()
+        self._state = threading.Condition(self._lock)
+        self._running = 0
+        self._closing = False
         info = _library.Info()
-        _raise_for(self._lib.marvot_network_info(handle, ctypes.byref(info)))
+        status = self._lib.marvot_network_info(handle, ctypes.byref(info))
+        if status != OK:
+            self.close()
+            _raise_for(status)
         self.links = info.links
         self.reaches = info.reaches
         self.id_width = info.id_width
-        self._lengths = None
+        self.threads = info.threads
         self.length_warnings = []
         self.unknown_length_ids = 0
         self.skipped_lines = np.array(info.skipped_lines[:info.skipped] if info.skipped else [],
                                       dtype=np.int64)
 
-    def _live(self):
-        if not self._handle:
-            raise ClosedError()
-        return self._handle
+    def _inside(self, run):
+        """run(handle) with the network counted as in use, so that close()
+        waits for it; ClosedError once close() has begun. The count is
+        taken and given back where no signal handler can run between it
+        and the try that gives it back, so Ctrl-C cannot leave close()
+        waiting for ever."""
+        counted = False
+        try:
+            with self._lock:
+                if self._closing or not self._handle:
+                    raise ClosedError()
+                self._running += 1
+                counted = True
+            return run(self._handle)
+        finally:
+            if counted:
+                with self._lock:
+                    self._running -= 1
+                    if self._closing and not self._running:
+                        self._state.notify_all()
 
     @property
     def closed(self):
-        return not self._handle
+        return self._closing or not self._handle
 
-    def _read_lengths(self, path, zero):
+    def _read_lengths(self, path, shown, zero):
+        # A national lengths table takes a while to read: Ctrl-C stops it
+        # as it stops a walk, and the lengths are freed whatever is raised.
         lengths = ctypes.c_void_p()
-        status = self._lib.marvot_lengths_open(self._handle, os.fsencode(path), 1 if zero else 0,
-                                               ctypes.byref(lengths))
-        if status not in (OK, LENGTHS_INVALID):
-            _raise_for(status, os.fspath(path))
-        report = _library.LengthsReport()
-        self._lib.marvot_lengths_info(lengths, ctypes.byref(report))
-        if status == LENGTHS_INVALID:
-            text = report.error.decode()
+
+        def read(handle):
+            def call():
+                return self._lib.marvot_lengths_open(handle, path, 1 if zero else 0,
+                                                     ctypes.byref(lengths))
+            if self.links >= _LONG and _calls.stoppable():
+                return _calls.run_stoppable(call, lambda: self._lib.marvot_interrupt(handle))
+            return call()
+        try:
+            status = self._inside(read)
+            if status not in (OK, LENGTHS_INVALID):
+                _raise_for(status, shown)
+            report = _library.LengthsReport()
+            self._lib.marvot_lengths_info(lengths, ctypes.byref(report))
+            if status == LENGTHS_INVALID:
+                raise LengthsError(status, report.error.decode(), shown)
+            warnings = report.warnings.decode().splitlines()
+        except BaseException:
             self._lib.marvot_lengths_free(lengths)
-            raise LengthsError(status, text, os.fspath(path))
+            raise
         self._lengths = lengths
-        self.length_warnings = report.warnings.decode().splitlines()
+        self.length_warnings = warnings
         self.unknown_length_ids = report.unknown_ids
 
     def close(self):
-        if self._lengths:
-            self._lib.marvot_lengths_free(self._lengths)
-            self._lengths = None
-        if self._handle:
-            self._lib.marvot_close(self._handle)
-            self._handle = None
+        """Frees the network once every call running on it has returned;
+        later calls raise ClosedError. Closing twice is harmless."""
+        with self._state:
+            self._closing = True
+            while self._running:
+                self._state.wait()
+            if self._lengths:
+                self._lib.marvot_lengths_free(self._lengths)
+                self._lengths = None
+            if self._handle:
+                self._lib.marvot_close(self._handle)
+                self._handle = None
+
+    def interrupt(self):
+        """Makes every call running on this network now, in any thread,
+        return soon with CancelledError. Later calls run as usual."""
+        self._inside(self._lib.marvot_interrupt)
 
     def __enter__(self):
         return self
@@ -206,10 +304,24 @@ class Network:
         return (f"<marvot.Network {self.links} links, {self.reaches} reaches, "
                 f"{self.id_width}-bit ids>")
 
-    def _run(self, call):
+    def _call(self, function, work, take, *args, ids="start"):
+        """function(network, *args, &result), then take(result); the result
+        is freed whatever is raised. A call of `work` at least _LONG from
+        the main thread runs where Ctrl-C can stop it. `ids` names the
+        call's reach ids in an error."""
         result = ctypes.c_void_p()
-        _raise_for(call(ctypes.byref(result)))
-        return result
+
+        def run(handle):
+            if work >= _LONG and _calls.stoppable():
+                return _calls.run_stoppable(lambda: function(handle, *args, ctypes.byref(result)),
+                                            lambda: self._lib.marvot_interrupt(handle))
+            return function(handle, *args, ctypes.byref(result))
+        try:
+            status = self._inside(run)
+            _raise_for(status, ids=ids)
+            return take(result)
+        finally:
+            self._lib.marvot_result_free(result)
 
     def _ids(self, result, accessor):
         count = ctypes.c_size_t()
@@ -218,20 +330,23 @@ class Network:
             return np.empty(0, dtype=np.int64)
         return np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
 
+    def _walk_cost(self, bits):
+        return self.links if bits & _BRANCHING else min(self.links, _MAIN_PATH) if bits else 0
+
+    def _walked(self, result):
+        return self._ids(result, self._lib.marvot_result_ids), \
+            self._lib.marvot_result_errors(result, 0)
+
     def navigate(self, start, walks, errors=False):
         """The reaches that a fresh drainnavigation call with these walks
         ("N03", "N01N04", ...) and this start writes to results.txt, in
         order, reach 0 left out: a numpy int64 array. With errors=True,
         also the walks that ended with NAVIGATION ERROR, as a tuple of
         codes."""
+        start = _arguments.reach_id(start, "start", self.id_width)
         bits = walk_bits(walks)
-        handle = self._live()
-        result = self._run(lambda out: self._lib.marvot_navigate(handle, int(start), bits, out))
-        try:
-            ids = self._ids(result, self._lib.marvot_result_ids)
-            failed = self._lib.marvot_result_errors(result, 0)
-        finally:
-            self._lib.marvot_result_free(result)
+        ids, failed = self._call(self._lib.marvot_navigate, self._walk_cost(bits), self._walked,
+                                 start, bits)
         if errors:
             return ids, tuple(code for code, bit in WALKS.items() if failed & bit)
         return ids
@@ -263,28 +378,22 @@ class Network:
             return np.empty(0, dtype=np.float64)
         return np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
 
-    def _limit(self, max_distance):
-        if max_distance is None:
-            return -1.0
-        limit = float(max_distance)
-        if not limit >= 0:
-            raise ValueError(f"max_distance={max_distance!r}: a distance of 0 or more, or None")
-        return limit
-
     def _direction(self, direction):
+        if not isinstance(direction, str):
+            raise TypeError(f"direction={direction!r}: 'up' or 'down', "
+                            f"not {type(direction).__name__}")
         if direction not in DIRECTIONS:
             raise ValueError(f"direction={direction!r}: 'up' or 'down'")
         return DIRECTIONS[direction]
 
     def _within(self, start, direction, max_distance):
-        handle = self._live()
-        limit = self._limit(max_distance)
-        result = self._run(lambda out: self._lib.marvot_distances(
-            handle, self._lengths, int(start), DIRECTIONS[direction], limit, out))
-        try:
+        start = _arguments.reach_id(start, "start", self.id_width)
+        limit = _arguments.limit(max_distance, "max_distance")
+
+        def take(result):
             return self._ids(result, self._lib.marvot_result_ids), self._distances(result)
-        finally:
-            self._lib.marvot_result_free(result)
+        return self._call(self._lib.marvot_distances, self.links, take,
+                          self._lengths, start, DIRECTIONS[direction], limit)
 
     def nearest(self, starts, targets, direction="down", max_distance=None, k=1, as_frame=False):
         """For every start, its k nearest targets in `direction` ("up" or
@@ -292,23 +401,20 @@ class Network:
         pass from the targets: (start_id, target_id, distance) arrays, one
         row per answer (a start with none has no row). A start that is a
         target is its own nearest, at 0. as_frame=True gives a DataFrame."""
-        handle = self._live()
+        starts = _arguments.reach_ids(starts, "starts", self.id_width)
+        targets = _arguments.reach_ids(targets, "targets", self.id_width)
         way = self._direction(direction)
-        limit = self._limit(max_distance)
-        if int(k) < 1:
-            raise ValueError(f"k={k!r}: 1 or more")
-        starts = np.ascontiguousarray(np.asarray(starts, dtype=np.int64).ravel())
-        targets = np.ascontiguousarray(np.asarray(targets, dtype=np.int64).ravel())
+        limit = _arguments.limit(max_distance, "max_distance")
+        k = _arguments.count_k(k)
         ids = ctypes.POINTER(ctypes.c_int64)
-        result = self._run(lambda out: self._lib.marvot_nearest(
-            handle, self._lengths, starts.ctypes.data_as(ids), starts.size,
-            targets.ctypes.data_as(ids), targets.size, way, limit, int(k), out))
-        try:
-            target_id = self._ids(result, self._lib.marvot_result_ids)
-            offsets = self._ids(result, self._lib.marvot_result_offsets)
-            distance = self._distances(result)
-        finally:
-            self._lib.marvot_result_free(result)
+
+        def take(result):
+            return (self._ids(result, self._lib.marvot_result_ids),
+                    self._ids(result, self._lib.marvot_result_offsets), self._distances(result))
+        target_id, offsets, distance = self._call(
+            self._lib.marvot_nearest, self.links + starts.size, take, self._lengths,
+            starts.ctypes.data_as(ids), starts.size, targets.ctypes.data_as(ids), targets.size,
+            way, limit, k, ids="starts or targets")
         start_id = np.repeat(starts, np.diff(offsets))
         if as_frame:
             import pandas
@@ -321,19 +427,18 @@ class Network:
         arrays, one row per reach output. as_frame=True gives a pandas
         DataFrame with those columns. errors=True adds, per start, the
         walks' NAVIGATION ERROR bits (N01 = 1, N02 = 2, N03 = 4, N04 = 8)."""
+        starts = _arguments.reach_ids(starts, "starts", self.id_width)
         bits = walk_bits(walks)
-        handle = self._live()
-        starts = np.ascontiguousarray(np.asarray(starts, dtype=np.int64).ravel())
         pointer = starts.ctypes.data_as(ctypes.POINTER(ctypes.c_int64))
-        result = self._run(lambda out: self._lib.marvot_navigate_batch(
-            handle, pointer, starts.size, bits, out))
-        try:
-            com_id = self._ids(result, self._lib.marvot_result_ids)
-            offsets = self._ids(result, self._lib.marvot_result_offsets)
-            failed = np.array([self._lib.marvot_result_errors(result, k)
-                               for k in range(starts.size)] if errors else [], dtype=np.uint8)
-        finally:
-            self._lib.marvot_result_free(result)
+
+        def take(result):
+            return (self._ids(result, self._lib.marvot_result_ids),
+                    self._ids(result, self._lib.marvot_result_offsets),
+                    np.array([self._lib.marvot_result_errors(result, k)
+                              for k in range(starts.size)] if errors else [], dtype=np.uint8))
+        com_id, offsets, failed = self._call(self._lib.marvot_navigate_batch,
+                                             self._walk_cost(bits) * starts.size, take,
+                                             pointer, starts.size, bits, ids="starts")
         start_id = np.repeat(starts, np.diff(offsets))
         if as_frame:
             import pandas

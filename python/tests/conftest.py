@@ -25,3 +25,9 @@ def tributaries():
     import marvot
     with marvot.open_text(TRIBUTARIES) as net:
         yield net
+
+
+def binary_tree(reaches):
+    """A flow table in which reach i flows into reach i // 2: N03 from reach
+    1 walks every reach, as long a walk per link as a table can give."""
+    return HEADER + "".join(f"{i},{i // 2},0,709\r\n" for i in range(2, reaches + 1))

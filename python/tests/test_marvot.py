@@ -94,10 +94,13 @@ def test_fourteen_digit_ids():
         assert net.downstream(55000100000001).tolist() == [55000100000001, 55000100000002,
                                                            55000100000003]
     with marvot.open_text(table, ids=32) as narrow:
-        # Read as a call reads them: modulo 2^32.
+        # Read as a call reads them: modulo 2^32. A start is given as the
+        # network holds it; the 14-digit one is past its width.
         wrapped = [np.int64(i & 0xFFFFFFFF).astype(np.int32) for i in
                    (55000100000001, 55000100000002, 55000100000003)]
-        assert narrow.downstream(55000100000001).tolist() == [int(w) for w in wrapped]
+        assert narrow.downstream(wrapped[0]).tolist() == [int(w) for w in wrapped]
+        with pytest.raises(OverflowError, match="a reach id of a 32-bit network"):
+            narrow.downstream(55000100000001)
 
 
 def test_with_block_closes(walker):
