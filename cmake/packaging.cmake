@@ -34,18 +34,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The packages install under /usr; the multiarch library folder is that of a
-# build configured with that prefix.
+# Read by cpack as it runs (cmake/debian/cpack_options.cmake.in).
+set(MARVOT_CONFIGURED_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MarvotNavigateCPackOptions.cmake)
-file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
-  "if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")\n"
-  "  message(FATAL_ERROR \"The Debian packages install under /usr: configure the build with \"\n"
-  "    \"-DCMAKE_INSTALL_PREFIX=/usr (this one has ${CMAKE_INSTALL_PREFIX}; scripts/package-deb.sh does it)\")\n"
-  "endif()\n")
+configure_file(cmake/debian/cpack_options.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
 
 set(MARVOT_DEB_VERSION_DEPENDS "(= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME libmarvot-navigate${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_SECTION libs)
+# ldconfig runs from dpkg's trigger once for all the packages that install libraries.
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_LIBRARIES_DESCRIPTION
   "river network navigation: shared libraries
 Navigates river networks given as a flow table: the reaches downstream and
