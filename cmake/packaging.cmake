@@ -86,6 +86,13 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
   "python3, python3-numpy, ${CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME} ${MARVOT_DEB_VERSION_DEPENDS}")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-pandas)
+# dpkg wants its maintainer scripts under their own names.
+foreach(script postinst prerm)
+  configure_file(cmake/debian/python-${script} ${CMAKE_CURRENT_BINARY_DIR}/debian/python/${script}
+    COPYONLY)
+  list(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_BINARY_DIR}/debian/python/${script})
+endforeach()
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
   "river network navigation: Python 3 package
 Navigates river networks given as a flow table: the reaches downstream and
