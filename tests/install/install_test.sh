@@ -121,6 +121,14 @@ if cmake -S "$src/tests/install/subdirectory" -B "$sub" -DMARVOT_SOURCE_DIR="$sr
 else
   tail -20 "$work/subdirectory.log"; fail "add_subdirectory hosts did not build"
 fi
+# Asked for, the program comes too.
+if cmake -S "$src/tests/install/subdirectory" -B "$work/subdirectory-tools" -DMARVOT_SOURCE_DIR="$src" \
+       -DMARVOT_BUILD_TOOLS=ON > "$work/subdirectory-tools.log" 2>&1; then
+  cmake --build "$work/subdirectory-tools" --target help | grep -qx '\.\.\. marvot-navigate' \
+    || fail "add_subdirectory with MARVOT_BUILD_TOOLS=ON has no marvot-navigate"
+else
+  tail -20 "$work/subdirectory-tools.log"; fail "add_subdirectory with MARVOT_BUILD_TOOLS=ON"
+fi
 
 # --- 5. A static build, found by find_package (a C and C++ host) and by
 # pkg-config --static; the hosts then need no library at run time.
