@@ -97,7 +97,19 @@ use_and_remove() {
   for p in $packages; do
     if installed "$p"; then skip "install: $p is already installed on this machine, not replaced"; return 0; fi
   done
-  dpkg -i "$work/out"/*.deb > "$work/dpkg-i.log" 2>&1 || { cat "$work/dpkg-i.log"; fail "dpkg -i"; }
+  # Another install on the machine holds dpkg's lock for a while: wait for
+  # it (up to four minutes), and say so when it is never free.
+  local tries=0
+  until dpkg -i "$work/out"/*.deb > "$work/dpkg-i.log" 2>&1; do
+    if ! grep -q 'lock' "$work/dpkg-i.log"; then
+      cat "$work/dpkg-i.log"; fail "dpkg -i"; break
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -ge 48 ]; then
+      skip "install: dpkg stayed locked by another install: $(tail -n 1 "$work/dpkg-i.log")"; return 0
+    fi
+    sleep 5
+  done
   for p in $packages; do installed "$p" || fail "$p not installed by dpkg -i"; done
   cat $(for p in $packages; do echo "/var/lib/dpkg/info/$p.list"; done) | sort -u > "$work/dpkg-list" 2>/dev/null
   local use=$work/use
@@ -134,7 +146,14 @@ print(marvot.__file__, marvot.__version__, marvot.version(), len(net.downstream(
   [ "$got" = "/usr/lib/python3/dist-packages/marvot/__init__.py $version $version 6" ] \
     || fail "import marvot from the package: $got"
   # Removed: every file gone, the libraries out of the loader's cache.
-  dpkg -r $packages > "$work/dpkg-r.log" 2>&1 || { cat "$work/dpkg-r.log"; fail "dpkg -r"; }
+  tries=0
+  until dpkg -r $packages > "$work/dpkg-r.log" 2>&1; do
+    tries=$((tries + 1))
+    if ! grep -q 'lock' "$work/dpkg-r.log" || [ "$tries" -ge 48 ]; then
+      cat "$work/dpkg-r.log"; fail "dpkg -r"; break
+    fi
+    sleep 5
+  done
   grep -i 'warning' "$work/dpkg-r.log" && fail "dpkg -r warned (above)"
   for p in $packages; do installed "$p" && fail "$p still installed"; done
   while read -r f; do
