@@ -59,7 +59,8 @@ endfunction()
 
 # marvot_tests_buildable(result): whether this build can run the tests. They
 # drive the command-line program and load the shared libraries, and need
-# GoogleTest; a build without them says so and leaves the tests out.
+# GoogleTest; a build without them says so and leaves the tests out, but
+# under CI (CI=true) stops, so that no test goes missing unseen.
 function(marvot_tests_buildable result)
   set(missing "")
   if(NOT MARVOT_BUILD_TOOLS)
@@ -74,7 +75,12 @@ function(marvot_tests_buildable result)
   endif()
   if(missing)
     list(JOIN missing ", " missing)
-    message(WARNING "The tests are not built: they need ${missing}. "
+    if("$ENV{CI}" STREQUAL "true")
+      set(level FATAL_ERROR)
+    else()
+      set(level WARNING)
+    endif()
+    message(${level} "The tests are not built: they need ${missing}. "
       "-DBUILD_TESTING=OFF says that this is meant.")
     set(${result} OFF PARENT_SCOPE)
   else()
