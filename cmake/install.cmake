@@ -22,6 +22,21 @@ install(FILES include/marvot_navigate.h include/marvot.h
 if(MARVOT_BUILD_TOOLS)
   install(TARGETS marvot-navigate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
+# The program's manual page, made from its --help where the build can run it.
+find_program(MARVOT_GZIP gzip)
+if(MARVOT_BUILD_TOOLS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND MARVOT_GZIP)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/man/marvot-navigate.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:marvot-navigate> -DNAME=marvot-navigate
+      -DVERSION=${PROJECT_VERSION} "-DSUMMARY=river network navigation from the command line"
+      -DOUT=${page} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMAND ${MARVOT_GZIP} -9nf ${page}
+    DEPENDS marvot-navigate ${CMAKE_CURRENT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMENT "Writing the manual page of marvot-navigate"
+    VERBATIM)
+  add_custom_target(marvot_manual_page ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 if(WIN32)
   install(FILES docs/windows.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME WINDOWS.md

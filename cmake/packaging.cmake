@@ -120,7 +120,6 @@ execute_process(COMMAND git log -1 --format=%aD
 if(NOT MARVOT_DEB_DATE)
   string(TIMESTAMP MARVOT_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 endif()
-find_program(MARVOT_GZIP gzip)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} upper)
   set(MARVOT_DEB_PACKAGE ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})

@@ -61,7 +61,7 @@ has "$dev" usr/include/marvot_navigate.h usr/include/marvot.h "$libdir/libMarvot
   "$libdir/libmarvot.so" "$libdir/pkgconfig/marvot.pc" "$libdir/pkgconfig/marvot-navigate.pc" \
   "$libdir/cmake/MarvotNavigate/MarvotNavigateConfig.cmake"
 lacks "$dev" '\.so\.'
-has "$cli" usr/bin/marvot-navigate
+has "$cli" usr/bin/marvot-navigate usr/share/man/man1/marvot-navigate.1.gz
 has "$py" usr/lib/python3/dist-packages/marvot/__init__.py usr/lib/python3/dist-packages/marvot/py.typed
 lacks "$py" 'libmarvot'
 dpkg-deb --ctrl-tarfile "$(deb "$lib")" | tar -xO ./shlibs > "$work/shlibs" 2>/dev/null

@@ -62,7 +62,7 @@ for f in include/marvot_navigate.h include/marvot.h bin/marvot-navigate \
          lib/pkgconfig/marvot-navigate.pc lib/pkgconfig/marvot.pc \
          lib/python3/dist-packages/marvot/__init__.py lib/python3/dist-packages/marvot/_version.py \
          lib/python3/dist-packages/marvot/py.typed lib/python3/dist-packages/marvot/libmarvot.so \
-         share/doc/MarvotNavigate/README.md; do
+         share/doc/MarvotNavigate/README.md share/man/man1/marvot-navigate.1.gz; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 # What the Debian packages alone carry stays out of a plain install.
@@ -124,7 +124,7 @@ fi
 # Asked for, the program comes too.
 if cmake -S "$src/tests/install/subdirectory" -B "$work/subdirectory-tools" -DMARVOT_SOURCE_DIR="$src" \
        -DMARVOT_BUILD_TOOLS=ON > "$work/subdirectory-tools.log" 2>&1; then
-  cmake --build "$work/subdirectory-tools" --target help | grep -qx '\.\.\. marvot-navigate' \
+  cmake --build "$work/subdirectory-tools" --target help | grep -x '\.\.\. marvot-navigate' > /dev/null \
     || fail "add_subdirectory with MARVOT_BUILD_TOOLS=ON has no marvot-navigate"
 else
   tail -20 "$work/subdirectory-tools.log"; fail "add_subdirectory with MARVOT_BUILD_TOOLS=ON"
