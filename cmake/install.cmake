@@ -76,16 +76,12 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(MARVOT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-# A static archive of C++ code also needs the C++ runtime that a C host's
-# link does not bring.
+# A static archive of C++ code also needs the C++ run-time that a C host's
+# link does not bring (pkg-config --static).
 set(MARVOT_PC_LIBS_PRIVATE "")
 if(NOT BUILD_SHARED_LIBS)
-  foreach(lib IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
-    if(NOT lib IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
-      string(APPEND MARVOT_PC_LIBS_PRIVATE " -l${lib}")
-    endif()
-  endforeach()
-  string(STRIP "${MARVOT_PC_LIBS_PRIVATE}" MARVOT_PC_LIBS_PRIVATE)
+  list(TRANSFORM MARVOT_CXX_RUNTIME_LIBRARIES PREPEND -l OUTPUT_VARIABLE MARVOT_PC_LIBS_PRIVATE)
+  list(JOIN MARVOT_PC_LIBS_PRIVATE " " MARVOT_PC_LIBS_PRIVATE)
 endif()
 foreach(pc marvot-navigate marvot)
   # Everything but the prefix now; the prefix at install time.

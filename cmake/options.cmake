@@ -46,14 +46,25 @@ if(NOT WIN32 AND NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_D
   endif()
 endif()
 
+# What a C host's link lacks for a static archive of C++ code: the C++
+# run-time libraries (libstdc++ and libm with g++).
+set(MARVOT_CXX_RUNTIME_LIBRARIES "")
+foreach(lib IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
+  if(NOT lib IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
+    list(APPEND MARVOT_CXX_RUNTIME_LIBRARIES ${lib})
+  endif()
+endforeach()
+
 # marvot_link_core(target): the library `target` is built over the core.
 # A shared library takes it inside at link time; a static archive carries
-# the core's objects itself, so that a host links one file. Either way the
-# core stays out of the installed CMake package.
+# the core's objects itself, so that a host links one file, and names the
+# C++ run-time for a C host. Either way the core stays out of the
+# installed CMake package.
 function(marvot_link_core target)
   target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:marvot_core>)
   if(NOT BUILD_SHARED_LIBS)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:marvot_core>)
+    target_link_libraries(${target} INTERFACE ${MARVOT_CXX_RUNTIME_LIBRARIES})
   endif()
 endfunction()
 

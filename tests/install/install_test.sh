@@ -130,8 +130,8 @@ else
   tail -20 "$work/subdirectory-tools.log"; fail "add_subdirectory with MARVOT_BUILD_TOOLS=ON"
 fi
 
-# --- 5. A static build, found by find_package (a C and C++ host) and by
-# pkg-config --static; the hosts then need no library at run time.
+# --- 5. A static build, found by find_package and by pkg-config --static,
+# by hosts in C alone; they then need no library at run time.
 static=$work/static
 mkdir -p "$static"
 if cmake -S "$src" -B "$static/build" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
@@ -143,7 +143,7 @@ if cmake -S "$src" -B "$static/build" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OF
   done
   [ -z "$(find "$static/prefix" -name '*.so*')" ] || fail "static: a shared library was installed"
   [ ! -e "$static/prefix/bin/marvot-navigate" ] || fail "static: MARVOT_BUILD_TOOLS=OFF installed the program"
-  if cmake -S "$src/tests/install/find_package" -B "$static/find_package" -DHOST_LANGUAGES="C;CXX" \
+  if cmake -S "$src/tests/install/find_package" -B "$static/find_package" \
          -DCMAKE_PREFIX_PATH="$static/prefix" > "$static/find_package.log" 2>&1 \
       && cmake --build "$static/find_package" >> "$static/find_package.log" 2>&1; then
     hosts "static find_package" "$static/find_package"
