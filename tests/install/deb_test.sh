@@ -74,10 +74,8 @@ dpkg-deb --ctrl-tarfile "$(deb "$lib")" | tar -xO ./triggers 2>/dev/null | grep 
 for p in "$lib" "$cli"; do
   dpkg-deb -f "$(deb "$p")" Depends | grep -q 'libc6 (>= ' || fail "$p: Depends without libc6"
 done
-for p in $packages; do
-  [ "$(dpkg-deb -f "$(deb "$p")" Description | head -n 1)" != "$(dpkg-deb -f "$(deb "$lib")" Description | head -n 1)" ] \
-    || [ "$p" = "$lib" ] || fail "$p: the same summary as $lib"
-done
+summaries=$(for p in $packages; do dpkg-deb -f "$(deb "$p")" Description | head -n 1; done)
+[ "$(sort -u <<< "$summaries" | wc -l)" -eq 4 ] || fail "the packages share a summary: $summaries"
 
 # lintian: its errors fail the test; its warnings are shown.
 if command -v lintian >/dev/null 2>&1; then
