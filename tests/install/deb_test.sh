@@ -2,7 +2,7 @@
 # The Debian packages, as scripts/package-deb.sh makes them: their names,
 # fields and files, lintian's errors; then, as root, each installed, used
 # (the program, a C host through pkg-config, a CMake host, import marvot)
-# and removed, leaving nothing behind.
+# and purged, leaving nothing behind.
 #
 # usage: tests/install/deb_test.sh SOURCE_DIR WORK_DIR VERSION
 set -u
@@ -143,17 +143,21 @@ net = marvot.open("walker/dflow.txt")
 print(marvot.__file__, marvot.__version__, marvot.version(), len(net.downstream(5329339)))' 2>&1)
   [ "$got" = "/usr/lib/python3/dist-packages/marvot/__init__.py $version $version 6" ] \
     || fail "import marvot from the package: $got"
-  # Removed: every file gone, the libraries out of the loader's cache.
+  # Removed and purged: every file gone, nothing left in dpkg's records (a
+  # package with a postrm stays "config-files" after a plain -r), the
+  # libraries out of the loader's cache.
   tries=0
-  until dpkg -r $packages > "$work/dpkg-r.log" 2>&1; do
+  until dpkg --purge $packages > "$work/dpkg-r.log" 2>&1; do
     tries=$((tries + 1))
     if ! grep -q 'lock' "$work/dpkg-r.log" || [ "$tries" -ge 48 ]; then
-      cat "$work/dpkg-r.log"; fail "dpkg -r"; break
+      cat "$work/dpkg-r.log"; fail "dpkg --purge"; break
     fi
     sleep 5
   done
-  grep -i 'warning' "$work/dpkg-r.log" && fail "dpkg -r warned (above)"
-  for p in $packages; do installed "$p" && fail "$p still installed"; done
+  grep -i 'warning' "$work/dpkg-r.log" && fail "dpkg --purge warned (above)"
+  for p in $packages; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qv 'not-installed$' && fail "$p still known to dpkg"
+  done
   while read -r f; do
     [ -f "$f" ] || [ -L "$f" ] && fail "left after removal: $f"
   done < "$work/dpkg-list"
