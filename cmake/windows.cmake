@@ -43,8 +43,10 @@ function(marvot_version_resource target file type description)
 endfunction()
 marvot_version_resource(MarvotNavigate MarvotNavigate.dll VFT_DLL
   "MarvotNavigate: navigates river networks")
-marvot_version_resource(marvot-navigate marvot-navigate.exe VFT_APP
-  "marvot-navigate: river network navigation from the command line")
+if(MARVOT_BUILD_TOOLS)
+  marvot_version_resource(marvot-navigate marvot-navigate.exe VFT_APP
+    "marvot-navigate: river network navigation from the command line")
+endif()
 
 # The import library that hosts link against. The linker's own one would
 # offer drainnavigation under the export's plain name, while a 32-bit host
@@ -71,9 +73,11 @@ set_property(TARGET MarvotNavigate APPEND PROPERTY LINK_DEPENDS ${MARVOT_IMPORT_
 # marvot-navigate.exe, from the same source as on Linux.
 # The library's objects are linked into it, so its drainnavigation is
 # declared as inside the library, not imported from the DLL.
-target_compile_definitions(marvot-navigate PRIVATE MARVOT_BUILDING_LIBRARY=1)
-target_compile_definitions(marvot_toolkit PRIVATE MARVOT_BUILDING_LIBRARY=1)
-target_link_options(marvot-navigate PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
+if(MARVOT_BUILD_TOOLS)
+  target_compile_definitions(marvot-navigate PRIVATE MARVOT_BUILDING_LIBRARY=1)
+  target_compile_definitions(marvot_toolkit PRIVATE MARVOT_BUILDING_LIBRARY=1)
+  target_link_options(marvot-navigate PRIVATE ${MARVOT_WINDOWS_STATIC_RUNTIME})
+endif()
 
 # The test hosts: one that loads the DLL at run time as Windows hosts do,
 # one that links the import library through the public header.

@@ -1,12 +1,14 @@
-"""The package's version, read from the library's header: one version for
-the C library and the Python package."""
+"""Builds the package in a scratch folder: setuptools' build/ and egg-info
+go there and are removed at the end, so that `pip install ./python`
+leaves the source folder as it was. Everything else is in pyproject.toml."""
+import atexit
 import os
-import re
+import shutil
+import tempfile
 
 from setuptools import setup
 
-here = os.path.dirname(os.path.abspath(__file__))
-header = os.path.join(here, "..", "include", "marvot_navigate.h")
-with open(header) as text:
-    parts = dict(re.findall(r"#define MARVOT_NAVIGATE_VERSION_(MAJOR|MINOR|PATCH) (\d+)", text.read()))
-setup(version="{MAJOR}.{MINOR}.{PATCH}".format(**parts))
+scratch = tempfile.mkdtemp(prefix="marvot-build-")
+atexit.register(shutil.rmtree, scratch, True)
+setup(options={"build": {"build_base": os.path.join(scratch, "build")},
+               "egg_info": {"egg_base": scratch}})

@@ -14,3 +14,5 @@ command -v valgrind >/dev/null || need+=(valgrind)
 if [ ${#need[@]} -gt 0 ]; then
   apt_install install-deps "${need[@]}"
 fi
+# The Debian packages' test: dpkg-shlibdeps and lintian.
+bash "$(dirname "$0")/install-package-tools.sh"

@@ -9,18 +9,14 @@ from ._network import (WALKS, CancelledError, ClosedError, Error, LengthsError, 
                        TableError, open, open_text, status_name, status_text, walk_bits)
 from ._request import run_request
 from . import _library
+# The package's own version, the same as the C library's, known without
+# loading the library.
+from ._version import __version__
 
 
 def version():
     """The C library's version, "1.0.0"."""
     return _library.library().marvot_version().decode()
-
-
-def __getattr__(name):
-    # The one version is the C library's.
-    if name == "__version__":
-        return version()
-    raise AttributeError(f"module 'marvot' has no attribute {name!r}")
 
 
 __all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError", "CancelledError",
