@@ -2,6 +2,8 @@
 // thread interrupts returns MARVOT_CANCELLED with a null result (and, in
 // the sanitizer build, leaks nothing); calls begun after it run as usual.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <functional>
@@ -241,6 +243,50 @@ TEST(Threads, AnInterruptStopsOnlyItsNetwork) {
   interrupter.join();
   EXPECT_EQ(w.status, MARVOT_OK);
   EXPECT_EQ(w.ids.size(), static_cast<size_t>(kReaches));
+}
+
+// What a host's signal handler does: the interrupt alone, which takes no
+// lock and allocates nothing.
+marvot_network *signalled_network = nullptr;
+extern "C" void interrupt_on_signal(int) { marvot_interrupt(signalled_network); }
+
+// Ctrl-C as a host turns it into an interrupt: a handler on the calling
+// thread itself, run in the middle of the batch.
+TEST(Threads, AnInterruptFromASignalHandlerStopsABatch) {
+  signalled_network = chain().net.get();
+  ASSERT_NE(signalled_network, nullptr);
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = interrupt_on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  static const std::vector<int64_t> starts(64, kReaches);
+  const pthread_t caller = pthread_self();
+  bool cancelled = false;
+  for (int attempt = 0; attempt < 20 && !cancelled; ++attempt) {
+    std::atomic<bool> done{false};
+    std::thread signaller([&] {
+      while (!done.load()) {
+        pthread_kill(caller, SIGUSR1);
+        std::this_thread::yield();
+      }
+    });
+    marvot_result *result = nullptr;
+    const marvot_status status = marvot_navigate_batch(signalled_network, starts.data(),
+                                                       starts.size(), MARVOT_N03, &result);
+    done.store(true);
+    signaller.join();
+    if (status == MARVOT_CANCELLED) {
+      cancelled = true;
+      EXPECT_EQ(result, nullptr);
+    } else {
+      EXPECT_EQ(status, MARVOT_OK) << marvot_status_name(status);
+    }
+    marvot_result_free(result);
+  }
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(cancelled);
 }
 
 // A task that throws Cancelled on a worker thread must not end the process:
