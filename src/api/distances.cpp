@@ -128,29 +128,15 @@ marvot_status marvot_distances(const marvot_network *network, const marvot_lengt
   const CancelWatch cancel = watch_of(*network);
   return guarded([&] {
     std::unique_ptr<marvot_result> made(new marvot_result);
-    const Network &net = network->net;
-    const int64_t id = network_id(net, start);
-    const Reach r = id == 0 ? kNoReach : find_reach(net, id);
-    if (r != kNoReach) {
-      marvot_network &shared = const_cast<marvot_network &>(*network);
-      DistanceState *borrowed = borrow_spare(shared.distance_spare);
-      struct Returner {
-        marvot_network &network;
-        DistanceState *state;
-        ~Returner() { return_spare(network.distance_spare, state); }
-      } returner{shared, borrowed};
-      std::vector<ReachDistance> found;
-      reaches_within(net, length, r, way, limit_of(max_distance), *borrowed, found, cancel);
-      made->ids.reserve(found.size());
-      made->distances.reserve(found.size());
-      for (const ReachDistance &f : found) {
-        made->ids.push_back(net.ids[f.reach]);
-        made->distances.push_back(f.distance);
-      }
-    } else if (id != 0) {
-      made->ids.push_back(id);  // in no link: only itself, as a navigation gives
-      made->distances.push_back(0);
-    }
+    marvot_network &shared = const_cast<marvot_network &>(*network);
+    DistanceState *borrowed = borrow_spare(shared.distance_spare);
+    struct Returner {
+      marvot_network &network;
+      DistanceState *state;
+      ~Returner() { return_spare(network.distance_spare, state); }
+    } returner{shared, borrowed};
+    distances_from_id(network->net, length, start, way, limit_of(max_distance), *borrowed,
+                      made->ids, made->distances, cancel);
     made->offsets = {0, static_cast<int64_t>(made->ids.size())};
     *result = made.release();
     return MARVOT_OK;

@@ -20,12 +20,6 @@ WalkChecks walk_checks_of(uint32_t walks) {
   return checks;
 }
 
-// A start as the network reads ids: a call's ids are 32-bit.
-int64_t start_id(const Network &net, int64_t start) {
-  if (net.id_width == 32) return static_cast<int32_t>(static_cast<uint32_t>(start));
-  return start;
-}
-
 // Navigates every start into `result`, on one borrowed state.
 void navigate_all(const marvot_network &network, const int64_t *starts, size_t count,
                   uint32_t walks, marvot_result &result) {
@@ -47,7 +41,7 @@ void navigate_all(const marvot_network &network, const int64_t *starts, size_t c
     WalkOutput out;
     out.collected = &result.ids;
     out.cancel = cancel;
-    const int64_t start = start_id(network.net, starts[k]);
+    const int64_t start = network_id(network.net, starts[k]);
     navigate(network.net, *state, checks, start, out);
     result.offsets.push_back(static_cast<int64_t>(result.ids.size()));
     result.errors.push_back(out.navigation_errors);
