@@ -71,10 +71,7 @@ int main(int argc, char **argv) {
 
   RunState *state = new RunState;
   state->checks = parse_checks(checks);
-  const CheckFlags &c = state->checks;
-  NetworkParts parts;
-  parts.down = c.n01 != 0 || c.n04 != 0;
-  parts.up = c.n02 != 0 || c.n03 != 0;
+  NetworkParts parts = parts_for_walks(walk_set(state->checks));
   if (!parts.down && !parts.up) {
     std::fputs(kUsage, stderr);
     return 64;
@@ -118,7 +115,7 @@ int main(int argc, char **argv) {
   WalkOutput out;
   out.results = state->results_file.get();
   out.messages = state->message_file.get();
-  navigate(state->network, state->walk, walk_checks(state->checks), start, out);
+  navigate(state->network, state->walk, walk_set(state->checks), start, out);
   const Mark walked = mark();
   report("walk", built, walked);
   delete state;

@@ -168,7 +168,7 @@ void bm_build(benchmark::State &state, bool both_ways) {
   count_links(state, links);
 }
 
-void bm_walk(benchmark::State &state, WalkChecks checks, bool from_outlet) {
+void bm_walk(benchmark::State &state, WalkSet checks, bool from_outlet) {
   const int64_t links = state.range(0);
   SizeFixture *f = ready_fixture(state, links);
   if (f == nullptr) return;
@@ -192,7 +192,7 @@ void bm_walk(benchmark::State &state, WalkChecks checks, bool from_outlet) {
     errors |= out.navigation_errors;
   }
   // On a table without cycles N03 from the outlet outputs its whole basin.
-  if (checks.n03 && errors == 0 &&
+  if (checks == kWalks[2].bit && errors == 0 &&
       static_cast<int64_t>(f->collected.size()) != f->table.summary.outlet_upstream) {
     state.SkipWithError("N03 did not output the outlet's whole basin");
     return;
@@ -340,13 +340,13 @@ int main(int argc, char **argv) {
   shape(benchmark::RegisterBenchmark("build_upstream", bm_build, false), s);
   shape(benchmark::RegisterBenchmark("build_both_ways", bm_build, true), s);
   shape(benchmark::RegisterBenchmark("N01_from_headwater", bm_walk,
-                                     WalkChecks{true, false, false, false}, false), s);
+                                     kWalks[0].bit, false), s);
   shape(benchmark::RegisterBenchmark("N02_from_outlet", bm_walk,
-                                     WalkChecks{false, true, false, false}, true), s);
+                                     kWalks[1].bit, true), s);
   shape(benchmark::RegisterBenchmark("N03_from_outlet", bm_walk,
-                                     WalkChecks{false, false, true, false}, true), s);
+                                     kWalks[2].bit, true), s);
   shape(benchmark::RegisterBenchmark("N04_from_headwater", bm_walk,
-                                     WalkChecks{false, false, false, true}, false), s);
+                                     kWalks[3].bit, false), s);
   shape(benchmark::RegisterBenchmark("call_N03_from_outlet", bm_call, false), s);
   shape(benchmark::RegisterBenchmark("call_N03_braided_everywhere", bm_call, true), s,
         kLargestBraided);

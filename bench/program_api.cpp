@@ -126,9 +126,7 @@ int main(int argc, char **argv) {
     WalkOutput out;
     out.results = r;
     out.messages = m;
-    WalkChecks checks;
-    checks.n03 = true;
-    navigate(call_net, state, checks, t.summary.outlet, out);
+    navigate(call_net, state, kWalks[2].bit, t.summary.outlet, out);
     close_writer(r);
     close_writer(m);
   });

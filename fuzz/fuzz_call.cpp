@@ -62,15 +62,6 @@ std::string host_fields(std::string_view line) {
   return text;
 }
 
-CheckFlags checks_in(std::string_view field) {
-  CheckFlags flags;
-  flags.n01 = field.find("N01") != std::string_view::npos;
-  flags.n02 = field.find("N02") != std::string_view::npos;
-  flags.n03 = field.find("N03") != std::string_view::npos;
-  flags.n04 = field.find("N04") != std::string_view::npos;
-  return flags;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -167,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   require(status == kCallDone);
   expected += load_done(static_cast<int64_t>(load.records.size()), load.skipped);
   // The walks, line by line and reach by reach, as the rules give them.
-  const ref::Walks walks = ref::navigate(load.records, checks_in(checks), start);
+  const ref::Walks walks = ref::navigate(load.records, parse_checks(checks), start);
   require(messages == expected + crlf(walks.log) + kNavigationDone);
   require(results == results_text(walks.results));
   return 0;

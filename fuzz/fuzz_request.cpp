@@ -27,10 +27,10 @@ int32_t decimal_of(std::string_view field) {
 void check_flags(std::string_view field) {
   const CheckFlags flags = parse_checks(field);
   const auto holds = [field](const char *code) { return field.find(code) != std::string_view::npos; };
-  require(flags.n01 == (holds("N01") ? 1 : 0));
-  require(flags.n02 == (holds("N02") ? 1 : 0));
-  require(flags.n03 == (holds("N03") ? 1 : 0));
-  require(flags.n04 == (holds("N04") ? 1 : 0));
+  require(flags.flag[0] == (holds("N01") ? 1 : 0));
+  require(flags.flag[1] == (holds("N02") ? 1 : 0));
+  require(flags.flag[2] == (holds("N03") ? 1 : 0));
+  require(flags.flag[3] == (holds("N04") ? 1 : 0));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "cancel.h"
 #include "network.h"
+#include "walks.h"
 #include "platform.h"
 
 // A set of dense reaches, one bit each, that remembers its members in order
@@ -54,12 +55,6 @@ struct WalkState {
   int64_t extra_id = 0;  // the id of the start the network does not hold
 };
 
-// The bits of WalkOutput::navigation_errors: walk Nn wrote NAVIGATION ERROR.
-constexpr uint8_t kErrorN01 = 1;
-constexpr uint8_t kErrorN02 = 2;
-constexpr uint8_t kErrorN03 = 4;
-constexpr uint8_t kErrorN04 = 8;
-
 // Where the walks' reaches go: the results file and the message file of a
 // call, or a list of ids.
 struct WalkOutput {
@@ -68,22 +63,18 @@ struct WalkOutput {
   TextWriter *messages = nullptr;  // the walks' log lines
   std::vector<int64_t> *collected = nullptr;  // without a results file: reach 0 left out
   int workers = 1;  // threads that may format the results
-  uint8_t navigation_errors = 0;  // kErrorN01 to kErrorN04
+  WalkSet navigation_errors = 0;  // the bits of the walks that wrote NAVIGATION ERROR
+  WalkSet walk = 0;               // the bit of the walk running
   CancelWatch cancel;  // looked at every kCancelLookEvery steps of a walk
 };
 
-// The walks that a request selects.
-struct WalkChecks {
-  bool n01 = false, n02 = false, n03 = false, n04 = false;
-};
-
-// Runs the walks selected, in the order N01, N02, N03, N04, from the reach
+// Runs the walks of `walks`, in the order of kWalks, from the reach
 // with id `start`, as a fresh call does: the state is emptied first. Once
 // the results file has failed, the message file says so and CallStopped
 // leaves with kCallIncomplete: the walks stop there. Once `out.cancel` is
 // interrupted, Cancelled leaves within kCancelLookEvery steps; the state
 // serves the next navigation as it is.
-void navigate(const Network &net, WalkState &state, const WalkChecks &checks, int64_t start,
+void navigate(const Network &net, WalkState &state, WalkSet walks, int64_t start,
               WalkOutput &out);
 
 // The walks, from a dense start (the network's extra slot for a start it
@@ -92,5 +83,11 @@ void walk_downstream_main(const Network &net, WalkState &state, Reach start, Wal
 void walk_upstream_main(const Network &net, WalkState &state, Reach start, WalkOutput &out);
 void walk_upstream_tributaries(const Network &net, WalkState &state, Reach start, WalkOutput &out);
 void walk_downstream_divergences(const Network &net, WalkState &state, Reach start, WalkOutput &out);
+
+// The walk of each row of kWalks, in its order.
+using WalkFunction = void (*)(const Network &, WalkState &, Reach, WalkOutput &);
+inline constexpr WalkFunction kWalkFunctions[kWalkCount] = {
+    walk_downstream_main, walk_upstream_main, walk_upstream_tributaries,
+    walk_downstream_divergences};
 
 #endif  // MARVOT_INCLUDE_NAVIGATION_H_

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "walks.h"
 
 // A dense reach number. 0 is always reach id 0, which is no reach: its runs
 // are empty, so no walk ever follows a link out of it or into it.
@@ -132,6 +133,20 @@ struct NetworkParts {
   bool mainstems = true;  // each reach's mainstem choice, for N01 and N02
   BuildTimes *times = nullptr;  // when given, what each stage took
 };
+
+// The parts that the walks of `walks` read: the runs they follow, the
+// mainstem choices where a walk follows one link a reach; no lookup.
+inline NetworkParts parts_for_walks(WalkSet walks) {
+  NetworkParts parts;
+  parts.down = parts.up = parts.mainstems = false;
+  for (const WalkKind &w : kWalks) {
+    if ((walks & w.bit) == 0) continue;
+    parts.down = parts.down || w.reads_down;
+    parts.up = parts.up || w.reads_up;
+    parts.mainstems = parts.mainstems || w.mainstems;
+  }
+  return parts;
+}
 
 // Numbers the reaches of `records` and builds the parts asked for. Runs
 // not built are left without storage, and walks read them as empty: no

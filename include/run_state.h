@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "navigation.h"
+#include "walks.h"
 #include "network.h"
 #include "platform.h"
 
@@ -54,12 +55,10 @@ struct FlowTable {
   FlowOrdering by_to;       // built when N02 or N03 runs
 };
 
-// One 16-bit flag per check code; a flag is set when it is not 0.
+// One 16-bit flag per check code, in the order of kWalks; a flag is set
+// when it is not 0.
 struct CheckFlags {
-  int16_t n01 = 0;
-  int16_t n02 = 0;
-  int16_t n03 = 0;
-  int16_t n04 = 0;
+  int16_t flag[kWalkCount] = {};
 };
 
 // How a call ends where its table is missing or holds no record.
@@ -82,8 +81,18 @@ struct RunState {
 };
 
 // The walks that the check flags select.
-inline WalkChecks walk_checks(const CheckFlags &c) {
-  return {c.n01 != 0, c.n02 != 0, c.n03 != 0, c.n04 != 0};
+inline WalkSet walk_set(const CheckFlags &c) {
+  WalkSet walks = 0;
+  for (size_t i = 0; i < kWalkCount; ++i)
+    if (c.flag[i] != 0) walks |= kWalks[i].bit;
+  return walks;
+}
+
+// The check flags of a set of walks.
+inline CheckFlags flags_of_walks(WalkSet walks) {
+  CheckFlags c;
+  for (size_t i = 0; i < kWalkCount; ++i) c.flag[i] = (walks & kWalks[i].bit) != 0 ? 1 : 0;
+  return c;
 }
 
 // Drawn once per process and mixed into every key before it is hashed: a

@@ -54,10 +54,10 @@ TEST(Request, CheckCodesCountAnywhereInTheirOwnCase) {
   };
   for (const Row &row : rows) {
     CheckFlags f = parse_checks(row.field);
-    EXPECT_EQ(f.n01, row.n01) << row.field;
-    EXPECT_EQ(f.n02, row.n02) << row.field;
-    EXPECT_EQ(f.n03, row.n03) << row.field;
-    EXPECT_EQ(f.n04, row.n04) << row.field;
+    EXPECT_EQ(f.flag[0], row.n01) << row.field;
+    EXPECT_EQ(f.flag[1], row.n02) << row.field;
+    EXPECT_EQ(f.flag[2], row.n03) << row.field;
+    EXPECT_EQ(f.flag[3], row.n04) << row.field;
   }
 }
 

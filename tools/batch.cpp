@@ -118,9 +118,9 @@ void print_summary(const std::vector<StartResult> &results) {
     if (r.navigation_errors != 0) {
       ++with_errors;
       const char *sep = ", NAVIGATION ERROR from ";
-      for (int walk = 0; walk < 4; ++walk) {
-        if ((r.navigation_errors & (1u << walk)) == 0) continue;
-        std::fprintf(stderr, "%sN0%d", sep, walk + 1);
+      for (const WalkKind &walk : kWalks) {
+        if ((r.navigation_errors & walk.bit) == 0) continue;
+        std::fprintf(stderr, "%s%.*s", sep, static_cast<int>(walk.code.size()), walk.code.data());
         sep = ", ";
       }
     }
@@ -133,7 +133,7 @@ void print_summary(const std::vector<StartResult> &results) {
 
 struct BatchOptions {
   std::string table;
-  CheckFlags checks;
+  WalkSet checks = 0;
   std::string out;
   bool has_checks = false;
   bool has_starts = false;
@@ -222,7 +222,7 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
 }
 
 int run_batch_command(const BatchOptions &options) {
-  const CheckFlags checks = options.checks;
+  const WalkSet checks = options.checks;
 
   // A failed or refused batch leaves the old output as it was: the rows go
   // to a file beside it, put in its place once whole.
@@ -275,12 +275,11 @@ LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &
   return status;
 }
 
-int run_batch(const Network &net, const CheckFlags &checks, const std::vector<int64_t> &starts,
+int run_batch(const Network &net, WalkSet walks, const std::vector<int64_t> &starts,
               CommandOutput &out, std::vector<StartResult> &results, bool show_progress_line) {
   // No message file and no results file: each output reach is collected.
   std::vector<int64_t> collected;
   WalkState state;
-  const WalkChecks walks = walk_checks(checks);
   RowWriter rows;
   rows.out = &out;
   Progress progress{show_progress_line};

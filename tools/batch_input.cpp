@@ -46,21 +46,18 @@ StartLine parse_start(std::string_view text, int64_t &start, int id_width) {
   return StartLine::kReach;
 }
 
-bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &bad) {
-  flags = CheckFlags{};
-  // Codes of three characters, one after another or a comma between two.
+bool parse_check_codes(std::string_view list, WalkSet &walks, std::string &bad) {
+  walks = 0;
+  // Codes one after another, or a comma between two.
   size_t pos = 0;
   for (;;) {
-    const std::string_view code = list.substr(pos, 3);
-    if (code == "N01") flags.n01 = 1;
-    else if (code == "N02") flags.n02 = 1;
-    else if (code == "N03") flags.n03 = 1;
-    else if (code == "N04") flags.n04 = 1;
-    else {
+    const WalkKind *walk = walk_at(list.substr(pos));
+    if (walk == nullptr) {
       bad = std::string(list.substr(pos));
       return false;
     }
-    pos += 3;
+    walks |= walk->bit;
+    pos += walk->code.size();
     if (pos == list.size()) return true;
     if (list[pos] == ',') ++pos;
   }

@@ -402,9 +402,7 @@ void measure_main_stem(const FlowTable &table, const Network &net, const Nodes &
   WalkState state;
   WalkOutput out;
   out.collected = &walked;
-  WalkChecks n01;
-  n01.n01 = true;
-  navigate(net, state, n01, summary.longest_headwater, out);
+  navigate(net, state, kWalks[0].bit, summary.longest_headwater, out);
   summary.longest_stem = static_cast<int64_t>(walked.size());
 }
 

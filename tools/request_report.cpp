@@ -125,8 +125,7 @@ int request_command(const char *text) {
   const bool split = split_request(text, request);
   bool walks = false;
   if (split) {
-    const CheckFlags checks = parse_checks(request.checks);
-    walks = checks.n01 != 0 || checks.n02 != 0 || checks.n03 != 0 || checks.n04 != 0;
+    walks = walks_named_in(request.checks) != 0;
     if (!walks)
       std::fprintf(stderr,
                    "marvot-navigate: warning: the checks field %s names no walk; the codes are "

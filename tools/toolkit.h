@@ -130,11 +130,11 @@ enum class StartLine { kReach, kBlank, kNotNumber, kOutOfRange };
 StartLine parse_start(std::string_view text, int64_t &start, int id_width);
 StartLine parse_start(std::string_view text, ReachId &start);  // 32-bit
 
-// Sets `flags` from a run of the codes N01 to N04, with or without a comma
+// Sets `walks` from a run of the walks' codes, with or without a comma
 // between two ("N01N03", "N01,N03"), as a request's checks field names
 // them. Returns false, with `bad` set to the text from the first place that
 // holds no code, for anything else.
-bool parse_check_codes(std::string_view list, CheckFlags &flags, std::string &bad);
+bool parse_check_codes(std::string_view list, WalkSet &walks, std::string &bad);
 
 // Reads the starts of the file at `path`, appended to `starts`. Returns 0;
 // kTrouble with `error` set when the file cannot be opened or read;
@@ -156,16 +156,16 @@ LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &
 struct StartResult {
   int64_t start;
   int64_t reaches;            // rows written for it
-  uint8_t navigation_errors;  // bit n-1: walk Nn wrote NAVIGATION ERROR
+  WalkSet navigation_errors;  // the bits of the walks that wrote NAVIGATION ERROR
 };
 
 // Runs every start as a fresh call on the loaded table, with the walks of
-// `checks`, and writes the rows "start,reach\n" to `out`, reach 0 left
+// `walks`, and writes the rows "start,reach\n" to `out`, reach 0 left
 // out (the header is the caller's). One StartResult per start, in order.
 // With `show_progress`, a progress line goes to standard error once the
 // batch has run for a second. Returns 0, or the system's error code of the
 // first write to `out` that failed.
-int run_batch(const Network &net, const CheckFlags &checks, const std::vector<int64_t> &starts,
+int run_batch(const Network &net, WalkSet walks, const std::vector<int64_t> &starts,
               CommandOutput &out, std::vector<StartResult> &results, bool show_progress);
 
 // ---- Check

@@ -14,8 +14,12 @@ OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, \
     CANCELLED = range(11)
 DIRECTIONS = {"up": 1, "down": 2}
 
+# The walks and their bits, in the order they run: the library's table.
 WALKS = {"N01": 1, "N02": 2, "N03": 4, "N04": 8}
-_CODES = re.compile(r"(N0[1-4])(,?)")
+_ALL_WALKS = sum(WALKS.values())
+_NAMES = ", ".join(WALKS)
+# A run of the codes, a comma allowed between two.
+_CODES = re.compile("(" + "|".join(re.escape(code) for code in WALKS) + ")(,?)")
 _BITS_OF = {}  # the walk texts already read, so that a call does not read its text again
 
 
@@ -97,8 +101,8 @@ def _raise_for(status, path=None, ids="start"):
 def walk_bits(walks):
     """The walk bits of "N03", "N01N04", "N01,N04", ["N01", "N04"] or an int."""
     if isinstance(walks, (int, np.integer)) and not isinstance(walks, (bool, np.bool_)):
-        if not 0 <= walks <= 15:
-            raise ValueError(f"walk bits {walks} are outside 0 to 15")
+        if not 0 <= walks <= _ALL_WALKS or walks & ~_ALL_WALKS:
+            raise ValueError(f"walk bits {walks} are outside 0 to {_ALL_WALKS}")
         return int(walks)
     if not isinstance(walks, (str, list, tuple)):
         raise TypeError(f"walks={walks!r}: codes as a str or a list, or bits as an int, "
@@ -112,11 +116,11 @@ def walk_bits(walks):
         while pos < len(text):
             match = _CODES.match(text, pos)
             if match is None or (match.group(2) and match.end() == len(text)):
-                raise ValueError(f"walks {walks!r}: not a run of the codes N01, N02, N03, N04")
+                raise ValueError(f"walks {walks!r}: not a run of the codes {_NAMES}")
             codes.append(match.group(1))
             pos = match.end()
         if not codes:
-            raise ValueError("no walk given: name one or more of N01, N02, N03, N04")
+            raise ValueError(f"no walk given: name one or more of {_NAMES}")
     else:
         codes = list(walks)
     bits = 0
@@ -125,7 +129,7 @@ def walk_bits(walks):
             raise TypeError(f"walks={walks!r}: a walk is a code such as 'N01', "
                             f"not {type(code).__name__}")
         if code not in WALKS:
-            raise ValueError(f"unknown walk {code!r}: the walks are N01, N02, N03, N04")
+            raise ValueError(f"unknown walk {code!r}: the walks are {_NAMES}")
         bits |= WALKS[code]
     if type(walks) is str and len(_BITS_OF) < 256:
         _BITS_OF[walks] = bits

@@ -9,16 +9,10 @@ namespace {
 // marvot_interrupt runs in signal handlers: its counter must need no lock.
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "an interrupt takes no lock");
 
-constexpr uint32_t kAllWalks = MARVOT_N01 | MARVOT_N02 | MARVOT_N03 | MARVOT_N04;
-
-WalkChecks walk_checks_of(uint32_t walks) {
-  WalkChecks checks;
-  checks.n01 = (walks & MARVOT_N01) != 0;
-  checks.n02 = (walks & MARVOT_N02) != 0;
-  checks.n03 = (walks & MARVOT_N03) != 0;
-  checks.n04 = (walks & MARVOT_N04) != 0;
-  return checks;
-}
+// The program library's walk bits are the walks' own.
+static_assert(MARVOT_N01 == kWalks[0].bit && MARVOT_N02 == kWalks[1].bit &&
+                  MARVOT_N03 == kWalks[2].bit && MARVOT_N04 == kWalks[3].bit,
+              "marvot.h's walk bits are those of the table of walks");
 
 // Navigates every start into `result`, on one borrowed state.
 void navigate_all(const marvot_network &network, const int64_t *starts, size_t count,
@@ -30,7 +24,6 @@ void navigate_all(const marvot_network &network, const int64_t *starts, size_t c
     WalkState *state;
     ~Returner() { return_state(network, state); }
   } returner{shared, state};
-  const WalkChecks checks = walk_checks_of(walks);
   const CancelWatch cancel = watch_of(network);
   result.offsets.reserve(count + 1);
   result.errors.reserve(count);
@@ -42,7 +35,7 @@ void navigate_all(const marvot_network &network, const int64_t *starts, size_t c
     out.collected = &result.ids;
     out.cancel = cancel;
     const int64_t start = network_id(network.net, starts[k]);
-    navigate(network.net, *state, checks, start, out);
+    navigate(network.net, *state, walks, start, out);
     result.offsets.push_back(static_cast<int64_t>(result.ids.size()));
     result.errors.push_back(out.navigation_errors);
   }

@@ -61,7 +61,7 @@ struct marvot_lengths {
 struct marvot_result {
   std::vector<int64_t> ids;
   std::vector<int64_t> offsets;  // starts + 1
-  std::vector<uint8_t> errors;   // per start: bit n-1, walk Nn wrote NAVIGATION ERROR
+  std::vector<WalkSet> errors;   // per start: the bits of the walks that wrote NAVIGATION ERROR
   std::vector<double> distances; // of a distance query: one per id
 };
 

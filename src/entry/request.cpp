@@ -20,14 +20,7 @@ bool split_request(std::string_view text, Request &request) {
   return found == 6;
 }
 
-CheckFlags parse_checks(std::string_view checks) {
-  CheckFlags flags;
-  flags.n01 = checks.find("N01") != std::string_view::npos;
-  flags.n02 = checks.find("N02") != std::string_view::npos;
-  flags.n03 = checks.find("N03") != std::string_view::npos;
-  flags.n04 = checks.find("N04") != std::string_view::npos;
-  return flags;
-}
+CheckFlags parse_checks(std::string_view checks) { return flags_of_walks(walks_named_in(checks)); }
 
 std::string message_path(const Request &request) {
   std::string path(request.message_dir);

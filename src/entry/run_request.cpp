@@ -68,7 +68,7 @@ int32_t run_request(RunState &state, std::string_view text) {
   out.messages = state.message_file.get();
   out.results_path = state.results_path;
   out.workers = worker_count();
-  navigate(state.network, state.walk, walk_checks(state.checks), start, out);
+  navigate(state.network, state.walk, walk_set(state.checks), start, out);
   return finish_files(state);
 }
 

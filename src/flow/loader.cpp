@@ -59,10 +59,6 @@ void Read_all(RunState &state) {
   log_message(state, Message::kRecordsRead, {count});
   log_message(state, Message::kSubscripts, {count - 1});
   log_message(state, Message::kLoadEnd);
-  const CheckFlags &c = state.checks;
-  NetworkParts parts;
-  parts.down = c.n01 != 0 || c.n04 != 0;
-  parts.up = c.n02 != 0 || c.n03 != 0;
-  parts.mainstems = c.n01 != 0 || c.n02 != 0;
+  const NetworkParts parts = parts_for_walks(walk_set(state.checks));
   build_network(records, options.id_width, options.workers, parts, state.network);
 }

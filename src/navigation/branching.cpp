@@ -25,7 +25,6 @@ inline void prefetch_rest(const LinkRuns &runs, Reach r) {
 // again by a braid is walked again, and its links count against the budget
 // again. That budget is what ends the walk on a cycle.
 struct Tributaries {
-  static constexpr uint8_t kErrorBit = kErrorN03;
   ReachSet &pending;
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
@@ -42,7 +41,6 @@ struct Tributaries {
 // answer. A reach queued twice is walked once: later copies are passed
 // over, so each link is examined at most once.
 struct Divergences {
-  static constexpr uint8_t kErrorBit = kErrorN04;
   ReachSet &stood;
   std::vector<Reach> &list;
   const std::vector<Reach> &queue() const { return list; }
@@ -119,7 +117,7 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   write_unwritten(net, state, out);
   if (links > budget) {
     log_walk(out, Message::kNavigationError);
-    out.navigation_errors |= Policy::kErrorBit;
+    out.navigation_errors |= out.walk;
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 // that has no chosen link. A chosen link back to a reach this walk already
 // stood on would loop for ever: the walk reports it and ends there.
 void walk_mainstem(const Network &net, const LinkRuns &runs, WalkState &state, Reach start,
-                   WalkOutput &out, Message output_line, uint8_t error_bit) {
+                   WalkOutput &out, Message output_line) {
   ReachSet &stood = state.stood;
   clear_reach_set(stood);
   Reach current = start;
@@ -29,7 +29,7 @@ void walk_mainstem(const Network &net, const LinkRuns &runs, WalkState &state, R
     if (next == kNoReach) return;
     if (set_has(stood, next)) {
       log_walk(out, Message::kNavigationError);
-      out.navigation_errors |= error_bit;
+      out.navigation_errors |= out.walk;
       return;
     }
     current = next;
@@ -39,9 +39,9 @@ void walk_mainstem(const Network &net, const LinkRuns &runs, WalkState &state, R
 }  // namespace
 
 void walk_downstream_main(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_mainstem(net, net.down, state, start, out, Message::kOutputRoidN01, kErrorN01);
+  walk_mainstem(net, net.down, state, start, out, Message::kOutputRoidN01);
 }
 
 void walk_upstream_main(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_mainstem(net, net.up, state, start, out, Message::kOutputRoid, kErrorN02);
+  walk_mainstem(net, net.up, state, start, out, Message::kOutputRoid);
 }

@@ -1,7 +1,7 @@
 // The navigation stage: fresh lists, then each selected walk in code order.
 #include "navigation.h"
 
-void navigate(const Network &net, WalkState &state, const WalkChecks &checks, int64_t start,
+void navigate(const Network &net, WalkState &state, WalkSet walks, int64_t start,
               WalkOutput &out) {
   // One slot more than the network's: a start that it does not hold.
   const size_t reaches = static_cast<size_t>(net.slots) + 1;
@@ -22,8 +22,9 @@ void navigate(const Network &net, WalkState &state, const WalkChecks &checks, in
     r = net.slots;
     state.extra_id = start;
   }
-  if (checks.n01) walk_downstream_main(net, state, r, out);
-  if (checks.n02) walk_upstream_main(net, state, r, out);
-  if (checks.n03) walk_upstream_tributaries(net, state, r, out);
-  if (checks.n04) walk_downstream_divergences(net, state, r, out);
+  for (size_t i = 0; i < kWalkCount; ++i) {
+    if ((walks & kWalks[i].bit) == 0) continue;
+    out.walk = kWalks[i].bit;
+    kWalkFunctions[i](net, state, r, out);
+  }
 }

@@ -257,10 +257,10 @@ inline Walks navigate(const std::vector<FlowRecord> &load_order, const CheckFlag
     }
     if (links > budget) w.log += "NAVIGATION ERROR\n";
   };
-  if (checks.n01 != 0) mainstem(false);
-  if (checks.n02 != 0) mainstem(true);
-  if (checks.n03 != 0) branching(true);
-  if (checks.n04 != 0) branching(false);
+  if (checks.flag[0] != 0) mainstem(false);   // N01
+  if (checks.flag[1] != 0) mainstem(true);    // N02
+  if (checks.flag[2] != 0) branching(true);   // N03
+  if (checks.flag[3] != 0) branching(false);  // N04
   return w;
 }
 

@@ -82,16 +82,16 @@ TEST(BatchStarts, CheckCodeLists) {
       {"N01, N02", false, "", " N02"},
   };
   for (const Row &row : rows) {
-    CheckFlags flags;
+    WalkSet walks = 0;
     std::string bad = "unset";
-    const bool ok = parse_check_codes(row.list, flags, bad);
+    const bool ok = parse_check_codes(row.list, walks, bad);
     EXPECT_EQ(ok, row.ok) << row.list;
     if (ok) {
       std::string set;
-      if (flags.n01 != 0) set += '1';
-      if (flags.n02 != 0) set += '2';
-      if (flags.n03 != 0) set += '3';
-      if (flags.n04 != 0) set += '4';
+      if ((walks & 1) != 0) set += '1';
+      if ((walks & 2) != 0) set += '2';
+      if ((walks & 4) != 0) set += '3';
+      if ((walks & 8) != 0) set += '4';
       EXPECT_EQ(set, row.flags) << row.list;
     } else {
       EXPECT_EQ(bad, row.bad) << row.list;
