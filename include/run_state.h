@@ -17,44 +17,6 @@
 // Identifies a reach; 0 means no reach.
 using ReachId = int32_t;
 
-// One link of the network. The field order is the record's, not the file's:
-// the file gives branch_level before flow_code. The ids are as loaded, with
-// 32 or 64 bits; a 32-bit id stands sign-extended.
-struct FlowRecord {
-  int64_t from_id;
-  int64_t to_id;
-  int32_t flow_code;
-  int32_t branch_level;
-  int32_t ordinal;  // position in load order, counted from 0
-};
-
-// Maps a reach to the index of the first record of its run in one ordering.
-// Open addressing over {key, first}; a slot whose first is -1 is empty, so
-// every key, 0 and negative ones included, can be stored.
-struct RunIndex {
-  struct Slot {
-    int64_t key;
-    int32_t first;
-  };
-  std::vector<Slot> slots;  // size is a power of two, or 0 when not built
-  uint32_t shift = 64;      // 64 - log2(slots.size())
-};
-
-// The records in ascending signed order of one key, load order within a run.
-struct FlowOrdering {
-  std::vector<FlowRecord> records;  // empty when the call needs no such order
-  RunIndex runs;
-};
-
-// The call's table of links. `records` holds the load order; once the walks'
-// orderings are built from it, it is released unless no walk needs an order.
-struct FlowTable {
-  std::vector<FlowRecord> records;
-  int32_t last_index = -1;  // number of records less 1, in every ordering
-  FlowOrdering by_from;     // built when N01 or N04 runs
-  FlowOrdering by_to;       // built when N02 or N03 runs
-};
-
 // One 16-bit flag per check code, in the order of kWalks; a flag is set
 // when it is not 0.
 struct CheckFlags {

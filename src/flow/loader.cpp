@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <new>
 
-#include "entry.h"
+#include "call_status.h"
 #include "flow.h"
 #include "output.h"
 

@@ -1,5 +1,5 @@
 // How a call leaves its two files when the walks are done.
-#include "entry.h"
+#include "call_status.h"
 #include "output.h"
 
 int32_t finish_files(RunState &state) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "network.h"
+#include "flow.h"
 #include "run_state.h"
 
 namespace ref {
