@@ -292,7 +292,7 @@ int run_batch(const Network &net, WalkSet walks, const std::vector<int64_t> &sta
     navigate(net, state, walks, start, output);
     for (int64_t reach : collected) put_row(rows, start, reach);
     results.push_back({start, static_cast<int64_t>(collected.size()), output.navigation_errors});
-    show_progress(progress, k + 1, starts.size(), false);
+    if (k + 1 < starts.size()) show_progress(progress, k + 1, starts.size(), false);
   }
   flush_rows(rows);
   show_progress(progress, starts.size(), starts.size(), true);

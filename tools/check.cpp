@@ -1,6 +1,7 @@
 // marvot-navigate check: loads a flow table and reports every fault in it
 // that leads the walks astray, with its reaches and its lines in the file.
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -235,8 +236,35 @@ void print_check_report(const CheckReport &report, std::FILE *out, bool all_basi
                  report.zero_links.size() == 1 ? "link" : "links");
 }
 
+namespace {
+
+// On a terminal, the stage the check is in, on one line that each stage
+// rewrites; wiped before the report, so that only the report stays.
+struct StageLine {
+  bool enabled = stderr_is_terminal();
+  std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
+  size_t width = 0;
+  void show(const char *stage) {
+    if (!enabled) return;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "check: %s, %.1f s", stage, seconds);
+    std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line);
+    width = std::max(width, static_cast<size_t>(n));
+    std::fflush(stderr);
+  }
+  ~StageLine() {
+    if (enabled && width > 0) std::fprintf(stderr, "\r%*s\r", static_cast<int>(width), "");
+  }
+};
+
+}  // namespace
+
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
                      int id_width, Network *network) {
+  StageLine stage;
+  stage.show("reading the table");
   // The table is read here, not through the load stage, which would end the
   // process on a missing or empty file.
   LoadOptions options;
@@ -252,6 +280,7 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   }
   FlowRecords records;
   LoadStats load;
+  stage.show("reading the links");
   parse_flow_text(text.bytes.get(), text.size, options, records, load);
   if (records.count == 0) {
     error = "the flow table " + path + " holds no record";
@@ -264,6 +293,7 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   report.id_width = id_width;
   scan_table_text(text.bytes.get(), text.size, report);
   text = TableBytes();
+  stage.show("ordering the links");
   FlowTable table;
   flow_table_of(records, table);
   sort_flow_table(table, true, true, false);
@@ -273,6 +303,7 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   // The lengths are read for the reaches of this same load, found by id.
   parts.index = network != nullptr;
   build_network(records, options.id_width, options.workers, parts, net);
+  stage.show("looking for faults and basins");
   check_loaded_table(table, net, load, report);
   if (network != nullptr) *network = std::move(net);
   return fault_count(report) > 0 ? kCheckFaults : kCheckClean;

@@ -72,6 +72,9 @@ bool is_command_word(const char *arg) {
 int unknown_command(const char *word) {
   std::fprintf(stderr, "marvot-navigate: unknown %s %s\n", word[0] == '-' ? "option" : "command",
                quoted(word).c_str());
+  if (word[0] != '-')
+    std::fputs("The commands are batch, check, distance and nearest, or a request in one "
+               "argument.\n", stderr);
   std::fputs("Try 'marvot-navigate --help'.\n", stderr);
   return kUsageError;
 }

@@ -446,7 +446,9 @@ TEST(BatchUsage, HelpAndTheOneArgumentForm) {
   // a request, and two fields give the call's 2.
   const CliRun word = run_cli(dir, {"batches"});
   EXPECT_EQ(word.status, 64);
-  EXPECT_EQ(word.err, "marvot-navigate: unknown command \"batches\"\nTry 'marvot-navigate --help'.\n");
+  EXPECT_EQ(word.err,
+            "marvot-navigate: unknown command \"batches\"\nThe commands are batch, check, distance "
+            "and nearest, or a request in one argument.\nTry 'marvot-navigate --help'.\n");
   EXPECT_EQ(run_cli(dir, {"N01`5"}).status, 2);
 }
 
