@@ -38,4 +38,22 @@ inline void stop_if_cancelled(const CancelWatch &watch) {
   if (watch.requested()) throw Cancelled{};
 }
 
+// A loop's steps, counted so that it looks at its watch every
+// kCancelLookEvery of them: one comparison a step.
+class CancelLooks {
+ public:
+  explicit CancelLooks(const CancelWatch &watch) : watch_(watch) {}
+  // Throws Cancelled once the watch is interrupted, at every
+  // kCancelLookEvery-th step.
+  void step() {
+    if (++steps_ != kCancelLookEvery) return;
+    steps_ = 0;
+    stop_if_cancelled(watch_);
+  }
+
+ private:
+  const CancelWatch &watch_;
+  uint32_t steps_ = 0;
+};
+
 #endif  // MARVOT_INCLUDE_CANCEL_H_

@@ -33,14 +33,13 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     state.touched.clear();
     state.heap.clear();
   };
-  uint32_t steps = 0;
+  CancelLooks looks(cancel);
   while (!heap.empty()) {
-    if (++steps == kCancelLookEvery) {
-      steps = 0;
-      if (cancel.requested()) {
-        clear_scratch();
-        throw Cancelled{};
-      }
+    try {
+      looks.step();
+    } catch (const Cancelled &) {
+      clear_scratch();
+      throw;
     }
     const DistanceState::Entry e = heap.pop();
     if (e.distance > best[e.reach]) continue;  // a longer way, found before the shorter one

@@ -117,12 +117,9 @@ void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &
     heap.push({0, t, set.reach[t], kNoReach});
   }
   const ByDistanceThenRank before;
-  uint32_t steps = 0;
+  CancelLooks looks(cancel);
   while (!heap.empty()) {
-    if (++steps == kCancelLookEvery) {
-      steps = 0;
-      stop_if_cancelled(cancel);
-    }
+    looks.step();
     const Label e = heap.pop();
     if (e.distance > limit) break;
     // The next reaches to leave are known now: start their lines loading.
@@ -194,12 +191,9 @@ void label_k_nearest(const double *length, const LinkRuns &runs, const TargetSet
   std::vector<Label> items;
   BasicMinHeap<Label, ByDistanceThenRank> heap(items);
   for (uint32_t t = 0; t < set.reach.size(); ++t) heap.push({0, t, set.reach[t], kNoReach});
-  uint32_t steps = 0;
+  CancelLooks looks(cancel);
   while (!heap.empty()) {
-    if (++steps == kCancelLookEvery) {
-      steps = 0;
-      stop_if_cancelled(cancel);
-    }
+    looks.step();
     const Label e = heap.pop();
     if (e.distance > limit) break;
     const Reach r = e.reach;

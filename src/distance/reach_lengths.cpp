@@ -204,12 +204,9 @@ bool read_reach_lengths(const char *text, size_t size, const Network &net,
   // A 0x1A byte ends the table, as it ends a file that the reader reads.
   if (const size_t mark = all.find('\x1A'); mark != std::string_view::npos) all = all.substr(0, mark);
   size_t pos = 0;
-  uint32_t lines = 0;
+  CancelLooks looks(cancel);
   while (pos < all.size()) {
-    if (++lines == kCancelLookEvery) {
-      lines = 0;
-      stop_if_cancelled(cancel);
-    }
+    looks.step();
     size_t end = all.find('\n', pos);
     if (end == std::string_view::npos) end = all.size();
     if (!reader.take(all.substr(pos, end - pos))) return false;
@@ -228,12 +225,9 @@ bool load_reach_lengths(const std::string &path, const Network &net, const Lengt
   }
   LengthsReader reader(net, rules, lengths);
   LineView line;
-  uint32_t lines = 0;
+  CancelLooks looks(cancel);
   while (read_line(*file, line)) {
-    if (++lines == kCancelLookEvery) {
-      lines = 0;
-      stop_if_cancelled(cancel);
-    }
+    looks.step();
     if (!reader.take(std::string_view(line.text, line.size))) return false;
   }
   if (file->failed) {

@@ -13,12 +13,9 @@ void walk_mainstem(const Network &net, const LinkRuns &runs, WalkState &state, R
   ReachSet &stood = state.stood;
   clear_reach_set(stood);
   Reach current = start;
-  uint32_t steps = 0;
+  CancelLooks looks(out.cancel);
   for (;;) {
-    if (++steps == kCancelLookEvery) {
-      steps = 0;
-      stop_if_cancelled(out.cancel);
-    }
+    looks.step();
     set_add(stood, current);
     if (set_add(state.visited, current)) {
       const int64_t id = label_of(net, state, current);

@@ -12,22 +12,11 @@
 #include "marvot.h"
 #include "marvot_navigate.h"
 #include "platform.h"
+#include "fault_kinds.h"
 #include "test_support.h"
 
 namespace {
 
-struct Kind {
-  FaultOp op;
-  int error;
-  const char *name;
-};
-
-const Kind kKinds[] = {
-    {FaultOp::kAllocation, ENOMEM, "allocation"}, {FaultOp::kOpen, EACCES, "open EACCES"},
-    {FaultOp::kOpen, EMFILE, "open EMFILE"},      {FaultOp::kRead, EIO, "read"},
-    {FaultOp::kWrite, EIO, "write"},              {FaultOp::kFlush, EIO, "flush"},
-    {FaultOp::kClose, EIO, "close"},
-};
 
 constexpr int64_t kMostOperations = 20000;  // a sweep that ran away
 constexpr int kReachedBit = 64;  // beside a status, in the child's exit status
@@ -54,7 +43,8 @@ TEST(RunRequestFaults, EveryFaultGivesWhatTheCallGives) {
   const std::string messages = dir.path + "t.out";
   const std::string results = dir.path + "net/results.txt";
   bool ended = false;  // a fault met where the call ends its process
-  for (const Kind &kind : kKinds) {
+  for (const FaultKind &kind : kFaultKinds) {
+    if (kind.op == FaultOp::kThreadStart) continue;  // on one thread none starts
     int64_t k = 1;
     for (;; ++k) {
       ASSERT_LT(k, kMostOperations) << kind.name;

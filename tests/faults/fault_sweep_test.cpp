@@ -21,23 +21,12 @@
 #include "fault_support.h"
 #include "marvot_navigate.h"
 #include "platform.h"
+#include "fault_kinds.h"
 #include "test_support.h"
 #include "toolkit.h"
 
 namespace {
 
-struct Kind {
-  FaultOp op;
-  int error;
-  const char *name;
-};
-
-const Kind kKinds[] = {
-    {FaultOp::kAllocation, ENOMEM, "allocation"}, {FaultOp::kOpen, EACCES, "open EACCES"},
-    {FaultOp::kOpen, EMFILE, "open EMFILE"},      {FaultOp::kRead, EIO, "read"},
-    {FaultOp::kWrite, EIO, "write"},              {FaultOp::kFlush, EIO, "flush"},
-    {FaultOp::kClose, EIO, "close"},              {FaultOp::kThreadStart, EAGAIN, "thread start"},
-};
 
 // The sweeps run with one thread and with three: a load then reads and
 // parses in pieces on worker threads, and one that cannot start leaves its
@@ -66,7 +55,7 @@ struct Sweep {
 
   // The call alone, with the fault armed when `kind` is given; `reached`
   // tells whether the call came to the armed operation.
-  CallResult call(const Kind *kind = nullptr, int64_t k = 0, bool *reached = nullptr) {
+  CallResult call(const FaultKind *kind = nullptr, int64_t k = 0, bool *reached = nullptr) {
     std::remove(messages_path.c_str());
     std::remove(results_path.c_str());
     CallResult r;
@@ -80,7 +69,7 @@ struct Sweep {
 };
 
 // What a call that met the fault may have done, by its return value.
-void expect_documented(const Sweep &s, const Kind &kind, const CallResult &r, const std::string &row) {
+void expect_documented(const Sweep &s, const FaultKind &kind, const CallResult &r, const std::string &row) {
   const std::string whole_results = s.clean.results;
   if (contains(r.messages, "Navigation completed")) {
     EXPECT_EQ(r.results, whole_results) << row << ": completed on results that are not whole";
@@ -141,7 +130,7 @@ TEST(FaultSweep, EveryFailingOperationOfACallHasADocumentedOutcome) {
   ASSERT_TRUE(ends_with(s.clean.messages, "Navigation completed\r\n"));
   ASSERT_TRUE(contains(s.clean.messages, "Skipped 1 lines"));
   ASSERT_GT(result_reaches(s.clean.results).size(), 200u);
-  for (const Kind &kind : kKinds) {
+  for (const FaultKind &kind : kFaultKinds) {
     int64_t k = 1;
     for (;; ++k) {
       ASSERT_LT(k, kMostOperations) << kind.name;
@@ -261,7 +250,7 @@ TEST(FaultSweep, EveryFailingOperationOfACommandLeavesItsFilesWholeOrAsTheyWere)
     std::vector<std::string> args = c.args;
     std::vector<char *> argv;
     for (std::string &arg : args) argv.push_back(arg.data());
-    const auto run = [&](const Kind *kind, int64_t k, bool *reached, std::string &written) {
+    const auto run = [&](const FaultKind *kind, int64_t k, bool *reached, std::string &written) {
       write_file(out, old_out);
       int status = 0;
       {
@@ -288,7 +277,7 @@ TEST(FaultSweep, EveryFailingOperationOfACommandLeavesItsFilesWholeOrAsTheyWere)
     }
     for (const char *threads : kThreadCounts) {
       set_environment("MARVOT_THREADS", threads);
-      for (const Kind &kind : kKinds) {
+      for (const FaultKind &kind : kFaultKinds) {
         int64_t k = 1;
         for (;; ++k) {
           ASSERT_LT(k, kMostOperations) << kind.name;
