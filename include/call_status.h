@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "marvot_navigate.h"
+
 // What drainnavigation returns.
 enum CallStatus : int32_t {
   kCallDone = 0,            // the call ran; the files tell how it went
@@ -29,5 +31,15 @@ enum CallStatus : int32_t {
 struct CallStopped {
   int32_t status;
 };
+
+static_assert(kCallDone == MARVOT_NAVIGATE_DONE &&
+                  kCallWouldEndProcess == MARVOT_NAVIGATE_PROCESS_WOULD_END &&
+                  kCallBadRequest == MARVOT_NAVIGATE_BAD_REQUEST &&
+                  kCallNoMessageFile == MARVOT_NAVIGATE_NO_MESSAGE_FILE &&
+                  kCallNoResultsFile == MARVOT_NAVIGATE_NO_RESULTS_FILE &&
+                  kCallOutOfMemory == MARVOT_NAVIGATE_OUT_OF_MEMORY &&
+                  kCallIncomplete == MARVOT_NAVIGATE_INCOMPLETE &&
+                  kCallSameFile == MARVOT_NAVIGATE_SAME_FILE,
+              "the call's statuses are those the host header lists");
 
 #endif  // MARVOT_INCLUDE_CALL_STATUS_H_

@@ -39,10 +39,25 @@
 extern "C" {
 #endif
 
+/* What drainnavigation returns (and marvot_run_request of marvot.h, which
+   returns MARVOT_NAVIGATE_PROCESS_WOULD_END where this call ends the
+   process). */
+#define MARVOT_NAVIGATE_DONE 0              /* the call ran; the files tell how */
+#define MARVOT_NAVIGATE_PROCESS_WOULD_END 1 /* the flow table is missing or holds
+                                               no record: this call ends the
+                                               process with exit status 1 */
+#define MARVOT_NAVIGATE_BAD_REQUEST 2       /* fewer than six fields: no file written */
+#define MARVOT_NAVIGATE_NO_MESSAGE_FILE 3   /* the message file cannot be created */
+#define MARVOT_NAVIGATE_NO_RESULTS_FILE 4   /* the results file cannot be created */
+#define MARVOT_NAVIGATE_OUT_OF_MEMORY 5     /* storage, or a file descriptor for the
+                                               flow table, could not be obtained */
+#define MARVOT_NAVIGATE_INCOMPLETE 6        /* a file could not be written or read
+                                               in full (the message file says which) */
+#define MARVOT_NAVIGATE_SAME_FILE 7         /* the request names one file for two
+                                               roles: no file written */
+
 /* Runs one navigation request: six fields separated by backticks. The text
-   is only read. Returns 0 when the call ran, 2 for a request of fewer than
-   six fields, 3 when the message file cannot be created, 4 when the results
-   file cannot be created, 5 when storage runs out. A flow table that is
+   is only read. Returns one of the values above; a flow table that is
    missing or holds no record ends the process with exit status 1. */
 MARVOT_API int32_t MARVOT_CALL drainnavigation(const char *request);
 
