@@ -14,3 +14,4 @@ command -v valgrind >/dev/null || need+=(valgrind)
 if [ ${#need[@]} -gt 0 ]; then
   apt_install install-deps "${need[@]}"
 fi
+bash "$(dirname "$0")/install-gdal.sh"
