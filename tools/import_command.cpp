@@ -218,10 +218,6 @@ bool overwrites_source(const std::filesystem::path &target, const std::filesyste
 int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
   std::error_code failed;
   const std::filesystem::path dir(o.out);
-  for (const Output &output : outputs)
-    if (overwrites_source(output.path, o.source))
-      return trouble(kCommand, "--out " + o.out + " would overwrite the source " + o.source +
-                                   ": nothing written");
   if (!std::filesystem::is_directory(dir, failed)) {
     if (std::filesystem::exists(dir, failed))
       return trouble(kCommand, o.out + " is not a folder: nothing written");
@@ -269,6 +265,10 @@ int import_command(int argc, char **argv) {
     std::fputs(kImportUsage, stdout);
     return 0;
   }
+  for (const char *name : {"dflow.txt", "lengths.txt", "areas.txt", "import.txt"})
+    if (overwrites_source(std::filesystem::path(o.out) / name, o.source))
+      return trouble(kCommand, "--out " + o.out + " would overwrite the source " + o.source +
+                                   ": nothing written");
   try {
     NativeNetwork network;
     std::string error;

@@ -137,13 +137,18 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
       if (!need_number(read, layer, f, number, area, v)) return false;
       read.builder.add_area(row.id, v);
     }
-    if (!names.rows_are_links || row.id != 0) read.builder.add_reach(row.id);
+    if (!names.rows_are_links) read.builder.add_reach(row.id);
     rows.push_back(row);
     return true;
   });
   if (!whole) return false;
 
   if (names.rows_are_links) {
+    // Every id a row names is a reach of the source, once.
+    std::unordered_set<int64_t> named;
+    for (const Row &row : rows)
+      for (int64_t reach : {row.id, row.to})
+        if (reach != 0 && named.insert(reach).second) read.builder.add_reach(reach);
     for (const Row &row : rows) {
       if (row.to == 0) continue;
       read.builder.add_link(row.id, row.to, row.minor ? 1 : 0,

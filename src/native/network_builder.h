@@ -22,6 +22,8 @@ class NetworkBuilder {
   void add_length(int64_t id, double km) { lengths_.push_back({id, km}); }
   void add_area(int64_t id, double km2) { areas_.push_back({id, km2}); }
   void set_has_lengths() { has_lengths_ = true; }
+  // The links added so far.
+  size_t links() const { return from_.size(); }
   void set_has_areas() { has_areas_ = true; }
 
   // Moves everything into `network`: the records, the values (the first of

@@ -153,6 +153,11 @@ bool read_native_network(const std::string &path, const NativeOptions &options,
   NetworkBuilder builder;
   SourceRead read{path, chosen, builder, network.report, error};
   if (!read_source(read, chosen)) return false;
+  // A flow table without a record would end the call's process: no source gives one.
+  if (builder.links() == 0) {
+    error = path + " holds no link";
+    return false;
+  }
   network.report.format = native_format_name(chosen.format);
   for (const char *rule : layout_of(chosen.format).rules) network.report.rules.push_back(rule);
   builder.finish(network);
