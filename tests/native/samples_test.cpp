@@ -282,4 +282,27 @@ TEST_P(SampleImport, GivesTheLinksItsSourceDescribes) {
 INSTANTIATE_TEST_SUITE_P(Shared, SampleImport, ::testing::ValuesIn(kSamples),
                          [](const auto &sample) { return std::string(sample.param.name); });
 
+// NHDPlus HR keeps its 14-digit ids as doubles: they come through whole,
+// to the last digit, as its source gives their range.
+TEST(SampleIds, NhdPlusHrIdsComeThroughExactly) {
+  const std::string samples = samples_folder();
+  if (samples.empty()) GTEST_SKIP() << "no shared samples on this machine";
+  ScratchDir dir;
+  const CliRun run = run_cli(dir, {"import", samples + "nhdplushr_rondout_0202_gdb/NHDPlus_HR_1.gdb",
+                                   "--out", dir.path + "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<int64_t> ids;
+  for (const ImportedLink &link : links_of(read_file(dir.path + "out/dflow.txt")))
+    for (int64_t id : {link.from, link.to})
+      if (id != 0) ids.insert(id);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(*ids.begin(), 10000700001544);
+  EXPECT_EQ(*ids.rbegin(), 10000700070447);
+  // The 488 flowlines in the network (the one with InNetwork 0 is in no
+  // flow row) and the flow row's id from beyond the extract.
+  EXPECT_EQ(ids.size(), 489u);
+  EXPECT_FALSE(ids.count(10000700047982));
+  EXPECT_TRUE(ids.count(10000700002795));
+}
+
 }  // namespace
