@@ -101,6 +101,29 @@ TEST(Import, FieldsByLinkKeepEveryRowAndWarnOfDuplicates) {
       << report;
 }
 
+// A table that holds the fields of two layouts is read as the first that
+// detection tries, or as --format names.
+TEST(Import, FormatNamesTheLayoutWhereTwoWouldFit) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_file(dir.path + "both.csv", "COMID,NextDownID,link,to\n1,2,5,6\n2,0,6,0\n"));
+  struct Row {
+    std::vector<std::string> format;
+    const char *dflow;
+  } rows[] = {
+      {{}, "from_id,to_id,branch_level,flow_code\n0,1,0,714\n1,2,0,709\n"},
+      {{"--format", "merit"}, "from_id,to_id,branch_level,flow_code\n0,1,0,714\n1,2,0,709\n"},
+      {{"--format", "routelink"}, "from_id,to_id,branch_level,flow_code\n0,5,0,714\n5,6,0,709\n"},
+  };
+  for (const Row &row : rows) {
+    std::vector<std::string> args = {"import", dir.path + "both.csv", "--out", dir.path + "o"};
+    args.insert(args.end(), row.format.begin(), row.format.end());
+    const CliRun run = run_cli(dir, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(dir.path + "o/dflow.txt"), crlf(row.dflow))
+        << (row.format.empty() ? "detected" : row.format[1]);
+  }
+}
+
 // ---- Bad input
 
 struct BadSource {

@@ -51,6 +51,9 @@ const Sample kSamples[] = {
     {"tylerforks", "nhdplusv2_tylerforks_dbf/NHDPlus", "plusflow", 101, 101, 0, 6, -1, true,
      true, Relation::kHydroseq,
      "nhdplusv2_tylerforks_dbf/NHDPlus/NHDPlusAttributes/PlusFlowlineVAA.dbf", "", "comid", ""},
+    {"tylerforks_plusflow_file", "nhdplusv2_tylerforks_dbf/NHDPlus/NHDPlusAttributes/PlusFlow.dbf",
+     "plusflow", 101, 101, 0, 6, -1, true, true, Relation::kHydroseq,
+     "nhdplusv2_tylerforks_dbf/NHDPlus/NHDPlusAttributes/PlusFlowlineVAA.dbf", "", "comid", ""},
     {"rondout", "nhdplushr_rondout_0202_gdb/NHDPlus_HR_1.gdb", "nhdplushr", 489, 510, 22, 2, 85,
      true, true, Relation::kHydroseq, "nhdplushr_rondout_0202_gdb/NHDPlus_HR_1.gdb",
      "NHDPlusFlowlineVAA", "nhdplusid", ""},
@@ -61,6 +64,9 @@ const Sample kSamples[] = {
      "meritbasins_bow_shp/bow_river_network_from_merit_hydro.shp", "", "comid", "nextdownid"},
     {"iceland", "meritbasins_iceland_dbf/riv_pfaf_27_MERIT_Hydro_v07_Basins_v01.dbf", "merit",
      1973, 1651, 0, 322, 1148, true, true, Relation::kUpstreamIds,
+     "meritbasins_iceland_dbf/riv_pfaf_27_MERIT_Hydro_v07_Basins_v01.dbf", "", "comid", ""},
+    {"iceland_folder", "meritbasins_iceland_dbf", "merit", 1973, 1651, 0, 322, 1148, true, true,
+     Relation::kUpstreamIds,
      "meritbasins_iceland_dbf/riv_pfaf_27_MERIT_Hydro_v07_Basins_v01.dbf", "", "comid", ""},
 };
 
