@@ -1,4 +1,6 @@
 // The fields a layout asks of a layer, and the texts of errors about one cell.
+#include <algorithm>
+
 #include "readers.h"
 
 std::string at_feature(const Layer &layer, int64_t number) {
@@ -77,4 +79,18 @@ bool need_number(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t nu
   read.error = at_feature(layer, number) + layer.field_name(field) +
                (cell == Cell::kNull ? " is null" : " is not a number");
   return false;
+}
+
+void FieldFinder::skip_the_rest() const {
+  std::vector<std::string> names = {"OGR_GEOMETRY", "OGR_STYLE"};
+  OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer_.handle);
+  const int count = OGR_FD_GetFieldCount(definition);
+  for (int i = 0; i < count; ++i)
+    if (std::find(found_.begin(), found_.end(), i) == found_.end())
+      names.push_back(layer_.field_name(i));
+  std::vector<const char *> list;
+  for (const std::string &name : names) list.push_back(name.c_str());
+  list.push_back(nullptr);
+  // A driver that cannot skip fields reads them all: slower, not wrong.
+  OGR_L_SetIgnoredFields(layer_.handle, list.data());
 }

@@ -88,6 +88,7 @@ bool read_areas(SourceRead &read, const Layer &layer) {
   const int area = fields.need("unitarea");
   if (!fields.found_all(read.error)) return false;
   read.report.used.push_back(fields.used());
+  fields.skip_the_rest();
   read.builder.set_has_areas();
   return for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
     int64_t reach = 0;
@@ -116,6 +117,7 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
   const int area = names.area.empty() ? -1 : fields.need(names.area.c_str());
   if (!fields.found_all(read.error)) return false;
   read.report.used.push_back(fields.used());
+  fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
 

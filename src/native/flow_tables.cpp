@@ -47,6 +47,7 @@ bool read_attributes(SourceRead &read, const Layer &layer, const char *id_name,
   const int length = length_name != nullptr ? fields.may({length_name}) : -1;
   const int area = fields.may({area_name});
   read.report.used.push_back(fields.used());
+  fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
   return for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
@@ -80,6 +81,7 @@ bool read_flow_rows(SourceRead &read, const Layer &layer, const FlowTableNames &
   const int direction = fields.need(names.direction);
   if (!fields.found_all(read.error)) return false;
   read.report.used.insert(read.report.used.begin(), fields.used());
+  fields.skip_the_rest();
   std::unordered_set<int64_t> started;
   const bool whole = for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
     int64_t a = 0, b = 0, code = 0;
@@ -166,6 +168,7 @@ bool read_nhdplus_hr(SourceRead &read, void *dataset) {
   const int length = fields.need("LengthKM");
   if (!fields.found_all(read.error)) return false;
   read.report.used.push_back(fields.used());
+  fields.skip_the_rest();
   read.builder.set_has_lengths();
   const bool whole = for_each_feature(flowlines, read.error, [&](OGRFeatureH f, int64_t number) {
     int64_t reach = 0;

@@ -31,6 +31,7 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   const int length = fields.may({"LENGTHKM"});
   const int area = fields.may({"AreaSqKM"});
   read.report.used.push_back(fields.used());
+  fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
 

@@ -2,7 +2,6 @@
 #include "network_builder.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -58,17 +57,24 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   std::copy(level_.begin(), level_.end(), records.branch_level.get());
   std::copy(code_.begin(), code_.end(), records.flow_code.get());
 
-  std::unordered_set<int64_t> in_source;
+  // Sorted copies answer every question below without a node per reach.
+  std::vector<int64_t> sorted_reaches(reaches_);
+  std::sort(sorted_reaches.begin(), sorted_reaches.end());
   std::vector<std::string> twice;
-  for (int64_t id : reaches_)
-    if (!in_source.insert(id).second)
-      twice.push_back("reach " + std::to_string(id) + " stands twice in the reach table");
-  report.reaches = static_cast<int64_t>(in_source.size());
+  for (size_t i = 1; i < sorted_reaches.size(); ++i)
+    if (sorted_reaches[i] == sorted_reaches[i - 1] &&
+        (i < 2 || sorted_reaches[i - 2] != sorted_reaches[i]))
+      twice.push_back("reach " + std::to_string(sorted_reaches[i]) +
+                      " stands twice in the reach table");
+  sorted_reaches.erase(std::unique(sorted_reaches.begin(), sorted_reaches.end()),
+                       sorted_reaches.end());
+  const auto in_source = [&sorted_reaches](int64_t id) {
+    return std::binary_search(sorted_reaches.begin(), sorted_reaches.end(), id);
+  };
+  report.reaches = static_cast<int64_t>(sorted_reaches.size());
   report.links = records.count;
 
-  // Links out of each reach to real reaches, for divergences and outlets.
-  std::unordered_map<int64_t, std::vector<int64_t>> down;
-  std::vector<std::pair<int64_t, int64_t>> pairs;
+  std::vector<std::pair<int64_t, int64_t>> pairs, followed;
   pairs.reserve(count);
   std::vector<std::string> outside, wide;
   std::unordered_set<int64_t> outside_seen, wide_seen;
@@ -84,19 +90,29 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     note_wide(from);
     note_wide(to);
     pairs.emplace_back(from, to);
-    if (to != 0 && !in_source.count(to) && outside_seen.insert(to).second)
+    if (to != 0 && !in_source(to) && outside_seen.insert(to).second)
       outside.push_back("to-id " + std::to_string(to) + " (from " + std::to_string(from) +
                         ") is not a reach of the source: it is an outlet");
     if (from != 0 && to != 0 && (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector))
-      down[from].push_back(to);
+      followed.emplace_back(from, to);
   }
   for (int64_t id : reaches_) note_wide(id);
-  for (auto &[from, tos] : down) {
-    std::sort(tos.begin(), tos.end());
-    if (std::unique(tos.begin(), tos.end()) - tos.begin() >= 2) ++report.divergences;
+
+  // Divergences: reaches whose followed links lead to two or more reaches.
+  std::sort(followed.begin(), followed.end());
+  followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
+  std::vector<int64_t> leaving;
+  for (size_t i = 0; i < followed.size(); ++i) {
+    if (i > 0 && followed[i].first == followed[i - 1].first) {
+      if (i == 1 || followed[i - 2].first != followed[i].first) ++report.divergences;
+      continue;
+    }
+    leaving.push_back(followed[i].first);
   }
-  for (int64_t id : in_source)
-    if (!down.count(id)) ++report.outlets;
+  // Outlets: reaches of the source that no followed link leaves, and the
+  // to-ids beyond the source.
+  for (int64_t id : sorted_reaches)
+    if (!std::binary_search(leaving.begin(), leaving.end(), id)) ++report.outlets;
   report.outlets += static_cast<int64_t>(outside_seen.size());
 
   std::sort(pairs.begin(), pairs.end());
@@ -117,15 +133,20 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   if (has_lengths_) network.lengths = first_values(lengths_, "length", seconds);
   if (has_areas_) network.areas = first_values(areas_, "area", seconds);
   if (has_lengths_) {
-    std::unordered_set<int64_t> with_length;
-    for (const ReachValue &v : network.lengths) with_length.insert(v.id);
-    std::unordered_set<int64_t> named(in_source);
-    for (size_t i = 0; i < count; ++i) {
-      if (from_[i] != 0) named.insert(from_[i]);
-      if (to_[i] != 0) named.insert(to_[i]);
+    std::vector<int64_t> with_length;
+    with_length.reserve(network.lengths.size());
+    for (const ReachValue &v : network.lengths) with_length.push_back(v.id);
+    std::sort(with_length.begin(), with_length.end());
+    // Every reach the network names: the source's and the links' ends.
+    std::vector<int64_t> named(sorted_reaches);
+    for (const auto &[from, to] : pairs) {
+      if (from != 0) named.push_back(from);
+      if (to != 0) named.push_back(to);
     }
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
     for (int64_t id : named)
-      if (!with_length.count(id)) ++report.without_length;
+      if (!std::binary_search(with_length.begin(), with_length.end(), id)) ++report.without_length;
   }
 
   add_findings(report.warnings, duplicates, "duplicate links");

@@ -40,6 +40,9 @@ class FieldFinder {
   bool found_all(std::string &error) const;
   // "layer L: fields A, B", the fields found as the layer spells them.
   std::string used() const;
+  // Tells GDAL to skip every other field and the geometry while reading:
+  // a flowline's geometry costs far more to decode than its ids.
+  void skip_the_rest() const;
 
  private:
   const Layer &layer_;
