@@ -255,6 +255,25 @@ TEST(Import, RefusesToOverwriteItsSource) {
   EXPECT_EQ(tree_of(dir.path + "o").size(), 1u) << "only the source stays in the folder";
 }
 
+TEST(Import, WritesIntoAFolderOnly) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_file(dir.path + "rivers.csv", kRivers));
+  ASSERT_TRUE(write_file(dir.path + "o", "a file\n"));
+  const CliRun run = run_cli(dir, {"import", dir.path + "rivers.csv", "--out", dir.path + "o"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "marvot-navigate import: " + dir.path + "o is not a folder: nothing written\n");
+  EXPECT_EQ(read_file(dir.path + "o"), "a file\n");
+}
+
+TEST(Import, ExplainsItself) {
+  ScratchDir dir;
+  const CliRun run = run_cli(dir, {"import", "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: marvot-navigate import SOURCE --out DIR", 0), 0u) << run.out;
+  const CliRun top = run_cli(dir, {"--help"});
+  EXPECT_NE(top.out.find("marvot-navigate import SOURCE --out DIR"), std::string::npos);
+}
+
 TEST(Import, LeavesAnEarlierImportWholeWhenItFails) {
   ScratchDir dir;
   ASSERT_TRUE(write_file(dir.path + "rivers.csv", kRivers));
