@@ -211,6 +211,14 @@ const BadSource kBadSources[] = {
                              d + "cut.gpkg", 200000);
      },
      {}, "cut.gpkg"},
+    {"geopackage_with_a_page_overwritten",
+     [](const std::string &d) {
+       std::string data = read_file(samples_folder() + "nhdplusv2_newhope_gpkg/new_hope.gpkg");
+       if (data.size() > 308192) data.replace(300000, 8192, 8192, '\xff');
+       write_file(d + "bad.gpkg", data);
+       return d + "bad.gpkg";
+     },
+     {}, "layer nhdplus_flowline could not be read in full: "},
     {"empty_shapefile",
      [](const std::string &d) {
        write_file(d + "rivers.shp", "");
@@ -225,7 +233,7 @@ class ImportBadSource : public ::testing::TestWithParam<BadSource> {};
 
 TEST_P(ImportBadSource, IsAClearErrorWithNothingWritten) {
   const BadSource &bad = GetParam();
-  if (std::string(bad.name) == "truncated_geopackage" && samples_folder().empty())
+  if (std::string(bad.name).find("geopackage") != std::string::npos && samples_folder().empty())
     GTEST_SKIP() << "no shared samples on this machine";
   ScratchDir dir;
   std::vector<std::string> args = {"import", bad.make(dir.path), "--out", dir.path + "o"};
