@@ -85,10 +85,11 @@ std::string native_format_names();
 
 // Reads the source at `path` (a file, or a folder such as a File
 // Geodatabase or an NHDPlusV2 distribution folder) into `network`.
-// Returns true, or false with `error` set to one line saying why: the
-// source cannot be opened, matches no layout (the layers and fields it
-// holds are listed), lacks a needed field, holds a null or non-integral id
-// or to-id, or a null length. Never throws but std::bad_alloc.
+// Returns true, or false with `error` set to one line saying why and
+// `network` empty: the source cannot be opened or read in full, matches no
+// layout (the layers and fields it holds are listed), lacks a needed field,
+// holds a null or inexact id or to-id, a null length or area, or no link.
+// Never throws but std::bad_alloc.
 bool read_native_network(const std::string &path, const NativeOptions &options,
                          NativeNetwork &network, std::string &error);
 

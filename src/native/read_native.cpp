@@ -152,10 +152,11 @@ bool read_native_network(const std::string &path, const NativeOptions &options,
   NativeOptions chosen = options;
   NetworkBuilder builder;
   SourceRead read{path, chosen, builder, network.report, error};
-  if (!read_source(read, chosen)) return false;
+  const bool read_whole = read_source(read, chosen);
   // A flow table without a record would end the call's process: no source gives one.
-  if (builder.links() == 0) {
-    error = path + " holds no link";
+  if (read_whole && builder.links() == 0) error = path + " holds no link";
+  if (!read_whole || builder.links() == 0) {
+    network = NativeNetwork();
     return false;
   }
   network.report.format = native_format_name(chosen.format);
