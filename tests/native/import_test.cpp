@@ -51,6 +51,38 @@ TEST(Import, HydroRiversWritesTheLinksLengthsAreasAndReport) {
   EXPECT_EQ(up.out, "start_id,com_id,distance\n10,10,0\n10,11,1.5\n10,12,1.5\n10,13,2\n");
 }
 
+// NHDPlusV2 flowlines without FTYPE: node matching in the layer's order, a
+// minor path at level 1, a coastline known by its FCODE alone.
+TEST(Import, NhdPlusV2FlowlinesMatchNodes) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_file(dir.path + "flowlines.csv",
+                         "ComID,FromNode,ToNode,Divergence,StartFlag,FCode,LengthKM\n"
+                         "1,10,20,0,1,46006,1\n"
+                         "2,20,30,1,0,46006,2\n"
+                         "3,20,31,2,0,46006,0.5\n"
+                         "4,30,40,0,0,46006,1\n"
+                         "5,31,40,0,0,46006,1\n"
+                         "6,40,50,0,0,56600,3\n"));
+  const CliRun run =
+      run_cli(dir, {"import", dir.path + "flowlines.csv", "--out", dir.path + "o"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir.path + "o/dflow.txt"),
+            crlf("from_id,to_id,branch_level,flow_code\n"
+                 "0,1,0,714\n1,2,0,709\n1,3,1,709\n2,4,0,709\n3,5,0,709\n"
+                 "4,6,0,714\n5,6,0,714\n"));
+  EXPECT_EQ(read_file(dir.path + "o/lengths.txt"),
+            crlf("reach_id,length\n1,1\n2,2\n3,0.5\n4,1\n5,1\n6,3\n"));
+  EXPECT_FALSE(file_exists(dir.path + "o/areas.txt"));
+  const std::string report = read_file(dir.path + "o/import.txt");
+  EXPECT_NE(report.find(crlf("format: nhdplusv2\nread: layer flowlines: fields ComID, FromNode, "
+                             "ToNode, Divergence, StartFlag, FCode, LengthKM\n")),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(crlf("links at branch level 1: 1\ndivergences: 1\noutlets: 1\n")),
+            std::string::npos)
+      << report;
+}
+
 // Rows of one reach each, with a 14-digit id, a minor path and metres.
 TEST(Import, FieldsByIdReadLongIdsExactlyAndWarnOfThem) {
   ScratchDir dir;
