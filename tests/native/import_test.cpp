@@ -83,6 +83,26 @@ TEST(Import, NhdPlusV2FlowlinesMatchNodes) {
       << report;
 }
 
+// A PlusFlow table beside its VAA table (here CSV files of one folder):
+// every direction code, and a StartFlag start only where no 712 row is.
+TEST(Import, PlusFlowRowsByDirection) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_file(dir.path + "nhd/PlusFlow.csv",
+                         "FROMCOMID,TOCOMID,DIRECTION\n"
+                         "0,1,712\n1,2,709\n1,3,709\n2,4,709\n3,4,714\n4,0,713\n5,4,709\n"));
+  ASSERT_TRUE(write_file(dir.path + "nhd/PlusFlowlineVAA.csv",
+                         "ComID,Divergence,StartFlag,LengthKM,AreaSqKM\n"
+                         "1,0,1,1,1.5\n2,1,0,2,2.5\n3,2,0,3,3.5\n4,0,0,4,4.5\n5,0,1,5,5.5\n"));
+  const CliRun run = run_cli(dir, {"import", dir.path + "nhd", "--out", dir.path + "o"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir.path + "o/dflow.txt"),
+            crlf("from_id,to_id,branch_level,flow_code\n"
+                 "0,1,0,714\n1,2,0,709\n1,3,1,709\n2,4,0,709\n3,4,0,714\n5,4,0,709\n"
+                 "0,5,0,714\n"));
+  EXPECT_EQ(read_file(dir.path + "o/areas.txt"),
+            crlf("reach_id,area\n1,1.5\n2,2.5\n3,3.5\n4,4.5\n5,5.5\n"));
+}
+
 // Rows of one reach each, with a 14-digit id, a minor path and metres.
 TEST(Import, FieldsByIdReadLongIdsExactlyAndWarnOfThem) {
   ScratchDir dir;
