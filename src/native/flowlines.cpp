@@ -2,7 +2,9 @@
 // FromNode of the next.
 #include <strings.h>
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "readers.h"
 
@@ -65,16 +67,18 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   });
   if (!whole) return false;
 
-  // The flowlines leaving each node, in the layer's order.
-  std::unordered_map<int64_t, std::vector<size_t>> leaving;
+  // The flowlines leaving each node, in the layer's order: sorted pairs,
+  // not a node per flowline.
+  std::vector<std::pair<int64_t, size_t>> leaving;
   leaving.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) leaving[lines[i].from_node].push_back(i);
+  for (size_t i = 0; i < lines.size(); ++i) leaving.emplace_back(lines[i].from_node, i);
+  std::sort(leaving.begin(), leaving.end());
   for (const Flowline &a : lines) {
     if (a.start) read.builder.add_link(0, a.comid, 0, kFlowCodeConnector);
-    const auto next = leaving.find(a.to_node);
-    if (next == leaving.end()) continue;
-    for (size_t j : next->second) {
-      const Flowline &b = lines[j];
+    auto next = std::lower_bound(leaving.begin(), leaving.end(),
+                                 std::pair<int64_t, size_t>{a.to_node, 0});
+    for (; next != leaving.end() && next->first == a.to_node; ++next) {
+      const Flowline &b = lines[next->second];
       read.builder.add_link(a.comid, b.comid, b.divergence == 2 ? 1 : 0,
                             a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork);
     }
