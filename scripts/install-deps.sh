@@ -16,3 +16,4 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 # The Debian packages' test: dpkg-shlibdeps and lintian.
 bash "$(dirname "$0")/install-package-tools.sh"
+bash "$(dirname "$0")/install-gdal.sh"

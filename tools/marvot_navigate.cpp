@@ -13,6 +13,7 @@ const char kUsage[] =
     "       marvot-navigate batch --table PATH --checks CODES --starts PATH ...\n"
     "       marvot-navigate check --table PATH [--basins] [--lengths PATH]\n"
     "       marvot-navigate distance|nearest --table PATH --direction up|down ...\n"
+    "       marvot-navigate import SOURCE --out DIR [--format NAME] ...\n"
     "       marvot-navigate -h | --help | -V | --version\n"
     "\n"
     "Runs one navigation request through drainnavigation and exits with the\n"
@@ -73,7 +74,7 @@ int unknown_command(const char *word) {
   std::fprintf(stderr, "marvot-navigate: unknown %s %s\n", word[0] == '-' ? "option" : "command",
                quoted(word).c_str());
   if (word[0] != '-')
-    std::fputs("The commands are batch, check, distance and nearest, or a request in one "
+    std::fputs("The commands are batch, check, distance, nearest and import, or a request in one "
                "argument.\n", stderr);
   std::fputs("Try 'marvot-navigate --help'.\n", stderr);
   return kUsageError;
@@ -91,6 +92,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(first, "check") == 0) return check_command(argc - 2, argv + 2);
   if (std::strcmp(first, "distance") == 0 || std::strcmp(first, "nearest") == 0)
     return distance_command(first, argc - 2, argv + 2);
+  if (std::strcmp(first, "import") == 0) return import_command(argc - 2, argv + 2);
   if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0)
     return print_to_stdout(nullptr, kUsage);
   if (std::strcmp(first, "-V") == 0 || std::strcmp(first, "--version") == 0)

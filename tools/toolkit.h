@@ -28,6 +28,8 @@ int batch_command(int argc, char **argv);
 int check_command(int argc, char **argv);
 // distance or nearest, as `command` names it.
 int distance_command(const char *command, int argc, char **argv);
+// import: a native network written as dflow.txt, lengths.txt, areas.txt, import.txt.
+int import_command(int argc, char **argv);
 
 // The one-request form: calls drainnavigation with `request` and returns
 // what it returns. Explains a status other than 0 on standard error (status

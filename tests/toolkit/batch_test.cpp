@@ -447,8 +447,8 @@ TEST(BatchUsage, HelpAndTheOneArgumentForm) {
   const CliRun word = run_cli(dir, {"batches"});
   EXPECT_EQ(word.status, 64);
   EXPECT_EQ(word.err,
-            "marvot-navigate: unknown command \"batches\"\nThe commands are batch, check, distance "
-            "and nearest, or a request in one argument.\nTry 'marvot-navigate --help'.\n");
+            "marvot-navigate: unknown command \"batches\"\nThe commands are batch, check, distance, "
+            "nearest and import, or a request in one argument.\nTry 'marvot-navigate --help'.\n");
   EXPECT_EQ(run_cli(dir, {"N01`5"}).status, 2);
 }
 

@@ -1,0 +1,96 @@
+// Native networks: the river networks that hydrologists hold (NHDPlusV2,
+// NHDPlus HR, RouteLink, MERIT-Basins, HydroRIVERS, any table GDAL opens)
+// read into the links that the flow-table loader yields, with the lengths
+// and areas of their reaches.
+#ifndef MARVOT_INCLUDE_NATIVE_H_
+#define MARVOT_INCLUDE_NATIVE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "network.h"
+
+// The layouts the reader knows. kAuto detects one from the file and its fields.
+enum class NativeFormat {
+  kAuto,
+  kNhdPlusV2,    // NHDPlusV2 flowlines with their value-added attributes
+  kPlusFlow,     // the NHDPlusV2 distribution's PlusFlow and PlusFlowlineVAA tables
+  kNhdPlusHr,    // NHDPlus HR: NHDPlusFlow, NHDPlusFlowlineVAA, NHDFlowline
+  kRouteLink,    // the National Water Model's RouteLink (netCDF)
+  kMerit,        // MERIT-Basins rivers (and their catchments for areas)
+  kHydroRivers,  // HydroRIVERS
+  kFields,       // any table, with its fields named by NativeFields
+};
+
+// The fields of a table of another layout (kFields). Either `id` and `to`
+// (one row a reach, `to` its downstream reach, 0 for none) or `from` and
+// `to` (one row a link) are named; the others are optional.
+struct NativeFields {
+  std::string id, from, to;
+  std::string divergence;  // 2 marks a minor path: the link gets branch level 1
+  std::string length;      // needs `id`
+  bool length_in_metres = false;
+  std::string area;        // km², needs `id`
+};
+
+struct NativeOptions {
+  NativeFormat format = NativeFormat::kAuto;
+  NativeFields fields;
+};
+
+// A value of one reach: a length in km or an area in km².
+struct ReachValue {
+  int64_t id;
+  double value;
+};
+
+// What a read found, beside the records, for the import report.
+struct NativeReport {
+  std::string source;                  // the path as given
+  std::string format;                  // the layout's name, as --format takes it
+  std::vector<std::string> used;       // "layer L: fields a, b, c", one line per layer or file read
+  std::vector<std::string> rules;      // the layout's rules, as applied
+  int64_t reaches = 0;                 // reaches of the source's reach tables
+  int64_t links = 0;                   // records, start links included
+  int64_t starts = 0;                  // links from 0
+  int64_t minor_links = 0;             // links at branch level 1
+  int64_t divergences = 0;             // reaches that links leave for two or more reaches
+  int64_t outlets = 0;                 // reaches of the source with no link to a reach of the source
+  int64_t without_length = 0;          // reaches of the source with no length, when it has lengths
+  std::vector<std::string> warnings;   // duplicate links, ids outside 32 bits, to-ids outside the source
+};
+
+// A network read from a native source.
+struct NativeNetwork {
+  FlowRecords records;             // in load order, ids exact to 64 bits
+  bool has_lengths = false;
+  std::vector<ReachValue> lengths;  // km, in the source's reach order
+  bool has_areas = false;
+  std::vector<ReachValue> areas;    // km², in the source's reach order
+  NativeReport report;
+};
+
+// Whether this build reads native sources: false when built without GDAL.
+bool native_reader_available();
+
+// The name that --format takes for `format` ("auto", "nhdplusv2", ...).
+const char *native_format_name(NativeFormat format);
+
+// Sets `format` from its name. Returns false for an unknown name.
+bool parse_native_format(const std::string &name, NativeFormat &format);
+
+// Every name parse_native_format takes, separated by ", ".
+std::string native_format_names();
+
+// Reads the source at `path` (a file, or a folder such as a File
+// Geodatabase or an NHDPlusV2 distribution folder) into `network`.
+// Returns true, or false with `error` set to one line saying why and
+// `network` empty: the source cannot be opened or read in full, matches no
+// layout (the layers and fields it holds are listed), lacks a needed field,
+// holds a null or inexact id or to-id, a null length or area, or no link.
+// Never throws but std::bad_alloc.
+bool read_native_network(const std::string &path, const NativeOptions &options,
+                         NativeNetwork &network, std::string &error);
+
+#endif  // MARVOT_INCLUDE_NATIVE_H_

@@ -1,0 +1,87 @@
+// NHDPlusV2 flowlines: links by node matching, ToNode of one flowline to
+// FromNode of the next.
+#include <strings.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "readers.h"
+
+namespace {
+
+constexpr int64_t kCoastlineFcode = 56600;
+
+struct Flowline {
+  int64_t comid, from_node, to_node;
+  int32_t divergence;
+  bool start, coastline;
+};
+
+}  // namespace
+
+bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
+  FieldFinder fields(layer);
+  const int comid = fields.need("COMID");
+  const int from_node = fields.need("FromNode");
+  const int to_node = fields.need("ToNode");
+  if (!fields.found_all(read.error)) return false;
+  const int divergence = fields.may({"Divergence"});
+  const int start_flag = fields.may({"StartFlag"});
+  const int ftype = fields.may({"FTYPE"});
+  const int fcode = fields.may({"FCODE"});
+  const int length = fields.may({"LENGTHKM"});
+  const int area = fields.may({"AreaSqKM"});
+  read.report.used.push_back(fields.used());
+  fields.skip_the_rest();
+  if (length >= 0) read.builder.set_has_lengths();
+  if (area >= 0) read.builder.set_has_areas();
+
+  std::vector<Flowline> lines;
+  const bool whole = for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+    Flowline line{};
+    int64_t value = 0;
+    if (!need_integer(read, layer, f, number, comid, line.comid) ||
+        !need_integer(read, layer, f, number, from_node, line.from_node) ||
+        !need_integer(read, layer, f, number, to_node, line.to_node))
+      return false;
+    if (!may_integer(read, layer, f, number, divergence, value)) return false;
+    line.divergence = value == 2 ? 2 : 0;
+    if (!may_integer(read, layer, f, number, start_flag, value)) return false;
+    line.start = value == 1;
+    if (!may_integer(read, layer, f, number, fcode, value)) return false;
+    line.coastline = value == kCoastlineFcode ||
+                     (ftype >= 0 && strcasecmp(read_text(f, ftype).c_str(), "Coastline") == 0);
+    double v = 0;
+    if (length >= 0) {
+      if (!need_number(read, layer, f, number, length, v)) return false;
+      read.builder.add_length(line.comid, v);
+    }
+    if (area >= 0) {
+      if (!need_number(read, layer, f, number, area, v)) return false;
+      read.builder.add_area(line.comid, v);
+    }
+    read.builder.add_reach(line.comid);
+    lines.push_back(line);
+    return true;
+  });
+  if (!whole) return false;
+
+  // The flowlines leaving each node, in the layer's order: sorted pairs,
+  // not a node per flowline.
+  std::vector<std::pair<int64_t, size_t>> leaving;
+  leaving.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) leaving.emplace_back(lines[i].from_node, i);
+  std::sort(leaving.begin(), leaving.end());
+  for (const Flowline &a : lines) {
+    if (a.start) read.builder.add_link(0, a.comid, 0, kFlowCodeConnector);
+    auto next = std::lower_bound(leaving.begin(), leaving.end(),
+                                 std::pair<int64_t, size_t>{a.to_node, 0});
+    for (; next != leaving.end() && next->first == a.to_node; ++next) {
+      const Flowline &b = lines[next->second];
+      read.builder.add_link(a.comid, b.comid, b.divergence == 2 ? 1 : 0,
+                            a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork);
+    }
+  }
+  return true;
+}

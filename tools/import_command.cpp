@@ -1,0 +1,294 @@
+// marvot-navigate import: reads a native network (NHDPlusV2, NHDPlus HR,
+// RouteLink, MERIT-Basins, HydroRIVERS, any table GDAL opens) and writes it
+// as the flow table, lengths and areas the other commands read, with a
+// report of what was read and how.
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <random>
+
+#include "native.h"
+#include "toolkit.h"
+
+namespace {
+
+const char kImportUsage[] =
+    "usage: marvot-navigate import SOURCE --out DIR [--format NAME]\n"
+    "           [--id FIELD | --from FIELD] [--to FIELD] [--divergence FIELD]\n"
+    "           [--length FIELD] [--length-unit km|m] [--area FIELD]\n"
+    "\n"
+    "Reads the river network SOURCE (a file, a File Geodatabase folder or an\n"
+    "NHDPlusV2 distribution folder) and writes into DIR:\n"
+    "  dflow.txt    the links, readable by drainnavigation, in load order\n"
+    "  lengths.txt  reach_id,length in km, where the source has lengths\n"
+    "  areas.txt    reach_id,area in km2, where the source has areas\n"
+    "  import.txt   the source, layers and fields used, the rules applied,\n"
+    "               the counts and every warning\n"
+    "The layout is found from the file and its fields; --format names it:\n"
+    "  nhdplusv2, plusflow, nhdplushr, routelink, merit, hydrorivers, or\n"
+    "  fields with --id/--to (one row a reach) or --from/--to (one row a link).\n"
+    "Files are written whole or not at all; no input is overwritten.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   written\n"
+    "  2   trouble: the source cannot be read, matches no layout, lacks a\n"
+    "      field or holds a null id; an output cannot be written; a build\n"
+    "      without GDAL\n"
+    "  64  usage error\n";
+
+constexpr char kCommand[] = "import";
+
+struct ImportOptions {
+  std::string source, out;
+  NativeOptions native;
+};
+
+int parse_import(int argc, char **argv, ImportOptions &o, bool &help) {
+  static const char *const kNames[] = {"--out",    "--format",     "--id",  "--from",
+                                       "--to",     "--divergence", "--length",
+                                       "--length-unit", "--area"};
+  NativeFields &fields = o.native.fields;
+  std::string *slots[] = {&o.out,        nullptr,       &fields.id,     &fields.from, &fields.to,
+                          &fields.divergence, &fields.length, nullptr, &fields.area};
+  std::string unit;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      help = true;
+      return 0;
+    }
+    std::string name, value;
+    const int took = take_any_option(argc, argv, i, kNames, name, value);
+    if (took == -1) return usage_error(kCommand, name + " needs a value");
+    if (took == 0) {
+      if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
+      if (!o.source.empty()) return usage_error(kCommand, "unexpected argument " + ::quoted(arg));
+      o.source = arg;
+      continue;
+    }
+    if (value.empty()) return usage_error(kCommand, name + " needs a value");
+    if (name == "--format") {
+      if (!parse_native_format(value, o.native.format))
+        return usage_error(kCommand, "--format is one of " + native_format_names() + ", found " +
+                                         ::quoted(value));
+      continue;
+    }
+    if (name == "--length-unit") {
+      if (value != "km" && value != "m")
+        return usage_error(kCommand, "--length-unit is km or m, found " + ::quoted(value));
+      fields.length_in_metres = value == "m";
+      unit = value;
+      continue;
+    }
+    for (size_t k = 0; k < std::size(kNames); ++k)
+      if (name == kNames[k] && slots[k] != nullptr) {
+        if (!slots[k]->empty()) return usage_error(kCommand, name + " given twice");
+        *slots[k] = value;
+      }
+  }
+  if (o.source.empty()) return usage_error(kCommand, "no SOURCE given");
+  if (o.out.empty()) return usage_error(kCommand, "--out DIR is needed");
+  const bool named = !fields.id.empty() || !fields.from.empty() || !fields.to.empty() ||
+                     !fields.divergence.empty() || !fields.length.empty() ||
+                     !fields.area.empty() || !unit.empty();
+  if (named) {
+    if (o.native.format != NativeFormat::kAuto && o.native.format != NativeFormat::kFields)
+      return usage_error(kCommand, "--id, --from, --to and the other fields go with --format fields");
+    if (fields.to.empty() || fields.id.empty() == fields.from.empty())
+      return usage_error(kCommand, "name the fields as --id F --to F or --from F --to F");
+    if (!fields.id.empty() && !fields.from.empty())
+      return usage_error(kCommand, "--id and --from exclude each other");
+    if (!unit.empty() && fields.length.empty())
+      return usage_error(kCommand, "--length-unit goes with --length");
+    if (fields.id.empty() && (!fields.length.empty() || !fields.area.empty()))
+      return usage_error(kCommand, "--length and --area need --id");
+    o.native.format = NativeFormat::kFields;
+  } else if (o.native.format == NativeFormat::kFields) {
+    return usage_error(kCommand, "--format fields needs --id F --to F or --from F --to F");
+  }
+  return 0;
+}
+
+// ---- The files
+
+void put_number(std::string &text, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, end);
+}
+
+void put_number(std::string &text, double value) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, end);
+}
+
+// The flow table as the examples hold it: a header and CR LF line ends.
+std::string flow_table_text(const FlowRecords &records) {
+  std::string text = "from_id,to_id,branch_level,flow_code\r\n";
+  text.reserve(text.size() + static_cast<size_t>(records.count) * 26);
+  for (size_t i = 0; i < static_cast<size_t>(records.count); ++i) {
+    put_number(text, records.from_id[i]);
+    text += ',';
+    put_number(text, records.to_id[i]);
+    text += ',';
+    put_number(text, static_cast<int64_t>(records.branch_level[i]));
+    text += ',';
+    put_number(text, static_cast<int64_t>(records.flow_code[i]));
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string values_text(const char *header, const std::vector<ReachValue> &values) {
+  std::string text = header;
+  text += "\r\n";
+  for (const ReachValue &v : values) {
+    put_number(text, v.id);
+    text += ',';
+    put_number(text, v.value);
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string report_text(const NativeNetwork &network) {
+  const NativeReport &r = network.report;
+  std::string text = "source: " + r.source + "\r\nformat: " + r.format + "\r\n";
+  for (const std::string &line : r.used) text += "read: " + line + "\r\n";
+  for (const std::string &rule : r.rules) text += "rule: " + rule + "\r\n";
+  const auto count = [&text](const char *what, int64_t n) {
+    text += what;
+    put_number(text, n);
+    text += "\r\n";
+  };
+  count("reaches: ", r.reaches);
+  count("links: ", r.links);
+  count("starts: ", r.starts);
+  count("links at branch level 1: ", r.minor_links);
+  count("divergences: ", r.divergences);
+  count("outlets: ", r.outlets);
+  if (network.has_lengths) count("reaches without length: ", r.without_length);
+  text += std::string("lengths.txt: ") + (network.has_lengths ? "written" : "none in the source") +
+          "\r\nareas.txt: " + (network.has_areas ? "written" : "none in the source") + "\r\n";
+  count("warnings: ", static_cast<int64_t>(r.warnings.size()));
+  for (const std::string &warning : r.warnings) text += "warning: " + warning + "\r\n";
+  return text;
+}
+
+// One output: its final name, its text and the temporary file it goes to first.
+struct Output {
+  std::filesystem::path path;
+  std::string text;
+  std::filesystem::path temporary;
+};
+
+bool write_whole(const std::filesystem::path &path, const std::string &text, int &error) {
+  std::FILE *file = std::fopen(path.string().c_str(), "wb");
+  if (file == nullptr) {
+    error = errno;
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (written && !closed) error = errno;
+  return written && closed;
+}
+
+void remove_temporaries(const std::vector<Output> &outputs) {
+  std::error_code ignored;
+  for (const Output &output : outputs)
+    if (!output.temporary.empty()) std::filesystem::remove(output.temporary, ignored);
+}
+
+// Whether writing `target` would overwrite the source or a file within it.
+bool overwrites_source(const std::filesystem::path &target, const std::filesystem::path &source) {
+  std::error_code failed;
+  if (std::filesystem::equivalent(target, source, failed)) return true;
+  if (!std::filesystem::is_directory(source, failed)) return false;
+  const auto folder = std::filesystem::weakly_canonical(target.parent_path(), failed);
+  const auto inside = std::filesystem::weakly_canonical(source, failed);
+  auto [ends, unused] = std::mismatch(inside.begin(), inside.end(), folder.begin(), folder.end());
+  return ends == inside.end();
+}
+
+int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
+  std::error_code failed;
+  const std::filesystem::path dir(o.out);
+  if (!std::filesystem::is_directory(dir, failed)) {
+    if (std::filesystem::exists(dir, failed))
+      return trouble(kCommand, o.out + " is not a folder: nothing written");
+    if (!std::filesystem::create_directory(dir, failed))
+      return trouble(kCommand, "cannot create " + o.out + ": " + failed.message());
+  }
+  std::random_device seed;
+  std::mt19937_64 names(seed());
+  for (Output &output : outputs) {
+    do {
+      std::string name = output.path.filename().string();
+      name.insert(0, 1, '.');
+      name.append(".tmp").append(std::to_string(names() % 1000000000u));
+      output.temporary = dir / name;
+    } while (std::filesystem::exists(output.temporary, failed));
+    int error = 0;
+    if (!write_whole(output.temporary, output.text, error)) {
+      const std::string what = output.temporary.string();
+      remove_temporaries(outputs);
+      return trouble(kCommand, "cannot write " + what + ": " + std::strerror(error) +
+                                   ": nothing written");
+    }
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    std::filesystem::rename(outputs[i].temporary, outputs[i].path, failed);
+    if (failed) {
+      remove_temporaries(std::vector<Output>(outputs.begin() + static_cast<std::ptrdiff_t>(i),
+                                             outputs.end()));
+      return trouble(kCommand, "cannot rename into " + outputs[i].path.string() + ": " +
+                                   failed.message());
+    }
+    outputs[i].temporary.clear();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int import_command(int argc, char **argv) {
+  if (!native_reader_available()) return trouble(kCommand, "built without GDAL");
+  ImportOptions o;
+  bool help = false;
+  if (const int status = parse_import(argc, argv, o, help); status != 0) return status;
+  if (help) {
+    std::fputs(kImportUsage, stdout);
+    return 0;
+  }
+  for (const char *name : {"dflow.txt", "lengths.txt", "areas.txt", "import.txt"})
+    if (overwrites_source(std::filesystem::path(o.out) / name, o.source))
+      return trouble(kCommand, "--out " + o.out + " would overwrite the source " + o.source +
+                                   ": nothing written");
+  try {
+    NativeNetwork network;
+    std::string error;
+    if (!read_native_network(o.source, o.native, network, error))
+      return trouble(kCommand, error + ": nothing written");
+    const std::filesystem::path dir(o.out);
+    std::vector<Output> outputs;
+    outputs.push_back({dir / "dflow.txt", flow_table_text(network.records), {}});
+    if (network.has_lengths)
+      outputs.push_back({dir / "lengths.txt", values_text("reach_id,length", network.lengths), {}});
+    if (network.has_areas)
+      outputs.push_back({dir / "areas.txt", values_text("reach_id,area", network.areas), {}});
+    outputs.push_back({dir / "import.txt", report_text(network), {}});
+    if (const int status = write_outputs(o, outputs); status != 0) return status;
+    const NativeReport &r = network.report;
+    std::fprintf(stderr, "import: %s as %s: %lld links, %lld reaches, %zu warnings\n",
+                 o.source.c_str(), r.format.c_str(), static_cast<long long>(r.links),
+                 static_cast<long long>(r.reaches), r.warnings.size());
+    return 0;
+  } catch (const std::bad_alloc &) {
+    return trouble(kCommand, "out of memory: nothing written");
+  }
+}
