@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "navigation.h"
+#include "walk_state.h"
 #include "walks.h"
 #include "network.h"
 #include "platform.h"
