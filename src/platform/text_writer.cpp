@@ -1,8 +1,7 @@
 // Buffered text-mode output: a line feed becomes CR LF on disk, the buffer is
 // of fixed size, and a call's open writers are on its list for the process
-// end. The
-// first write-out that fails makes the writer failed for good, so that a
-// file is either whole or known not to be.
+// end. The first write-out that fails makes the writer failed for good, so
+// that a file is either whole or known not to be.
 #include <cstring>
 #include <new>
 
