@@ -16,9 +16,9 @@ set(MARVOT_WINDOWS_STATIC_RUNTIME -static-libgcc -static-libstdc++)
 # file alone names the export; the function carries no dllexport, which on
 # x86 would add the decorated drainnavigation@4 beside it.
 target_sources(MarvotNavigate PRIVATE
-  src/platform/dll_main_windows.cpp
+  src/platform/windows/dll_main.cpp
   src/entry/MarvotNavigate.def)
-set_source_files_properties(src/platform/dll_main_windows.cpp PROPERTIES
+set_source_files_properties(src/platform/windows/dll_main.cpp PROPERTIES
   COMPILE_OPTIONS "${MARVOT_WARNINGS}")
 set_target_properties(MarvotNavigate PROPERTIES
   PREFIX ""
@@ -37,7 +37,7 @@ function(marvot_version_resource target file type description)
   set(MARVOT_RC_FILE ${file})
   set(MARVOT_RC_TYPE ${type})
   set(MARVOT_RC_DESCRIPTION ${description})
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/platform/version.rc.in
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/platform/windows/version.rc.in
     ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
 endfunction()

@@ -100,7 +100,7 @@ struct NearestQuery {
   Direction direction = Direction::kDown;  // where a start looks for its targets
   double max_distance = 0;                 // +infinity for no limit
   uint32_t k = 1;
-  int workers = 0;  // threads for finding the starts and writing the answers; 0 for worker_count()
+  int workers = 0;  // threads for finding the starts and writing the answers; 0 for the network's own
   CancelWatch cancel;  // the pass throws Cancelled once it is interrupted
 };
 

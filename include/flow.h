@@ -30,6 +30,7 @@ struct RunIndex {
   };
   std::vector<Slot> slots;  // size is a power of two, or 0 when not built
   uint32_t shift = 64;      // 64 - log2(slots.size())
+  uint32_t seed = 0;        // of the hash, drawn when built
 };
 
 // The records in ascending signed order of one key, load order within a run.

@@ -104,6 +104,8 @@ struct LinkRuns {
 
 struct Network {
   int id_width = 32;
+  int workers = 1;          // threads it was built with: its walks' default
+  uint32_t hash_seed = 0;   // of the lookup and the numbering, drawn as it is built
   int64_t links = 0;        // records loaded
   uint32_t reaches = 0;     // distinct ids, reach 0 counted only when some link names it
   uint32_t slots = 0;       // dense numbers in use, 0 included: ids[0] is 0

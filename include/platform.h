@@ -61,33 +61,6 @@ struct FileIdentity {
 // Sets `id` for the file at `path`. Returns false when nothing is there.
 bool file_identity(const std::string &path, FileIdentity &id);
 
-// ---- Replacing a file whole: the command-line program's outputs
-
-// An output written under a temporary name beside its target and put in
-// the target's place only once whole, so that until then the old file
-// stays as it was. A target that exists and is no regular file (a device,
-// a FIFO) cannot be replaced and is written in place.
-struct Replacement {
-  RawFile file;           // where the bytes go
-  std::string target;     // the file replaced: through links, their end
-  std::string temporary;  // empty when the target is written in place
-};
-
-// Creates the temporary file beside `path`: exclusively, under a name no
-// file has, with the umask's permissions or those of the file it replaces.
-// Until it is committed or abandoned, SIGINT and SIGTERM remove it before
-// they end the process. Returns 0, or the error code (EISDIR for a folder)
-// with nothing created.
-int begin_replacement(const std::string &path, Replacement &r);
-
-// Closes the temporary file and puts it in the target's place. Returns 0,
-// or the error code with the temporary removed and the target unchanged.
-int commit_replacement(Replacement &r);
-
-// Closes and removes the temporary file; the target stays as it was. A
-// replacement already committed or abandoned is ignored.
-void abandon_replacement(Replacement &r);
-
 // ---- Fault injection for the tests. A production call never arms it.
 
 // The operations that can be made to fail.
@@ -111,6 +84,15 @@ int injected_fault(FaultOp op);
 
 // ---- Text streams
 
+struct TextWriter;
+
+// The writers that one call has open, so that the call's process end can
+// write them out. Each call keeps its own list in its state: two calls on
+// two threads share none, and no list is global.
+struct OpenWriters {
+  TextWriter *first = nullptr;
+};
+
 // A buffered text stream open for writing. Its buffer has a fixed size and is
 // written out when full; only an explicit flush, closing, or the process end
 // writes out a part of it. Once a write-out fails the writer is failed for
@@ -121,8 +103,9 @@ struct TextWriter {
   size_t used = 0;
   bool failed = false;
   int error = 0;
-  TextWriter *prev_open = nullptr;  // every open writer is on one list, so
-  TextWriter *next_open = nullptr;  // that the process end can flush it
+  OpenWriters *open_list = nullptr;  // the call's list it is on, or none
+  TextWriter *prev_open = nullptr;
+  TextWriter *next_open = nullptr;
 };
 
 // Size of a writer's buffer in bytes.
@@ -130,9 +113,11 @@ constexpr size_t kWriterBufferSize = 64 * 1024;
 
 // Creates the file at `path`, or empties it (mode "w"). Returns nullptr when
 // it cannot be opened, a directory among them, with `*error` set when given.
-// Throws std::bad_alloc when the buffer cannot be obtained, before the file
-// is touched.
-TextWriter *open_writer(const std::string &path, int *error = nullptr);
+// A writer opened with a list is on it until it is finished, and the list
+// must outlive it. Throws std::bad_alloc when the buffer cannot be
+// obtained, before the file is touched.
+TextWriter *open_writer(const std::string &path, int *error = nullptr,
+                        OpenWriters *list = nullptr);
 
 // Writes `size` bytes; each line feed becomes CR LF.
 void writer_put(TextWriter &w, const char *text, size_t size);
@@ -211,23 +196,16 @@ void reserve_large(std::vector<T> &v, size_t n) {
   advise_large(v.data(), v.capacity() * sizeof(T));
 }
 
-// A value that differs from process to process and cannot be known ahead
-// of the process: the seed of the hash tables.
-uint32_t process_hash_seed();
+// A value that differs from draw to draw and cannot be known ahead: the
+// seed of a hash table, drawn once for each table built.
+uint32_t draw_hash_seed();
 
-// Writes out and flushes every writer still open.
-void flush_open_writers();
+// Writes out and flushes every writer still on `writers`.
+void flush_open_writers(OpenWriters &writers);
 
-// For the command-line program: true when standard error is a terminal.
-// Not part of the library.
-bool stderr_is_terminal();
-
-// For the command-line program: standard output writes bytes as they are,
-// a line feed staying one byte on every system. Not part of the library.
-void set_stdout_binary();
-
-// Ends the process with `status` after writing out every open writer.
-[[noreturn]] void end_process(int status);
+// Ends the process with `status` after writing out every writer on the
+// call's `writers`.
+[[noreturn]] void end_process(int status, OpenWriters &writers);
 
 // Thrown by end_process in builds that must not leave the process (fuzzing);
 // drainnavigation catches it. Other builds never throw it.
@@ -240,7 +218,8 @@ struct ProcessEnd {
 
 // How many threads a load may use: MARVOT_THREADS when it holds a number
 // from 1 up, otherwise the machine's processors, capped where more stop
-// helping. 1 means the calling thread alone.
+// helping. 1 means the calling thread alone. It reads the environment:
+// a call, a command or a network asks once and carries the count.
 int worker_count();
 
 // The threads for an asked count: `asked` itself up to the cap of

@@ -32,10 +32,12 @@ enum class TableFailure : uint8_t {
 // Everything one call of drainnavigation builds; nothing outlives the call.
 struct RunState {
   TableFailure table_failure = TableFailure::kEndProcess;
+  int workers = 1;  // threads of the call, chosen once as it starts
   CheckFlags checks;
   std::string data_prefix;
   std::string flow_path;
   std::string results_path;
+  OpenWriters open_writers;  // before the files, which leave it as they close
   std::unique_ptr<TextWriter, WriterCloser> message_file;
   std::unique_ptr<TextWriter, WriterCloser> results_file;
   Network network;
@@ -57,22 +59,22 @@ inline CheckFlags flags_of_walks(WalkSet walks) {
   return c;
 }
 
-// Drawn once per process and mixed into every key before it is hashed: a
-// fixed hash lets a table be made of ids that all fall into one stretch of
-// slots, and every probe would then run the length of it.
-inline const uint32_t kHashSeed = process_hash_seed();
+// The seed, drawn once for each table when it is built (draw_hash_seed),
+// is mixed into every key before it is hashed: a fixed hash lets a table be
+// made of ids that all fall into one stretch of slots, and every probe
+// would then run the length of it.
 
 // The home slot of a 32-bit key in a table of 2^(32 - shift) slots:
 // Fibonacci hashing, whose high product bits spread any pattern of ids.
-inline uint32_t hash_slot(uint32_t key, uint32_t shift) {
-  return static_cast<uint32_t>((static_cast<uint64_t>(key ^ kHashSeed) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
+inline uint32_t hash_slot(uint32_t key, uint32_t shift, uint32_t seed) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(key ^ seed) * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
 }
 
 // The seeded hash of a 64-bit id: the seed fills both halves of the word,
 // and the product's high bits depend on every bit of the id.
-inline uint64_t hash_wide(int64_t key) {
-  const uint64_t seed = (static_cast<uint64_t>(kHashSeed) << 32) | kHashSeed;
-  return (static_cast<uint64_t>(key) ^ seed) * 0x9E3779B97F4A7C15ull;
+inline uint64_t hash_wide(int64_t key, uint32_t seed) {
+  const uint64_t wide = (static_cast<uint64_t>(seed) << 32) | seed;
+  return (static_cast<uint64_t>(key) ^ wide) * 0x9E3779B97F4A7C15ull;
 }
 
 // Starts loading the cache line at `p`; the walks use it to overlap the

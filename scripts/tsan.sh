@@ -2,7 +2,9 @@
 # Builds the tests with ThreadSanitizer in build/tsan/ and runs the ones
 # where threads meet: the loader and the network built with 1, 2, 3 and 8
 # threads, whole calls at every thread count, 8 threads navigating one
-# network, and networks opened with worker threads. Bounded to minutes.
+# network, two calls at once on two threads (Threads.TwoCalls*: each call's
+# open files are its own), and networks opened with worker threads.
+# Bounded to minutes.
 #
 # usage: scripts/tsan.sh
 set -euo pipefail

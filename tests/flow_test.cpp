@@ -319,8 +319,8 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
   }
 }
 
-// Numbering, runs and choices are the same for every thread count, and
-// every id is found again, with and without the lookup.
+// Numbering, runs and choices are the same for every thread count and
+// every hash seed, and every id is found again, with and without the lookup.
 TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   std::string bytes = "h\n";
   uint64_t x = 5;
@@ -357,6 +357,10 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   };
   for (int workers : {2, 3, 8}) {
     const auto many = build(workers, true);
+    // Each network hashes with a seed of its own and keeps the threads it
+    // was built with; neither changes what it holds.
+    EXPECT_NE(many->hash_seed, one->hash_seed) << workers;
+    EXPECT_EQ(many->workers, workers);
     ASSERT_EQ(many->slots, one->slots) << workers;
     ASSERT_EQ(many->reaches, one->reaches) << workers;
     EXPECT_TRUE(std::equal(&one->ids[0], &one->ids[0] + one->slots, &many->ids[0])) << workers;

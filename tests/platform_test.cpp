@@ -111,7 +111,7 @@ TEST(TextReader, MissingFileAndDirectoryAreNotOpened) {
   EXPECT_EQ(open_reader(dir.path), nullptr);
 }
 
-TEST(EndProcess, WritesOutEveryOpenWriterFirst) {
+TEST(EndProcess, WritesOutTheCallsOpenWritersFirst) {
   // A death test's child may run this test from its start again (always on
   // Windows): it finds the parent's folder in the environment.
   static const char kShared[] = "MARVOT_END_PROCESS_DIR";
@@ -125,14 +125,21 @@ TEST(EndProcess, WritesOutEveryOpenWriterFirst) {
     set_environment(kShared, folder);
   }
   const std::string path = folder + "open.txt";
+  const std::string other_path = folder + "other.txt";
   EXPECT_EXIT(
       {
-        TextWriter *w = open_writer(path);
+        OpenWriters call;
+        OpenWriters other_call;
+        TextWriter *w = open_writer(path, nullptr, &call);
         writer_put(*w, "kept\n", 5);
-        end_process(1);
+        // Another call's writer is that call's to write out, not this end's.
+        TextWriter *other = open_writer(other_path, nullptr, &other_call);
+        writer_put(*other, "not this call's\n", 16);
+        end_process(1, call);
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(read_file(path), "kept\r\n");
+  EXPECT_EQ(read_file(other_path), "");
   set_environment(kShared, "");
 }
 

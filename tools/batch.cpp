@@ -5,6 +5,7 @@
 #include <chrono>
 #include <new>
 
+#include "console.h"
 #include "navigation.h"
 #include "toolkit.h"
 

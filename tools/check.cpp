@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "console.h"
 #include "distance.h"
 #include "toolkit.h"
 

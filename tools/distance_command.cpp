@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "console.h"
 #include "distance.h"
 #include "toolkit.h"
 

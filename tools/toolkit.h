@@ -14,6 +14,7 @@
 #include "flow.h"
 #include "output.h"
 #include "platform.h"
+#include "replacement.h"
 #include "run_state.h"
 
 // Exit statuses of the commands, as diff and grep give them: 2 for trouble

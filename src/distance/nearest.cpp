@@ -409,7 +409,7 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   // No reach holds more labels than there are targets.
   const uint32_t k = static_cast<uint32_t>(
       std::min<size_t>(std::max<uint32_t>(query.k, 1), std::max<size_t>(set.reach.size(), 1)));
-  const int workers = query.workers > 0 ? query.workers : worker_count();
+  const int workers = query.workers > 0 ? query.workers : net.workers;
   // The starts' reaches, found while nothing else needs the threads.
   std::vector<Reach> start_reach(start_count);
   constexpr size_t kStartChunk = 1 << 14;

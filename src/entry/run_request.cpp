@@ -43,7 +43,7 @@ int32_t run_request(RunState &state, std::string_view text) {
   state.flow_path = state.data_prefix + "dflow.txt";
   state.results_path = state.data_prefix + "results.txt";
   if (names_one_file_twice(state.flow_path, message, state.results_path)) return kCallSameFile;
-  state.message_file.reset(open_writer(message));
+  state.message_file.reset(open_writer(message, nullptr, &state.open_writers));
   if (!state.message_file) return kCallNoMessageFile;
   if (results_is_message_file(*state.message_file, state.results_path)) return kCallSameFile;
 
@@ -53,7 +53,7 @@ int32_t run_request(RunState &state, std::string_view text) {
                request.view_name});
   log_message(state, Message::kPaths, {state.data_prefix, state.results_path});
 
-  state.results_file.reset(open_writer(state.results_path));
+  state.results_file.reset(open_writer(state.results_path, nullptr, &state.open_writers));
   if (!state.results_file) {
     log_message(state, Message::kOutputNotOpened, {state.results_path});
     state.message_file.reset();
@@ -67,7 +67,7 @@ int32_t run_request(RunState &state, std::string_view text) {
   out.results = state.results_file.get();
   out.messages = state.message_file.get();
   out.results_path = state.results_path;
-  out.workers = worker_count();
+  out.workers = state.workers;
   navigate(state.network, state.walk, walk_set(state.checks), start, out);
   return finish_files(state);
 }
@@ -76,6 +76,9 @@ int32_t answer_request(const char *request, TableFailure on_table_failure) {
   if (request == nullptr) return kCallBadRequest;
   RunState state;
   state.table_failure = on_table_failure;
+  // The one reading of the thread count in a call: every stage takes it
+  // from the state.
+  state.workers = worker_count();
   try {
     return run_request(state, request);
   } catch (const std::bad_alloc &) {

@@ -14,7 +14,7 @@ namespace {
   // A host that must survive gets the same files: the driver closes the
   // results file, which writes out what the process end writes out.
   if (state.table_failure == TableFailure::kReturn) throw CallStopped{kCallWouldEndProcess};
-  end_process(1);
+  end_process(1, state.open_writers);
 }
 
 // No memory or no descriptor to open the table is the host's lack, not the
@@ -31,7 +31,7 @@ void Read_all(RunState &state) {
   log_message(state, Message::kFlowPath, {path});
   LoadOptions options;
   options.id_width = 32;
-  options.workers = worker_count();
+  options.workers = state.workers;
   FlowRecords records;
   LoadStats stats;
   const LoadStatus status = load_flow_records(path, options, records, stats);

@@ -26,7 +26,7 @@ void build_index(Network &net, int workers) {
   run_parallel(workers, chunks, [&](size_t c) {
     const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(net.slots, (c + 1) * kChunk));
     for (uint32_t d = std::max<uint32_t>(1, static_cast<uint32_t>(c * kChunk)); d < hi; ++d) {
-      for (size_t s = static_cast<size_t>(hash_wide(net.ids[d]) >> net.index_shift);; s = (s + 1) & mask) {
+      for (size_t s = static_cast<size_t>(hash_wide(net.ids[d], net.hash_seed) >> net.index_shift);; s = (s + 1) & mask) {
         uint32_t vacant = 0;
         if (std::atomic_ref<uint32_t>(net.index[s]).compare_exchange_strong(vacant, d, std::memory_order_relaxed))
           break;
@@ -42,6 +42,8 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
                    Network &net) {
   net = Network{};
   net.id_width = id_width;
+  net.workers = workers;
+  net.hash_seed = draw_hash_seed();
   net.links = records.count;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point begin = Clock::now();
@@ -71,7 +73,7 @@ Reach find_reach(const Network &net, int64_t id) {
   if (id == 0) return 0;
   if (net.has_index) {
     const size_t mask = (size_t{1} << (64 - net.index_shift)) - 1;
-    for (size_t s = static_cast<size_t>(hash_wide(id) >> net.index_shift);; s = (s + 1) & mask) {
+    for (size_t s = static_cast<size_t>(hash_wide(id, net.hash_seed) >> net.index_shift);; s = (s + 1) & mask) {
       const uint32_t d = net.index[s];
       if (d == 0) return kNoReach;
       if (net.ids[d] == id) return d;

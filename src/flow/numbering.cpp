@@ -26,11 +26,9 @@ constexpr int64_t kCountEvery = 256;        // new ids a thread adds before it c
 constexpr int64_t kVacantKey = INT64_MIN;
 constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 
-inline uint64_t seeded_hash(int64_t key) { return hash_wide(key); }
-
 // The home slot of a key among `size` slots: the hash's high half, scaled.
-inline size_t home_slot(int64_t key, size_t size) {
-  return static_cast<size_t>(((seeded_hash(key) >> 32) * size) >> 32);
+inline size_t home_slot(int64_t key, size_t size, uint32_t seed) {
+  return static_cast<size_t>(((hash_wide(key, seed) >> 32) * size) >> 32);
 }
 
 // A HyperLogLog estimate of the distinct ids, to size the table: within a
@@ -38,8 +36,8 @@ inline size_t home_slot(int64_t key, size_t size) {
 constexpr int kRegisterBits = 12;
 constexpr size_t kRegisters = size_t{1} << kRegisterBits;
 
-void add_to_sketch(uint8_t *registers, int64_t key) {
-  const uint64_t h = seeded_hash(key) ^ (seeded_hash(key) >> 29);
+void add_to_sketch(uint8_t *registers, int64_t key, uint32_t seed) {
+  const uint64_t h = hash_wide(key, seed) ^ (hash_wide(key, seed) >> 29);
   const size_t r = static_cast<size_t>(h >> (64 - kRegisterBits));
   const uint64_t rest = (h << kRegisterBits) | (uint64_t{1} << (kRegisterBits - 1));
   const uint8_t rank = static_cast<uint8_t>(std::countl_zero(rest) + 1);
@@ -63,6 +61,7 @@ struct IdTable {
   std::unique_ptr<int64_t[]> keys;
   std::unique_ptr<uint32_t[]> first;  // first position, later the dense number
   size_t size = 0;
+  uint32_t seed = 0;  // the network's
   std::atomic<uint32_t> vacant_key_first{kNoPosition};  // for kVacantKey itself
   std::atomic<int64_t> held{0};
   std::atomic<bool> full{false};
@@ -104,7 +103,7 @@ inline Inserted insert(IdTable &t, size_t s, int64_t key, uint32_t position) {
 }
 
 inline size_t find(const IdTable &t, int64_t key) {
-  size_t s = home_slot(key, t.size);
+  size_t s = home_slot(key, t.size, t.seed);
   while (t.keys[s] != key) {
     if (++s == t.size) s = 0;
   }
@@ -143,14 +142,14 @@ bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
     };
     size_t home[kAhead];
     for (size_t j = 0; j < m && j < kAhead; ++j) {
-      home[j] = home_slot(key_at(j), t.size);
+      home[j] = home_slot(key_at(j), t.size, t.seed);
       prefetch_for_write(&t.keys[home[j]]);
     }
     for (size_t j = 0; j < m; ++j) {
       const int64_t key = key_at(j);
       const size_t s = home[j % kAhead];
       if (j + kAhead < m) {
-        const size_t ahead = home_slot(key_at(j + kAhead), t.size);
+        const size_t ahead = home_slot(key_at(j + kAhead), t.size, t.seed);
         home[(j + kAhead) % kAhead] = ahead;
         prefetch_for_write(&t.keys[ahead]);
         prefetch_for_write(&t.first[ahead]);
@@ -192,7 +191,7 @@ struct OnePassSlot {  // twelve bytes: the table is the largest thing a load hol
 
 class OnePassTable {
  public:
-  explicit OnePassTable(size_t size) { allocate(size); }
+  OnePassTable(size_t size, uint32_t seed) : seed_(seed) { allocate(size); }
 
   // The dense number of `key`, a new one (`next`, then advanced) when it
   // is first met; `fresh` tells which.
@@ -214,7 +213,7 @@ class OnePassTable {
     }
   }
 
-  size_t home(int64_t key) const { return home_slot(key, size_); }
+  size_t home(int64_t key) const { return home_slot(key, size_, seed_); }
   const OnePassSlot *slot(size_t s) const { return &slots_[s]; }
   size_t size() const { return size_; }
 
@@ -243,13 +242,14 @@ class OnePassTable {
 
   std::unique_ptr<OnePassSlot[]> slots_;
   size_t size_ = 0;
+  uint32_t seed_;
   size_t most_ = 0;
   size_t held_ = 0;
 };
 
 void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
-  OnePassTable table(size);
+  OnePassTable table(size, net.hash_seed);
   // Room for every end of every link; only what is written takes memory.
   net.ids = uninitialized_array<int64_t>(2 * n + 2);
   net.ids[0] = 0;
@@ -307,8 +307,8 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
     uint8_t *registers = &sketch[c * kRegisters];
     const size_t hi = std::min(n, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
-      add_to_sketch(registers, records.from_id[i]);
-      add_to_sketch(registers, records.to_id[i]);
+      add_to_sketch(registers, records.from_id[i], net.hash_seed);
+      add_to_sketch(registers, records.to_id[i], net.hash_seed);
     }
   });
   for (size_t c = 1; c < chunks; ++c)
@@ -326,6 +326,7 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
     return;
   }
   IdTable t;
+  t.seed = net.hash_seed;
   for (;;) {
     t.size = size;
     t.keys = uninitialized_array<int64_t>(size);
@@ -386,8 +387,8 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
     const size_t hi = std::min(n, lo + kChunk);
     for (size_t i = lo; i < hi; ++i) {
       if (i + kAhead < hi) {
-        const size_t a = home_slot(records.from_id[i + kAhead], t.size);
-        const size_t b = home_slot(records.to_id[i + kAhead], t.size);
+        const size_t a = home_slot(records.from_id[i + kAhead], t.size, t.seed);
+        const size_t b = home_slot(records.to_id[i + kAhead], t.size, t.seed);
         prefetch(&t.keys[a]);
         prefetch(&t.first[a]);
         prefetch(&t.keys[b]);

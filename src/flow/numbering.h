@@ -6,7 +6,8 @@
 
 // Gives every id that `records` names a dense number (reach 0 always 0), in
 // the order of first appearance; fills net.ids, net.slots and net.reaches,
-// and writes each link's dense numbers over its from_id and to_id.
+// and writes each link's dense numbers over its from_id and to_id. Hashes
+// with net.hash_seed, which must be drawn first.
 void number_reaches(FlowRecords &records, int workers, Network &net);
 
 #endif  // MARVOT_SRC_FLOW_NUMBERING_H_

@@ -6,8 +6,8 @@ namespace {
 
 // The seeded hash of the whole id, so that 64-bit ids that differ only in
 // their high half still spread.
-inline uint32_t slot_of(int64_t key, uint32_t shift) {
-  return static_cast<uint32_t>(hash_wide(key) >> shift);
+inline uint32_t slot_of(const RunIndex &index, int64_t key) {
+  return static_cast<uint32_t>(hash_wide(key, index.seed) >> index.shift);
 }
 
 }  // namespace
@@ -22,6 +22,7 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   uint32_t bits = 4;
   while ((size_t{1} << bits) * 3 < runs * 4) ++bits;
   index.shift = 64 - bits;
+  index.seed = draw_hash_seed();
   reserve_large(index.slots, size_t{1} << bits);
   index.slots.assign(size_t{1} << bits, RunIndex::Slot{0, -1});
   const uint32_t mask = (1u << bits) - 1;
@@ -29,10 +30,10 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
   // starts loading while this one is placed.
   constexpr size_t kAhead = 32;
   for (size_t i = 0; i < records.size(); ++i) {
-    if (i + kAhead < records.size()) prefetch(&index.slots[slot_of(key_at(i + kAhead), index.shift)]);
+    if (i + kAhead < records.size()) prefetch(&index.slots[slot_of(index, key_at(i + kAhead))]);
     const int64_t key = key_at(i);
     if (key == 0 || (i > 0 && key == key_at(i - 1))) continue;
-    uint32_t s = slot_of(key, index.shift);
+    uint32_t s = slot_of(index, key);
     while (index.slots[s].first != -1) s = (s + 1) & mask;
     index.slots[s] = {key, static_cast<int32_t>(i)};
   }
@@ -41,7 +42,7 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
 int32_t find_run(const RunIndex &index, int64_t key) {
   if (index.slots.empty()) return -1;
   const uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
-  for (uint32_t s = slot_of(key, index.shift);; s = (s + 1) & mask) {
+  for (uint32_t s = slot_of(index, key);; s = (s + 1) & mask) {
     const RunIndex::Slot &slot = index.slots[s];
     if (slot.first == -1) return -1;
     if (slot.key == key) return slot.first;

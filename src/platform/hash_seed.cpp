@@ -1,7 +1,7 @@
-// The seed of the hash tables: where this process's code, data and stack
+// The seed of a hash table: where this process's code, data and stack
 // were placed (which differs from run to run where addresses are
-// randomized) and the clock, mixed. Nothing here waits or can fail, so it
-// is safe while a library is being loaded.
+// randomized) and the clock, mixed. Nothing here waits or can fail, so
+// it is safe while a library is being loaded.
 #include <chrono>
 
 #include "platform.h"
@@ -22,11 +22,11 @@ uint64_t mix(uint64_t x) {
 
 }  // namespace
 
-uint32_t process_hash_seed() {
+uint32_t draw_hash_seed() {
   const int on_stack = 0;
   uint64_t x = mix(reinterpret_cast<uintptr_t>(&kPlaced));
   x = mix(x ^ reinterpret_cast<uintptr_t>(&on_stack));
-  x = mix(x ^ reinterpret_cast<uintptr_t>(&process_hash_seed));
+  x = mix(x ^ reinterpret_cast<uintptr_t>(&draw_hash_seed));
   x = mix(x ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   x = mix(x ^ static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   return static_cast<uint32_t>(x >> 32);

@@ -1,15 +1,13 @@
 // Buffered text-mode output: a line feed becomes CR LF on disk, the buffer is
-// of fixed size, and every open writer is listed for the process end. The
-// first write-out that fails makes the writer failed for good, so that a
-// file is either whole or known not to be.
+// of fixed size, and a call's open writers are on its list for the process
+// end. The first write-out that fails makes the writer failed for good, so
+// that a file is either whole or known not to be.
 #include <cstring>
 #include <new>
 
 #include "platform.h"
 
 namespace {
-
-TextWriter *open_writers = nullptr;  // the list end_process walks
 
 void fail(TextWriter &w, int error) {
   if (!w.failed) w.error = error;
@@ -38,16 +36,19 @@ void put_plain(TextWriter &w, const char *text, size_t size) {
 
 }  // namespace
 
-TextWriter *open_writer(const std::string &path, int *error) {
+TextWriter *open_writer(const std::string &path, int *error, OpenWriters *list) {
   auto w = std::make_unique<TextWriter>();
   w->buffer.reset(new char[kWriterBufferSize]);
   // Bytes go out as they are: the line end translation is ours on every system.
   const int e = raw_open_write(path, w->file);
   if (error != nullptr) *error = e;
   if (e != 0) return nullptr;
-  w->next_open = open_writers;
-  if (open_writers != nullptr) open_writers->prev_open = w.get();
-  open_writers = w.get();
+  if (list != nullptr) {
+    w->open_list = list;
+    w->next_open = list->first;
+    if (list->first != nullptr) list->first->prev_open = w.get();
+    list->first = w.get();
+  }
   return w.release();
 }
 
@@ -104,7 +105,7 @@ bool finish_writer(TextWriter *w) {
   if (const int e = raw_close(w->file)) fail(*w, e);
   const bool whole = !w->failed;
   if (w->prev_open != nullptr) w->prev_open->next_open = w->next_open;
-  else open_writers = w->next_open;
+  else if (w->open_list != nullptr) w->open_list->first = w->next_open;
   if (w->next_open != nullptr) w->next_open->prev_open = w->prev_open;
   delete w;
   return whole;
@@ -112,6 +113,6 @@ bool finish_writer(TextWriter *w) {
 
 void close_writer(TextWriter *w) { finish_writer(w); }
 
-void flush_open_writers() {
-  for (TextWriter *w = open_writers; w != nullptr; w = w->next_open) writer_flush(*w);
+void flush_open_writers(OpenWriters &writers) {
+  for (TextWriter *w = writers.first; w != nullptr; w = w->next_open) writer_flush(*w);
 }

@@ -1,20 +1,12 @@
-// Worker threads: POSIX threads, or Win32 threads on Windows, so that the
-// DLL needs no thread library beside KERNEL32.
+// Worker threads: a pool of tasks that the calling thread and the threads
+// the system starts for it take one by one.
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <vector>
 
 #include "cancel.h"
 #include "platform.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <pthread.h>
-#include <unistd.h>
-#endif
+#include "system.h"
 
 namespace {
 
@@ -60,28 +52,7 @@ void drain(TaskPool &pool) {
   }
 }
 
-#if defined(_WIN32)
-DWORD WINAPI thread_main(LPVOID pool) {
-  drain(*static_cast<TaskPool *>(pool));
-  return 0;
-}
-#else
-void *thread_main(void *pool) {
-  drain(*static_cast<TaskPool *>(pool));
-  return nullptr;
-}
-#endif
-
-int processors() {
-#if defined(_WIN32)
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return static_cast<int>(info.dwNumberOfProcessors);
-#else
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
-#endif
-}
+void drain_pool(void *pool) { drain(*static_cast<TaskPool *>(pool)); }
 
 }  // namespace
 
@@ -91,7 +62,7 @@ int worker_count() {
     const long n = std::strtol(text, &end, 10);
     if (end != text && *end == '\0' && n >= 1) return n < kMostWorkers ? static_cast<int>(n) : kMostWorkers;
   }
-  const int n = processors();
+  const int n = system_processors();
   return n < kMostWorkers ? n : kMostWorkers;
 }
 
@@ -103,37 +74,7 @@ int workers_for(int asked) {
 void run_tasks(int workers, size_t tasks, ParallelTask task, void *context) {
   TaskPool pool{task, context, tasks};
   const size_t wanted = static_cast<size_t>(workers) < tasks ? static_cast<size_t>(workers) : tasks;
-#if defined(_WIN32)
-  std::vector<HANDLE> threads;
-#else
-  std::vector<pthread_t> threads;
-#endif
-  try {
-    threads.reserve(wanted > 0 ? wanted - 1 : 0);
-  } catch (...) {
-    // No room to list threads: the calling thread does it all.
-  }
-  for (size_t t = 1; t < wanted && threads.size() < threads.capacity(); ++t) {
-    if (injected_fault(FaultOp::kThreadStart) != 0) break;
-#if defined(_WIN32)
-    HANDLE h = CreateThread(nullptr, 0, thread_main, &pool, 0, nullptr);
-    if (h == nullptr) break;
-    threads.push_back(h);
-#else
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, thread_main, &pool) != 0) break;
-    threads.push_back(thread);
-#endif
-  }
-  drain(pool);
-  for (auto &thread : threads) {
-#if defined(_WIN32)
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-#else
-    pthread_join(thread, nullptr);
-#endif
-  }
+  system_run_threads(wanted > 0 ? wanted - 1 : 0, drain_pool, &pool);
   const int stop = pool.stop.load();
   if (stop == kOutOfMemory) throw std::bad_alloc();
   if (stop == kInterrupted) throw Cancelled{};

@@ -1,12 +1,69 @@
-// One network navigated by 8 threads at once answers as one thread does.
+// One network navigated by 8 threads at once answers as one thread does,
+// and calls on two threads at once write what each writes alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
 
 #include "api_support.h"
+#include "marvot_navigate.h"
 
 namespace {
+
+// What a call wrote, as on disk.
+struct CallFiles {
+  int32_t status;
+  std::string messages;
+  std::string results;
+};
+
+CallFiles call_files(const ScratchDir &dir, const std::string &request) {
+  CallFiles f;
+  f.status = drainnavigation(request.c_str());
+  f.messages = read_file(dir.path + "t.out");
+  f.results = read_file(dir.path + "net/results.txt");
+  return f;
+}
+
+// Each call keeps its open files to itself: two calls at once, each in its
+// own folder, write byte for byte the files that each writes alone, while
+// both have their message and results files open at the same time.
+TEST(Threads, TwoCallsAtOnceWriteTheirWholeFiles) {
+  ScratchDir dirs[2];
+  std::string requests[2];
+  CallFiles alone[2];
+  for (int c = 0; c < 2; ++c) {
+    std::vector<int64_t> ids;
+    write_file(dirs[c].path + "net/dflow.txt", random_table(100u + static_cast<uint32_t>(c), 40000, ids));
+    requests[c] = request_for(dirs[c], "N01N02N03N04", std::to_string(ids[ids.size() / 2]));
+    alone[c] = call_files(dirs[c], requests[c]);
+    ASSERT_EQ(alone[c].status, 0) << requests[c];
+    // A results file of many reaches, so that the two calls overlap in writing.
+    ASSERT_GT(std::count(alone[c].results.begin(), alone[c].results.end(), '\n'), 100) << requests[c];
+  }
+  ASSERT_NE(alone[0].results, alone[1].results);
+  for (int round = 0; round < 8; ++round) {
+    CallFiles together[2];
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < 2; ++c) {
+      threads.emplace_back([&, c] {
+        // Both start together, so that the calls overlap.
+        ready.fetch_add(1);
+        while (ready.load() < 2) std::this_thread::yield();
+        together[c] = call_files(dirs[c], requests[c]);
+      });
+    }
+    for (std::thread &t : threads) t.join();
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(together[c].status, alone[c].status) << "round " << round << ", call " << c;
+      EXPECT_EQ(together[c].messages, alone[c].messages) << "round " << round << ", call " << c;
+      EXPECT_EQ(together[c].results, alone[c].results) << "round " << round << ", call " << c;
+    }
+  }
+}
 
 TEST(Threads, EightThreadsAnswerAsOne) {
   std::vector<int64_t> ids;

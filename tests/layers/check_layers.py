@@ -20,7 +20,7 @@ FOLDERS = ["platform", "output", "flow", "navigation", "distance", "native", "at
            "entry", "api", "tools"]
 SHARED = {"platform.h", "network.h", "run_state.h", "walk_state.h", "call_status.h",
           "cancel.h", "walks.h", "bits.h", "marvot_navigate.h"}
-FOLDER_HEADERS = {"output.h": "output", "flow.h": "flow", "navigation.h": "navigation",
+FOLDER_HEADERS = {"console.h": "platform", "replacement.h": "platform", "output.h": "output", "flow.h": "flow", "navigation.h": "navigation",
                   "distance.h": "distance", "lengths_watched.h": "distance",
                   "native.h": "native", "attributes.h": "attributes", "entry.h": "entry",
                   "marvot.h": "api"}

@@ -1,4 +1,5 @@
-// Memory hints for the large tables.
+// Memory hints for the large tables: transparent huge pages where Linux
+// offers them; other POSIX systems take no hint.
 #include "platform.h"
 
 #if defined(__linux__)

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform.h"
+#include "replacement.h"
 
 namespace {
 

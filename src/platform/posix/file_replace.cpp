@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform.h"
+#include "replacement.h"
 
 namespace {
 

@@ -1,0 +1,9 @@
+// The command-line program's standard streams on POSIX systems, where
+// standard output never translates line ends.
+#include <unistd.h>
+
+#include "console.h"
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
+void set_stdout_binary() {}
