@@ -30,9 +30,9 @@ Ids = npt.NDArray[np.int64]
 Distances = npt.NDArray[np.float64]
 ErrorBits = npt.NDArray[np.uint8]
 # What they take: one reach id, and many (a list, an iterable, an integer array).
-ReachId = Union[int, np.integer]
-ReachIds = Union[Iterable[ReachId], npt.NDArray[np.integer], ReachId]
-Limit = Optional[Union[float, int, np.floating, np.integer]]
+ReachId = Union[int, "np.integer[Any]"]
+ReachIds = Union[Iterable[ReachId], "npt.NDArray[np.integer[Any]]", ReachId]
+Limit = Optional[Union[float, int, "np.floating[Any]", "np.integer[Any]"]]
 Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 Direction = Literal["up", "down"]
 
@@ -383,9 +383,9 @@ class Network:
 
         def run(handle: ctypes.c_void_p) -> int:
             if work >= _LONG and _calls.stoppable():
-                return int(_calls.run_stoppable(
-                    lambda: function(handle, *args, ctypes.byref(result)),
-                    lambda: self._lib.marvot_interrupt(handle)))
+                return _calls.run_stoppable(
+                    lambda: int(function(handle, *args, ctypes.byref(result))),
+                    lambda: self._lib.marvot_interrupt(handle))
             return int(function(handle, *args, ctypes.byref(result)))
         try:
             status = self._inside(run)
@@ -750,8 +750,8 @@ class Network:
 
     def _nearest(self, starts: ReachIds, targets: ReachIds, direction: str,
                  max_distance: Limit, k: int) -> tuple[Ids, Ids, Distances]:
-        starts = _arguments.reach_ids(starts, "starts", self.id_width)
-        targets = _arguments.reach_ids(targets, "targets", self.id_width)
+        froms = _arguments.reach_ids(starts, "starts", self.id_width)
+        tos = _arguments.reach_ids(targets, "targets", self.id_width)
         way = self._direction(direction)
         limit = _arguments.limit(max_distance, "max_distance")
         k = _arguments.count_k(k)
@@ -761,10 +761,10 @@ class Network:
             return (self._ids(result, self._lib.marvot_result_ids),
                     self._ids(result, self._lib.marvot_result_offsets), self._distances(result))
         target_id, offsets, distance = self._call(
-            self._lib.marvot_nearest, self.links + starts.size, take, self._lengths,
-            starts.ctypes.data_as(ids), starts.size, targets.ctypes.data_as(ids), targets.size,
+            self._lib.marvot_nearest, self.links + froms.size, take, self._lengths,
+            froms.ctypes.data_as(ids), froms.size, tos.ctypes.data_as(ids), tos.size,
             way, limit, k, ids="starts or targets")
-        return np.repeat(starts, np.diff(offsets)), target_id, distance
+        return np.repeat(froms, np.diff(offsets)), target_id, distance
 
     def nearest_frame(self, starts: ReachIds, targets: ReachIds, direction: Direction = "down",
                       max_distance: Limit = None, k: int = 1) -> pandas.DataFrame:
@@ -804,19 +804,19 @@ class Network:
                                  "distance": distance})
 
     def _batch(self, starts: ReachIds, walks: Walks, errors: bool) -> tuple[Ids, Ids, ErrorBits]:
-        starts = _arguments.reach_ids(starts, "starts", self.id_width)
+        froms = _arguments.reach_ids(starts, "starts", self.id_width)
         bits = walk_bits(walks)
-        pointer = starts.ctypes.data_as(ctypes.POINTER(ctypes.c_int64))
+        pointer = froms.ctypes.data_as(ctypes.POINTER(ctypes.c_int64))
 
         def take(result: ctypes.c_void_p) -> tuple[Ids, Ids, ErrorBits]:
             return (self._ids(result, self._lib.marvot_result_ids),
                     self._ids(result, self._lib.marvot_result_offsets),
                     np.array([self._lib.marvot_result_errors(result, k)
-                              for k in range(starts.size)] if errors else [], dtype=np.uint8))
+                              for k in range(froms.size)] if errors else [], dtype=np.uint8))
         com_id, offsets, failed = self._call(self._lib.marvot_navigate_batch,
-                                             self._walk_cost(bits) * starts.size, take,
-                                             pointer, starts.size, bits, ids="starts")
-        return np.repeat(starts, np.diff(offsets)), com_id, failed
+                                             self._walk_cost(bits) * froms.size, take,
+                                             pointer, froms.size, bits, ids="starts")
+        return np.repeat(froms, np.diff(offsets)), com_id, failed
 
     @overload
     def batch(self, starts: ReachIds, walks: Walks, as_frame: Literal[False] = False,

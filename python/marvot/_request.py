@@ -1,6 +1,9 @@
 """One drainnavigation request, run by the library without ending the
 process where the call would."""
+from __future__ import annotations
+
 import threading
+from typing import Union
 
 from . import _arguments, _library
 
@@ -9,7 +12,7 @@ from . import _arguments, _library
 _one_at_a_time = threading.Lock()
 
 
-def run_request(request):
+def run_request(request: Union[str, bytes]) -> int:
     """Runs `request` ("N03`5329303`walker`walker/`none`./") as
     drainnavigation does: the same files and message lines, the same value
     returned (0, or 2 to 7 as the call returns them), except that a flow
@@ -19,4 +22,4 @@ def run_request(request):
     data = _arguments.request_bytes(request)
     lib = _library.library()
     with _one_at_a_time:
-        return lib.marvot_run_request(data)
+        return int(lib.marvot_run_request(data))

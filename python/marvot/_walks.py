@@ -2,7 +2,7 @@
 from __future__ import annotations
 
 import re
-from typing import Dict, Sequence, Union
+from typing import Any, Dict, Sequence, Union
 
 import numpy as np
 
@@ -15,7 +15,7 @@ _CODES = re.compile("(" + "|".join(re.escape(code) for code in WALKS) + ")(,?)")
 _BITS_OF: Dict[str, int] = {}  # the walk texts already read, so that a call does not read its text again
 
 # What a caller may name walks with.
-Walks = Union[str, Sequence[str], int, np.integer]
+Walks = Union[str, Sequence[str], int, "np.integer[Any]"]
 
 
 def walk_bits(walks: Walks) -> int:
