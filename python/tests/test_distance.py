@@ -142,3 +142,30 @@ def test_agreement_with_scipy_dijkstra(tmp_path):
                 assert d == pytest.approx(want, rel=1e-9)
                 to_target = dijkstra(forward, indices=place[r], limit=limit)[place[target]]
                 assert to_target == pytest.approx(d, rel=1e-9)
+
+
+def test_nearest_agrees_with_the_nearest_command(walker, tmp_path):
+    """The command's rows with a target are the package's rows, and its rows
+    with an empty target and distance are the starts missing from start_id:
+    the one difference, kept because an int64 column has no empty value."""
+    import os
+    import subprocess
+    cli = os.environ.get("MARVOT_CLI")
+    if not cli:
+        pytest.skip("MARVOT_CLI names no marvot-navigate")
+    starts, targets = [5329315, 5329435, 5329303, 5329339], [5329303, 5329293]
+    (tmp_path / "targets.txt").write_text("".join(f"{t}\n" for t in targets))
+    reaches = [arg for start in starts for arg in ("--reach", str(start))]
+    out = subprocess.run([cli, "nearest", "--table", str(walker), *reaches, "--targets",
+                          str(tmp_path / "targets.txt"), "--direction", "down", "--max", "3"],
+                         check=True, capture_output=True, text=True).stdout.splitlines()
+    assert out[0] == "start_id,target_id,distance"
+    rows = [line.split(",") for line in out[1:]]
+    with marvot.open(walker) as net:
+        start_id, target_id, distance = net.nearest(starts, targets, "down", max_distance=3)
+    answered = [(int(s), int(t), float(d)) for s, t, d in rows if t]
+    assert answered == list(zip(start_id.tolist(), target_id.tolist(), distance.tolist()))
+    unanswered = [int(s) for s, t, d in rows if not t and not d]
+    assert unanswered == [5329435, 5329339]  # in the order of the starts
+    assert np.setdiff1d(starts, start_id).tolist() == sorted(unanswered)
+    assert len(answered) + len(unanswered) == len(rows)
