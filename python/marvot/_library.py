@@ -12,7 +12,18 @@ _NAMES = {"win32": ["marvot.dll"], "darwin": ["libmarvot.dylib"]}.get(
 
 
 class LibraryNotFound(OSError):
-    """The C library is in none of the places looked in."""
+    """The C library is in none of the places looked in.
+
+    It is looked for in this order: MARVOT_LIBRARY (when set, it alone),
+    beside the package, then the system's library path. The message lists
+    every place looked at and why each failed.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> issubclass(marvot.LibraryNotFound, OSError)
+    True
+    """
 
 
 class Options(ctypes.Structure):
