@@ -47,9 +47,10 @@ _MAIN_PATH = 4096
 _BRANCHING = WALKS["N03"] | WALKS["N04"]
 
 
-def _deprecated(old: str, new: str) -> None:
-    # stacklevel 3: the warning names the caller's line, not the method's.
-    warnings.warn(f"{old} is deprecated: use {new}", DeprecationWarning, stacklevel=3)
+def _deprecated(old: str, new: str, depth: int = 1) -> None:
+    # The warning names the caller's line: `depth` frames of the package
+    # lie between it and here.
+    warnings.warn(f"{old} is deprecated: use {new}", DeprecationWarning, stacklevel=2 + depth)
 
 
 def _options(ids: int, threads: int) -> _library.Options:
@@ -546,15 +547,8 @@ class Network:
         >>> len(basin), basin[:3].tolist(), len(main)
         (62, [5329303, 5329293, 5329305], 18)
         """
-        if max_distance is not None or distances:
-            _deprecated("upstream(start, max_distance=..., distances=True)",
-                        "distances(start, 'up', max_distance)")
-            return self.distances(start, "up", max_distance)
-        walk = "N03" if tributaries else "N02"
-        if errors:
-            _deprecated("upstream(start, errors=True)", f"navigate_with_errors(start, {walk!r})")
-            return self.navigate_with_errors(start, walk)
-        return self._walk(start, walk)[0]
+        return self._one_way("upstream", "up", start, "N03" if tributaries else "N02", errors,
+                             max_distance, distances)
 
     @overload
     def downstream(self, start: ReachId, divergences: bool = False,
@@ -603,14 +597,20 @@ class Network:
         ...     net.downstream(5329339).tolist()
         [5329339, 5329315, 5329317, 5329305, 5329293, 5329303]
         """
+        return self._one_way("downstream", "down", start, "N04" if divergences else "N01",
+                             errors, max_distance, distances)
+
+    def _one_way(self, name: str, direction: Direction, start: ReachId, walk: str,
+                 errors: bool, max_distance: Limit, distances: bool) -> Any:
+        """upstream's or downstream's walk, or the call that one of their
+        deprecated keywords stands for."""
         if max_distance is not None or distances:
-            _deprecated("downstream(start, max_distance=..., distances=True)",
-                        "distances(start, 'down', max_distance)")
-            return self.distances(start, "down", max_distance)
-        walk = "N04" if divergences else "N01"
+            _deprecated(f"{name}(start, max_distance=..., distances=True)",
+                        f"distances(start, {direction!r}, max_distance)", depth=2)
+            return self.distances(start, direction, max_distance)
         if errors:
-            _deprecated("downstream(start, errors=True)",
-                        f"navigate_with_errors(start, {walk!r})")
+            _deprecated(f"{name}(start, errors=True)", f"navigate_with_errors(start, {walk!r})",
+                        depth=2)
             return self.navigate_with_errors(start, walk)
         return self._walk(start, walk)[0]
 
