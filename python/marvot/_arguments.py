@@ -8,7 +8,7 @@ import math
 import numbers
 import os
 import sys
-from typing import Any, Dict, Optional, Tuple
+from typing import Any, Dict, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -169,7 +169,7 @@ def request_bytes(value: Any) -> bytes:
     return _no_nul(_encoded(value), "request", value)
 
 
-def _encoded(value: str | bytes) -> bytes:
+def _encoded(value: Union[str, bytes]) -> bytes:
     if isinstance(value, bytes):
         return value
     return value.encode("mbcs") if sys.platform == "win32" else os.fsencode(value)
