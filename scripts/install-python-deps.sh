@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the Python package's tests need when it is missing (Debian):
 # the system's Python 3 with numpy, pandas, scipy (the distance tests'
-# reference) and pytest.
+# reference), pytest and mypy (the check of the package's type hints).
 set -euo pipefail
 . "$(dirname "$0")/apt-install.sh"
 need=()
 [ -x /usr/bin/python3 ] || need+=(python3)
-for module in numpy pandas scipy pytest; do
+for module in numpy pandas scipy pytest mypy; do
   /usr/bin/python3 -c "import $module" >/dev/null 2>&1 || need+=("python3-$module")
 done
 /usr/bin/python3 -m pip --version >/dev/null 2>&1 || need+=(python3-pip)

@@ -2,23 +2,30 @@
 limits are checked before the library sees them, and a bad one raises with
 the argument's name. Nothing is coerced: a float, a bool or a text is never
 taken for an id, and an id outside the network's width is never wrapped."""
+from __future__ import annotations
+
 import math
 import numbers
 import os
 import sys
+from typing import Any, Dict, Optional, Tuple, Union
 
 import numpy as np
+import numpy.typing as npt
+
+Bounds = Tuple[int, int]
 
 INT32 = (-2 ** 31, 2 ** 31 - 1)
 UINT32 = (0, 2 ** 32 - 1)
 
 
-def id_range(width):
+def id_range(width: int) -> Bounds:
     """The ids a network of `width` bits holds: signed, both ends included."""
     return -2 ** (width - 1), 2 ** (width - 1) - 1
 
 
-def integer(value, name, what, bounds, least=None, rule=None, held=None):
+def integer(value: Any, name: str, what: str, bounds: Bounds, least: Optional[int] = None,
+            rule: Optional[str] = None, held: Optional[str] = None) -> int:
     """`value` as an int, or the error that names `name`: TypeError unless it
     is an int or a numpy integer (a bool is not), ValueError below `least`
     (`rule` says what is allowed), OverflowError outside `bounds`, the
@@ -37,7 +44,7 @@ def integer(value, name, what, bounds, least=None, rule=None, held=None):
 _ID_RANGES = {32: id_range(32), 64: id_range(64)}
 
 
-def reach_id(value, name, width):
+def reach_id(value: Any, name: str, width: int) -> int:
     """One reach id of a network of `width` bits."""
     low, high = _ID_RANGES[width]
     if type(value) is int and low <= value <= high:
@@ -46,7 +53,7 @@ def reach_id(value, name, width):
                    held=f"a reach id of a {width}-bit network")
 
 
-def reach_ids(values, name, width):
+def reach_ids(values: Any, name: str, width: int) -> npt.NDArray[np.int64]:
     """Reach ids as a contiguous int64 array, from a sequence, an iterable,
     an integer array of any dtype or one id. The common cases (an integer
     array, a list of ints) are checked whole; anything else element by
@@ -74,10 +81,11 @@ def reach_ids(values, name, width):
     return _in_width(np.array([int(v) for v in values], dtype=np.int64), name, width)
 
 
-_FITS = {}  # (dtype, width): whether every value of the dtype is an id of that width
+_FITS: Dict[Tuple[np.dtype[Any], int], bool] = {}  # (dtype, width): whether every value of the dtype is an id of that width
 
 
-def _in_width(array, name, width):
+def _in_width(array: npt.NDArray[np.integer[Any]], name: str,
+              width: int) -> npt.NDArray[np.int64]:
     low, high = _ID_RANGES[width]
     fits = _FITS.get((array.dtype, width))
     if fits is None:
@@ -93,7 +101,7 @@ def _in_width(array, name, width):
     return np.ascontiguousarray(array, dtype=np.int64)
 
 
-def limit(value, name):
+def limit(value: Any, name: str) -> float:
     """A distance limit: None for none, else a real number of 0 or more
     (+inf is no limit either); the library's value for it."""
     if value is None:
@@ -112,7 +120,7 @@ def limit(value, name):
     return number
 
 
-def id_width(value):
+def id_width(value: Any) -> int:
     """The `ids=` of open: 32 or 64."""
     width = integer(value, "ids", "the id width", INT32)
     if width not in (32, 64):
@@ -120,18 +128,18 @@ def id_width(value):
     return width
 
 
-def threads(value):
+def threads(value: Any) -> int:
     """The `threads=` of open: 0 for the default, or a count."""
     return integer(value, "threads", "a thread count", (0, INT32[1]), least=0,
                    rule="0 for the default, or 1 or more")
 
 
-def count_k(value):
+def count_k(value: Any) -> int:
     """The `k=` of nearest: 1 or more, stored in 32 bits."""
     return integer(value, "k", "k", (1, UINT32[1]), least=1, rule="1 or more")
 
 
-def table_text(value):
+def table_text(value: Any) -> bytes:
     """The text of open_text as bytes: str (written as UTF-8) or bytes-like."""
     if isinstance(value, str):
         return value.encode()
@@ -141,7 +149,7 @@ def table_text(value):
                     f"not {type(value).__name__}")
 
 
-def path(value, name):
+def path(value: Any, name: str) -> bytes:
     """A file's path as the library takes it: in the file system's encoding
     (on Windows the ANSI code page, as the library opens files with it)."""
     try:
@@ -152,7 +160,7 @@ def path(value, name):
     return _no_nul(_encoded(value), name, value)
 
 
-def request_bytes(value):
+def request_bytes(value: Any) -> bytes:
     """A drainnavigation request as the library takes it: str encoded as
     paths are (its fields name files), bytes as they are."""
     if not isinstance(value, (str, bytes)):
@@ -161,13 +169,13 @@ def request_bytes(value):
     return _no_nul(_encoded(value), "request", value)
 
 
-def _encoded(value):
+def _encoded(value: Union[str, bytes]) -> bytes:
     if isinstance(value, bytes):
         return value
     return value.encode("mbcs") if sys.platform == "win32" else os.fsencode(value)
 
 
-def _no_nul(data, name, value):
+def _no_nul(data: bytes, name: str, value: object) -> bytes:
     # The library reads up to the first NUL: a text holding one would be
     # cut short without a word.
     if b"\0" in data:

@@ -8,9 +8,12 @@ signal does reach it; on KeyboardInterrupt the call is interrupted in the
 library, the main thread waits for it to return (its result is then freed
 by the caller) and raises. Short calls and calls from other threads run
 directly, at no cost."""
+from __future__ import annotations
+
 import os
 import queue
 import threading
+from typing import Callable, Optional
 
 # How long the main thread waits at a time. On POSIX a signal ends the wait
 # at once; where it does not (Windows), this is how late Ctrl-C can be.
@@ -23,14 +26,14 @@ _REPEAT = 0.01
 class _Job:
     __slots__ = ("call", "status", "error", "stopped", "done")
 
-    def __init__(self, call):
+    def __init__(self, call: Callable[[], int]) -> None:
         self.call = call
-        self.status = None
-        self.error = None
+        self.status: Optional[int] = None
+        self.error: Optional[BaseException] = None
         self.stopped = False
         self.done = threading.Event()
 
-    def run(self):
+    def run(self) -> None:
         try:
             if not self.stopped:
                 self.status = self.call()
@@ -43,21 +46,21 @@ class _Job:
 class _Worker:
     """One daemon thread that runs the main thread's long calls in turn."""
 
-    def __init__(self):
-        self.jobs = queue.SimpleQueue()
+    def __init__(self) -> None:
+        self.jobs: queue.SimpleQueue[_Job] = queue.SimpleQueue()
         threading.Thread(target=self._serve, name="marvot-call", daemon=True).start()
 
-    def _serve(self):
+    def _serve(self) -> None:
         while True:
             self.jobs.get().run()
 
 
-_worker = None
+_worker: Optional[_Worker] = None
 _worker_lock = threading.Lock()
 _main = threading.main_thread()
 
 
-def _the_worker():
+def _the_worker() -> _Worker:
     global _worker
     with _worker_lock:
         if _worker is None:
@@ -65,7 +68,7 @@ def _the_worker():
         return _worker
 
 
-def _forked():
+def _forked() -> None:
     # A forked child has no worker thread, and the lock may have been held
     # by a thread that is not there either.
     global _worker, _worker_lock
@@ -77,12 +80,12 @@ if hasattr(os, "register_at_fork"):
     os.register_at_fork(after_in_child=_forked)
 
 
-def stoppable():
+def stoppable() -> bool:
     """True where a signal can arrive during a call: in the main thread."""
     return threading.current_thread() is _main
 
 
-def run_stoppable(call, interrupt):
+def run_stoppable(call: Callable[[], int], interrupt: Callable[[], object]) -> int:
     """call() on the worker thread, its status returned or its exception
     raised. Anything raised while waiting (KeyboardInterrupt from Ctrl-C)
     stops the call: interrupt() is called until the call has returned, and
@@ -99,10 +102,11 @@ def run_stoppable(call, interrupt):
         raise
     if job.error is not None:
         raise job.error
+    assert job.status is not None  # it ran: only a stopped job is passed over
     return job.status
 
 
-def _stop(job, interrupt):
+def _stop(job: _Job, interrupt: Callable[[], object]) -> None:
     while True:
         try:
             interrupt()

@@ -1,15 +1,29 @@
 """Finding and loading the marvot C library, and its functions' types."""
+from __future__ import annotations
+
 import ctypes
 import ctypes.util
 import os
 import sys
+from typing import List, Optional, Tuple
 
 _NAMES = {"win32": ["marvot.dll"], "darwin": ["libmarvot.dylib"]}.get(
     sys.platform, ["libmarvot.so", "libmarvot.so.1"])
 
 
 class LibraryNotFound(OSError):
-    """The C library is in none of the places looked in."""
+    """The C library is in none of the places looked in.
+
+    It is looked for in this order: MARVOT_LIBRARY (when set, it alone),
+    beside the package, then the system's library path. The message lists
+    every place looked at and why each failed.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> issubclass(marvot.LibraryNotFound, OSError)
+    True
+    """
 
 
 class Options(ctypes.Structure):
@@ -29,7 +43,7 @@ class LengthsReport(ctypes.Structure):
                 ("error", ctypes.c_char_p), ("warnings", ctypes.c_char_p)]
 
 
-def _declare(lib):
+def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     p = ctypes.c_void_p
     size = ctypes.c_size_t
     ids = ctypes.POINTER(ctypes.c_int64)
@@ -66,7 +80,7 @@ def _declare(lib):
     return lib
 
 
-def candidates():
+def candidates() -> List[Tuple[str, str]]:
     """Where the library is looked for, in order: MARVOT_LIBRARY, beside
     this package, then the system's library path."""
     found = []
@@ -82,10 +96,10 @@ def candidates():
     return found
 
 
-_lib = None
+_lib: Optional[ctypes.CDLL] = None
 
 
-def library():
+def library() -> ctypes.CDLL:
     """The loaded C library; raises LibraryNotFound saying where it looked."""
     global _lib
     if _lib is not None:

@@ -1,140 +1,40 @@
 """A flow table opened once and navigated many times."""
+from __future__ import annotations
+
 import ctypes
-import errno
 import os
-import re
 import threading
+import warnings
+from typing import TYPE_CHECKING, Any, Callable, Iterable, Literal, Optional, Union, overload
 
 import numpy as np
+import numpy.typing as npt
+
 
 from . import _arguments, _calls, _library
+from ._errors import (OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY,  # noqa: F401
+                      TABLE_NOT_OPENED, TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY,
+                      INTERNAL_ERROR, LENGTHS_INVALID, CANCELLED, CancelledError, ClosedError,
+                      Error, LengthsError, TableError, raise_for as _raise_for, status_name,
+                      status_text)
+from ._walks import WALKS, Walks, codes, walk_bits  # noqa: F401
 
-OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, \
-    TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR, LENGTHS_INVALID, \
-    CANCELLED = range(11)
+if TYPE_CHECKING:
+    import pandas  # type: ignore[import]
+
 DIRECTIONS = {"up": 1, "down": 2}
 
-# The walks and their bits, in the order they run: the library's table.
-WALKS = {"N01": 1, "N02": 2, "N03": 4, "N04": 8}
-_ALL_WALKS = sum(WALKS.values())
-_NAMES = ", ".join(WALKS)
-# A run of the codes, a comma allowed between two.
-_CODES = re.compile("(" + "|".join(re.escape(code) for code in WALKS) + ")(,?)")
-_BITS_OF = {}  # the walk texts already read, so that a call does not read its text again
-
-
-class Error(Exception):
-    """A failure of the library: `status` is its number, `text` its
-    sentence."""
-
-    def __init__(self, status, text, path=None):
-        self.status = status
-        self.text = text
-        self.path = path
-        super().__init__(f"{text}: {path}" if path else text)
-
-
-class TableError(Error):
-    """The flow table is a directory, cannot be opened or read in full, or
-    holds no record."""
-
-
-class LengthsError(Error):
-    """The lengths table has an error: `text` says which, with its line."""
-
-
-class ClosedError(Error):
-    """The network was closed."""
-
-    def __init__(self):
-        super().__init__(-1, "the network is closed")
-
-
-class CancelledError(Error):
-    """The call was interrupted (net.interrupt(), or Ctrl-C in the main
-    thread during another call on the same network) and returned early."""
-
-
-def status_text(status):
-    return _library.library().marvot_status_text(status).decode()
-
-
-# The library's statuses of one bad argument, which the checks here keep it
-# from seeing: should one come back all the same, the exception for it and
-# the argument it names ("ids" for the call's own reach ids).
-_ARGUMENT_STATUSES = {
-    "MARVOT_LIMIT_NAN": (ValueError, "max_distance"),
-    "MARVOT_DIRECTION_INVALID": (ValueError, "direction"),
-    "MARVOT_K_ZERO": (ValueError, "k"),
-    "MARVOT_LENGTHS_OTHER_NETWORK": (ValueError, "lengths"),
-    "MARVOT_COUNT_TOO_LARGE": (OverflowError, "ids"),
-    "MARVOT_ID_OUTSIDE_WIDTH": (OverflowError, "ids"),
-}
-
-
-def status_name(status):
-    """The library's name of a status ("MARVOT_CANCELLED", ...)."""
-    return _library.library().marvot_status_name(status).decode()
-
-
-def _raise_for(status, path=None, ids="start"):
-    if status == OK:
-        return
-    text = status_text(status)
-    if status > CANCELLED:
-        error, argument = _ARGUMENT_STATUSES.get(status_name(status), (None, None))
-        if error is not None:
-            raise error(f"{ids if argument == 'ids' else argument}: {text}")
-    if status == TABLE_MISSING:
-        raise FileNotFoundError(errno.ENOENT, text, path)
-    if status == OUT_OF_MEMORY:
-        raise MemoryError(text)
-    if status == INVALID_ARGUMENT:
-        raise ValueError(text)
-    if status in (TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, TABLE_READ_FAILED, TABLE_EMPTY):
-        raise TableError(status, text, path)
-    if status == CANCELLED:
-        raise CancelledError(status, text)
-    raise Error(status, text, path)
-
-
-def walk_bits(walks):
-    """The walk bits of "N03", "N01N04", "N01,N04", ["N01", "N04"] or an int."""
-    if isinstance(walks, (int, np.integer)) and not isinstance(walks, (bool, np.bool_)):
-        if not 0 <= walks <= _ALL_WALKS or walks & ~_ALL_WALKS:
-            raise ValueError(f"walk bits {walks} are outside 0 to {_ALL_WALKS}")
-        return int(walks)
-    if not isinstance(walks, (str, list, tuple)):
-        raise TypeError(f"walks={walks!r}: codes as a str or a list, or bits as an int, "
-                        f"not {type(walks).__name__}")
-    if type(walks) is str and walks in _BITS_OF:
-        return _BITS_OF[walks]
-    if isinstance(walks, str):
-        text = walks
-        codes = []
-        pos = 0
-        while pos < len(text):
-            match = _CODES.match(text, pos)
-            if match is None or (match.group(2) and match.end() == len(text)):
-                raise ValueError(f"walks {walks!r}: not a run of the codes {_NAMES}")
-            codes.append(match.group(1))
-            pos = match.end()
-        if not codes:
-            raise ValueError(f"no walk given: name one or more of {_NAMES}")
-    else:
-        codes = list(walks)
-    bits = 0
-    for code in codes:
-        if not isinstance(code, str):
-            raise TypeError(f"walks={walks!r}: a walk is a code such as 'N01', "
-                            f"not {type(code).__name__}")
-        if code not in WALKS:
-            raise ValueError(f"unknown walk {code!r}: the walks are {_NAMES}")
-        bits |= WALKS[code]
-    if type(walks) is str and len(_BITS_OF) < 256:
-        _BITS_OF[walks] = bits
-    return bits
-
+# What the queries give: reach ids, distances, and per start the bits of the
+# walks that ended with NAVIGATION ERROR.
+Ids = npt.NDArray[np.int64]
+Distances = npt.NDArray[np.float64]
+ErrorBits = npt.NDArray[np.uint8]
+# What they take: one reach id, and many (a list, an iterable, an integer array).
+ReachId = Union[int, "np.integer[Any]"]
+ReachIds = Union[Iterable[ReachId], "npt.NDArray[np.integer[Any]]", ReachId]
+Limit = Optional[Union[float, int, "np.floating[Any]", "np.integer[Any]"]]
+Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+Direction = Literal["up", "down"]
 
 # Work (links examined, at most) from which a call from the main thread
 # runs where Ctrl-C can stop it: below it a call ends sooner than a person
@@ -147,18 +47,71 @@ _MAIN_PATH = 4096
 _BRANCHING = WALKS["N03"] | WALKS["N04"]
 
 
-def _options(ids, threads):
+def _deprecated(old: str, new: str, depth: int = 1) -> None:
+    # The warning names the caller's line: `depth` frames of the package
+    # lie between it and here.
+    warnings.warn(f"{old} is deprecated: use {new}", DeprecationWarning, stacklevel=2 + depth)
+
+
+def _options(ids: int, threads: int) -> _library.Options:
     return _library.Options(_arguments.id_width(ids), _arguments.threads(threads))
 
 
-def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A001
-    """Opens the flow table at `path` by the rules of dflow.txt. ids=64
-    reads ids as signed 64-bit; ids=32 exactly as drainnavigation does
-    (modulo 2^32). threads=0 uses MARVOT_THREADS or the machine's cores.
-    lengths names a table "reach_id,length" for the distance queries
-    (without it every reach is 1 long); missing_length="zero" gives a reach
-    with no length, a negative length or a non-number 0 and a warning
-    (net.length_warnings) instead of LengthsError."""
+def open(path: Path, ids: int = 64, threads: int = 0, lengths: Optional[Path] = None,  # noqa: A001
+         missing_length: Optional[str] = None) -> Network:
+    """Opens a flow table file.
+
+    The table is read by the rules of dflow.txt: line 1 is the header,
+    lines of fewer than four fields are skipped and counted, CR LF reads as
+    LF, a 0x1A byte ends the file.
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The flow table.
+    ids : {64, 32}, optional
+        64 reads ids as signed 64-bit; 32 exactly as drainnavigation does
+        (modulo 2^32).
+    threads : int, optional
+        The worker threads of the load and of every query: 0 for
+        MARVOT_THREADS or the machine's cores.
+    lengths : str, bytes or os.PathLike, optional
+        A table "reach_id,length" for the distance queries; without it
+        every reach is 1 long.
+    missing_length : {None, "error", "zero"}, optional
+        "zero" takes a missing, negative or non-number length as 0 with a
+        warning in `Network.length_warnings`, instead of LengthsError.
+
+    Returns
+    -------
+    Network
+        The loaded network; close it, or open it in a `with` block.
+
+    Raises
+    ------
+    FileNotFoundError
+        The table does not exist.
+    marvot.TableError
+        The table is a directory, cannot be opened or read in full, or
+        holds no record.
+    marvot.LengthsError
+        The lengths table has an error (its `text` names the line).
+    TypeError, ValueError, OverflowError
+        A bad argument, named in the message.
+    MemoryError
+        Storage ran out.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> with marvot.open("examples/walker/dflow.txt") as net:
+    ...     print(net.links, net.reaches, net.id_width)
+    61 62 64
+    >>> with marvot.open("examples/walker/dflow.txt",
+    ...                  lengths="examples/walker/lengths.csv") as net:
+    ...     net.distances(5329303, "up", max_distance=2)[1].tolist()
+    [0.0, 1.849, 1.849]
+    """
     lib = _library.library()
     handle = ctypes.c_void_p()
     options = _options(ids, threads)
@@ -169,7 +122,7 @@ def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A
     status = lib.marvot_open(where, ctypes.byref(options), ctypes.byref(handle))
     _raise_for(status, os.fspath(path))
     net = Network(handle)
-    if lengths_path is not None:
+    if lengths is not None and lengths_path is not None:
         try:
             net._read_lengths(lengths_path, os.fspath(lengths), missing_length == "zero")
         except BaseException:
@@ -178,8 +131,39 @@ def open(path, ids=64, threads=0, lengths=None, missing_length=None):  # noqa: A
     return net
 
 
-def open_text(text, ids=64, threads=0):
-    """Opens a flow table given as text (str or bytes), header line first."""
+def open_text(text: Union[str, bytes, bytearray, memoryview], ids: int = 64,
+              threads: int = 0) -> Network:
+    """Opens a flow table given as text.
+
+    Parameters
+    ----------
+    text : str, bytes, bytearray or memoryview
+        The table, header line first; a str is written as UTF-8.
+    ids : {64, 32}, optional
+        As `open` takes it.
+    threads : int, optional
+        As `open` takes it.
+
+    Returns
+    -------
+    Network
+        The loaded network.
+
+    Raises
+    ------
+    marvot.TableError
+        The text holds no record.
+    TypeError, ValueError, OverflowError
+        A bad argument, named in the message.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> table = "from_id,to_id,branch_level,flow_code\\n11,12,0,709\\n12,13,0,709\\n"
+    >>> with marvot.open_text(table) as net:
+    ...     net.downstream(11).tolist()
+    [11, 12, 13]
+    """
     lib = _library.library()
     data = _arguments.table_text(text)
     handle = ctypes.c_void_p()
@@ -190,15 +174,45 @@ def open_text(text, ids=64, threads=0):
 
 
 class Network:
-    """A loaded flow table: read-only, so any number of threads may
-    navigate it at once. Close it, or use it in a `with` block. close()
-    waits for the calls running on it in other threads to return; a call
-    begun after close() raises ClosedError."""
+    """A loaded flow table, made by `open` or `open_text`.
 
-    def __init__(self, handle):
+    Read-only, so any number of threads may navigate it at once. Close it,
+    or use it in a `with` block. close() waits for the calls running on it
+    in other threads to return; a call begun after close() raises
+    ClosedError.
+
+    Attributes
+    ----------
+    links : int
+        The records loaded.
+    reaches : int
+        The distinct ids (reach 0 counted when a link names it).
+    id_width : int
+        32 or 64.
+    threads : int
+        The worker threads chosen at open, used by every query of it.
+    skipped_lines : numpy.ndarray of int64
+        The numbers of the lines skipped (the header is line 1).
+    length_warnings : list of str
+        What missing_length="zero" took as 0.
+    unknown_length_ids : int
+        The lengths table's ids that the network does not hold.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> net = marvot.open("examples/walker/dflow.txt")
+    >>> net
+    <marvot.Network 61 links, 62 reaches, 64-bit ids>
+    >>> net.close()
+    >>> net
+    <marvot.Network closed>
+    """
+
+    def __init__(self, handle: ctypes.c_void_p) -> None:
         self._lib = _library.library()
-        self._handle = handle
-        self._lengths = None
+        self._handle: Optional[ctypes.c_void_p] = handle
+        self._lengths: Optional[ctypes.c_void_p] = None
         # The calls running now, and whether close() has begun: the network
         # is freed only when no call is inside the library.
         self._lock = threading.Lock()
@@ -210,16 +224,16 @@ class Network:
         if status != OK:
             self.close()
             _raise_for(status)
-        self.links = info.links
-        self.reaches = info.reaches
-        self.id_width = info.id_width
-        self.threads = info.threads
-        self.length_warnings = []
+        self.links: int = info.links
+        self.reaches: int = info.reaches
+        self.id_width: int = info.id_width
+        self.threads: int = info.threads
+        self.length_warnings: list[str] = []
         self.unknown_length_ids = 0
-        self.skipped_lines = np.array(info.skipped_lines[:info.skipped] if info.skipped else [],
-                                      dtype=np.int64)
+        self.skipped_lines: Ids = np.array(
+            info.skipped_lines[:info.skipped] if info.skipped else [], dtype=np.int64)
 
-    def _inside(self, run):
+    def _inside(self, run: Callable[[ctypes.c_void_p], Any]) -> Any:
         """run(handle) with the network counted as in use, so that close()
         waits for it; ClosedError once close() has begun. The count is
         taken and given back where no signal handler can run between it
@@ -241,20 +255,31 @@ class Network:
                         self._state.notify_all()
 
     @property
-    def closed(self):
+    def closed(self) -> bool:
+        """True once close() has begun.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     net.closed
+        False
+        >>> net.closed
+        True
+        """
         return self._closing or not self._handle
 
-    def _read_lengths(self, path, shown, zero):
+    def _read_lengths(self, path: bytes, shown: Union[str, bytes], zero: bool) -> None:
         # A national lengths table takes a while to read: Ctrl-C stops it
         # as it stops a walk, and the lengths are freed whatever is raised.
         lengths = ctypes.c_void_p()
 
-        def read(handle):
-            def call():
-                return self._lib.marvot_lengths_open(handle, path, 1 if zero else 0,
-                                                     ctypes.byref(lengths))
+        def read(handle: ctypes.c_void_p) -> int:
+            def call() -> int:
+                return int(self._lib.marvot_lengths_open(handle, path, 1 if zero else 0,
+                                                         ctypes.byref(lengths)))
             if self.links >= _LONG and _calls.stoppable():
-                return _calls.run_stoppable(call, lambda: self._lib.marvot_interrupt(handle))
+                return int(_calls.run_stoppable(call, lambda: self._lib.marvot_interrupt(handle)))
             return call()
         try:
             status = self._inside(read)
@@ -272,9 +297,30 @@ class Network:
         self.length_warnings = warnings
         self.unknown_length_ids = report.unknown_ids
 
-    def close(self):
-        """Frees the network once every call running on it has returned;
-        later calls raise ClosedError. Closing twice is harmless."""
+    def close(self) -> None:
+        """Frees the network once every call running on it has returned.
+
+        Later calls raise ClosedError; closing twice is harmless. Since it
+        waits, it must not be called from a signal handler that interrupts
+        a call of the same network in the same thread.
+
+        Returns
+        -------
+        None
+
+        Raises
+        ------
+        Nothing.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> net = marvot.open("examples/walker/dflow.txt")
+        >>> net.close()
+        >>> net.close()
+        >>> net.closed
+        True
+        """
         with self._state:
             self._closing = True
             while self._running:
@@ -286,40 +332,62 @@ class Network:
                 self._lib.marvot_close(self._handle)
                 self._handle = None
 
-    def interrupt(self):
+    def interrupt(self) -> None:
         """Makes every call running on this network now, in any thread,
-        return soon with CancelledError. Later calls run as usual."""
+        return soon with CancelledError.
+
+        Calls begun afterwards run as usual.
+
+        Returns
+        -------
+        None
+
+        Raises
+        ------
+        marvot.ClosedError
+            The network is closed.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     net.interrupt()        # no call is running: nothing to stop
+        ...     net.downstream(5329339).tolist()
+        [5329339, 5329315, 5329317, 5329305, 5329293, 5329303]
+        """
         self._inside(self._lib.marvot_interrupt)
 
-    def __enter__(self):
+    def __enter__(self) -> Network:
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> Literal[False]:
         self.close()
         return False
 
-    def __del__(self):
+    def __del__(self) -> None:
         if getattr(self, "_handle", None):
             self.close()
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         if self.closed:
             return "<marvot.Network closed>"
         return (f"<marvot.Network {self.links} links, {self.reaches} reaches, "
                 f"{self.id_width}-bit ids>")
 
-    def _call(self, function, work, take, *args, ids="start"):
+    def _call(self, function: Any, work: int, take: Callable[[ctypes.c_void_p], Any],
+              *args: Any, ids: str = "start") -> Any:
         """function(network, *args, &result), then take(result); the result
         is freed whatever is raised. A call of `work` at least _LONG from
         the main thread runs where Ctrl-C can stop it. `ids` names the
         call's reach ids in an error."""
         result = ctypes.c_void_p()
 
-        def run(handle):
+        def run(handle: ctypes.c_void_p) -> int:
             if work >= _LONG and _calls.stoppable():
-                return _calls.run_stoppable(lambda: function(handle, *args, ctypes.byref(result)),
-                                            lambda: self._lib.marvot_interrupt(handle))
-            return function(handle, *args, ctypes.byref(result))
+                return _calls.run_stoppable(
+                    lambda: int(function(handle, *args, ctypes.byref(result))),
+                    lambda: self._lib.marvot_interrupt(handle))
+            return int(function(handle, *args, ctypes.byref(result)))
         try:
             status = self._inside(run)
             _raise_for(status, ids=ids)
@@ -327,62 +395,233 @@ class Network:
         finally:
             self._lib.marvot_result_free(result)
 
-    def _ids(self, result, accessor):
+    def _ids(self, result: ctypes.c_void_p, accessor: Any) -> Ids:
         count = ctypes.c_size_t()
         pointer = accessor(result, ctypes.byref(count))
         if not pointer:
             return np.empty(0, dtype=np.int64)
         return np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
 
-    def _walk_cost(self, bits):
+    def _walk_cost(self, bits: int) -> int:
         return self.links if bits & _BRANCHING else min(self.links, _MAIN_PATH) if bits else 0
 
-    def _walked(self, result):
-        return self._ids(result, self._lib.marvot_result_ids), \
-            self._lib.marvot_result_errors(result, 0)
-
-    def navigate(self, start, walks, errors=False):
-        """The reaches that a fresh drainnavigation call with these walks
-        ("N03", "N01N04", ...) and this start writes to results.txt, in
-        order, reach 0 left out: a numpy int64 array. With errors=True,
-        also the walks that ended with NAVIGATION ERROR, as a tuple of
-        codes."""
+    def _walk(self, start: ReachId, walks: Walks) -> tuple[Ids, int]:
         start = _arguments.reach_id(start, "start", self.id_width)
         bits = walk_bits(walks)
-        ids, failed = self._call(self._lib.marvot_navigate, self._walk_cost(bits), self._walked,
-                                 start, bits)
+
+        def take(result: ctypes.c_void_p) -> tuple[Ids, int]:
+            return (self._ids(result, self._lib.marvot_result_ids),
+                    int(self._lib.marvot_result_errors(result, 0)))
+        walked: tuple[Ids, int] = self._call(self._lib.marvot_navigate, self._walk_cost(bits),
+                                             take, start, bits)
+        return walked
+
+    def navigate(self, start: ReachId, walks: Walks, errors: bool = False) -> Ids:
+        """The reaches that a fresh drainnavigation call with these walks
+        writes to results.txt, in order, reach 0 left out.
+
+        Parameters
+        ----------
+        start : int or numpy integer
+            The start reach. A start in no link gives itself; 0 gives
+            nothing.
+        walks : str, sequence of str or int
+            "N03", "N01N04", "N01,N04", ["N01", "N04"] or bits (see
+            `walk_bits`).
+        errors : bool, optional
+            Deprecated: True gives a tuple, as `navigate_with_errors` does.
+
+        Returns
+        -------
+        numpy.ndarray of int64
+            The reaches, with the call's order and repeats.
+
+        Raises
+        ------
+        TypeError, ValueError, OverflowError
+            A bad start or walk, named in the message.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     main_stem = net.navigate(5329435, "N01")
+        >>> len(main_stem), main_stem[:4].tolist()
+        (18, [5329435, 5329389, 5329397, 5329395])
+        """
         if errors:
-            return ids, tuple(code for code, bit in WALKS.items() if failed & bit)
-        return ids
+            _deprecated("navigate(start, walks, errors=True)",
+                        "navigate_with_errors(start, walks)")
+            return self.navigate_with_errors(start, walks)  # type: ignore[return-value]
+        return self._walk(start, walks)[0]
 
-    def upstream(self, start, tributaries=False, errors=False, *, max_distance=None,
-                 distances=False):
-        """N02 (the main path), or N03 with every tributary. With
-        max_distance or distances=True, instead the distance query: every
-        reach at most max_distance upstream over every path, nearest first,
-        ties by id, as (com_id, distance) arrays; the first reach past the
-        limit is not included."""
+    def navigate_with_errors(self, start: ReachId, walks: Walks) -> tuple[Ids, tuple[str, ...]]:
+        """The reaches of `navigate`, and the walks that ended with
+        NAVIGATION ERROR (N01 or N02 on a cycle, N03 past its budget).
+
+        Parameters
+        ----------
+        start : int or numpy integer
+            The start reach.
+        walks : str, sequence of str or int
+            As `navigate` takes them.
+
+        Returns
+        -------
+        reaches : numpy.ndarray of int64
+            As `navigate` gives them.
+        failed : tuple of str
+            The codes of the walks that failed, in the order they run.
+
+        Raises
+        ------
+        TypeError, ValueError, OverflowError
+            A bad start or walk, named in the message.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> table = "from_id,to_id,branch_level,flow_code\\n11,12,0,709\\n12,11,0,709\\n"
+        >>> with marvot.open_text(table) as net:
+        ...     reaches, failed = net.navigate_with_errors(11, "N01N04")
+        >>> failed
+        ('N01',)
+        """
+        ids, failed = self._walk(start, walks)
+        return ids, codes(failed)
+
+    @overload
+    def upstream(self, start: ReachId, tributaries: bool = False,
+                 errors: Literal[False] = False, *, max_distance: None = None,
+                 distances: Literal[False] = False) -> Ids: ...
+
+    @overload
+    def upstream(self, start: ReachId, tributaries: bool = False, errors: bool = False, *,
+                 max_distance: Limit = None, distances: bool = False) -> Any: ...
+
+    def upstream(self, start: ReachId, tributaries: bool = False, errors: bool = False, *,
+                 max_distance: Limit = None, distances: bool = False) -> Any:
+        """N02, the main path upstream, or N03 with every tributary.
+
+        Parameters
+        ----------
+        start : int or numpy integer
+            The start reach.
+        tributaries : bool, optional
+            True walks N03, every tributary; False N02, the main path.
+        errors : bool, optional
+            Deprecated: use `navigate_with_errors` with "N02" or "N03".
+        max_distance : float, optional
+            Deprecated: use `distances` with "up".
+        distances : bool, optional
+            Deprecated: use `distances` with "up".
+
+        Returns
+        -------
+        numpy.ndarray of int64
+            The reaches, as `navigate` gives them.
+
+        Raises
+        ------
+        TypeError, OverflowError
+            A bad start, named in the message.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     basin = net.upstream(5329303, tributaries=True)
+        ...     main = net.upstream(5329303)
+        >>> len(basin), basin[:3].tolist(), len(main)
+        (62, [5329303, 5329293, 5329305], 18)
+        """
+        return self._one_way("upstream", "up", start, "N03" if tributaries else "N02", errors,
+                             max_distance, distances)
+
+    @overload
+    def downstream(self, start: ReachId, divergences: bool = False,
+                   errors: Literal[False] = False, *, max_distance: None = None,
+                   distances: Literal[False] = False) -> Ids: ...
+
+    @overload
+    def downstream(self, start: ReachId, divergences: bool = False, errors: bool = False, *,
+                   max_distance: Limit = None, distances: bool = False) -> Any: ...
+
+    def downstream(self, start: ReachId, divergences: bool = False, errors: bool = False, *,
+                   max_distance: Limit = None, distances: bool = False) -> Any:
+        """N01, the main path downstream, or N04 with every divergence.
+
+        Parameters
+        ----------
+        start : int or numpy integer
+            The start reach.
+        divergences : bool, optional
+            True walks N04, every divergence; False N01, the main path.
+        errors : bool, optional
+            Deprecated: use `navigate_with_errors` with "N01" or "N04".
+        max_distance : float, optional
+            Deprecated: use `distances` with "down".
+        distances : bool, optional
+            Deprecated: use `distances` with "down".
+
+        Returns
+        -------
+        numpy.ndarray of int64
+            The reaches, as `navigate` gives them.
+
+        Raises
+        ------
+        TypeError, OverflowError
+            A bad start, named in the message.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     net.downstream(5329339).tolist()
+        [5329339, 5329315, 5329317, 5329305, 5329293, 5329303]
+        """
+        return self._one_way("downstream", "down", start, "N04" if divergences else "N01",
+                             errors, max_distance, distances)
+
+    def _one_way(self, name: str, direction: Direction, start: ReachId, walk: str,
+                 errors: bool, max_distance: Limit, distances: bool) -> Any:
+        """upstream's or downstream's walk, or the call that one of their
+        deprecated keywords stands for."""
         if max_distance is not None or distances:
-            return self._within(start, "up", max_distance)
-        return self.navigate(start, "N03" if tributaries else "N02", errors=errors)
+            _deprecated(f"{name}(start, max_distance=..., distances=True)",
+                        f"distances(start, {direction!r}, max_distance)", depth=2)
+            return self.distances(start, direction, max_distance)
+        if errors:
+            _deprecated(f"{name}(start, errors=True)", f"navigate_with_errors(start, {walk!r})",
+                        depth=2)
+            return self.navigate_with_errors(start, walk)
+        return self._walk(start, walk)[0]
 
-    def downstream(self, start, divergences=False, errors=False, *, max_distance=None,
-                   distances=False):
-        """N01 (the main path), or N04 with every divergence; with
-        max_distance or distances=True the distance query downstream, as
-        upstream gives it."""
-        if max_distance is not None or distances:
-            return self._within(start, "down", max_distance)
-        return self.navigate(start, "N04" if divergences else "N01", errors=errors)
-
-    def _distances(self, result):
+    def _distances(self, result: ctypes.c_void_p) -> Distances:
         count = ctypes.c_size_t()
         pointer = self._lib.marvot_result_distances(result, ctypes.byref(count))
         if not pointer:
             return np.empty(0, dtype=np.float64)
         return np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
 
-    def _direction(self, direction):
+    def _direction(self, direction: str) -> int:
         if not isinstance(direction, str):
             raise TypeError(f"direction={direction!r}: 'up' or 'down', "
                             f"not {type(direction).__name__}")
@@ -390,62 +629,327 @@ class Network:
             raise ValueError(f"direction={direction!r}: 'up' or 'down'")
         return DIRECTIONS[direction]
 
-    def _within(self, start, direction, max_distance):
+    def distances(self, start: ReachId, direction: Direction,
+                  max_distance: Limit = None) -> tuple[Ids, Distances]:
+        """Every reach at most `max_distance` from `start` over every
+        followed path in `direction`, nearest first, ties by id.
+
+        A distance is the least total, over every 709 and 714 path, of the
+        lengths of the reaches left, the start at 0; the first reach past
+        the limit is left out. Without lengths every reach is 1 long.
+
+        Parameters
+        ----------
+        start : int or numpy integer
+            The start reach; a start in no link gives itself at 0.
+        direction : {"up", "down"}
+            The way the paths go.
+        max_distance : float, optional
+            The limit, a reach at exactly it included; None (or inf) for
+            none.
+
+        Returns
+        -------
+        com_id : numpy.ndarray of int64
+            The reaches.
+        distance : numpy.ndarray of float64
+            Their distances.
+
+        Raises
+        ------
+        TypeError, ValueError, OverflowError
+            A bad start, direction or limit, named in the message.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     com_id, distance = net.distances(5329303, "up", max_distance=2)
+        >>> com_id.tolist()
+        [5329303, 5329293, 5329295, 5329291, 5329305]
+        >>> distance.tolist()
+        [0.0, 1.0, 1.0, 2.0, 2.0]
+        """
         start = _arguments.reach_id(start, "start", self.id_width)
+        way = self._direction(direction)
         limit = _arguments.limit(max_distance, "max_distance")
 
-        def take(result):
+        def take(result: ctypes.c_void_p) -> tuple[Ids, Distances]:
             return self._ids(result, self._lib.marvot_result_ids), self._distances(result)
-        return self._call(self._lib.marvot_distances, self.links, take,
-                          self._lengths, start, DIRECTIONS[direction], limit)
+        found: tuple[Ids, Distances] = self._call(self._lib.marvot_distances, self.links, take,
+                                                  self._lengths, start, way, limit)
+        return found
 
-    def nearest(self, starts, targets, direction="down", max_distance=None, k=1, as_frame=False):
-        """For every start, its k nearest targets in `direction` ("up" or
-        "down") within max_distance, nearest first, ties by id, all in one
-        pass from the targets: (start_id, target_id, distance) arrays, one
-        row per answer (a start with none has no row). A start that is a
-        target is its own nearest, at 0. as_frame=True gives a DataFrame."""
-        starts = _arguments.reach_ids(starts, "starts", self.id_width)
-        targets = _arguments.reach_ids(targets, "targets", self.id_width)
+    @overload
+    def nearest(self, starts: ReachIds, targets: ReachIds, direction: Direction = "down",
+                max_distance: Limit = None, k: int = 1,
+                as_frame: Literal[False] = False) -> tuple[Ids, Ids, Distances]: ...
+
+    @overload
+    def nearest(self, starts: ReachIds, targets: ReachIds, direction: Direction = "down",
+                max_distance: Limit = None, k: int = 1, as_frame: bool = False) -> Any: ...
+
+    def nearest(self, starts: ReachIds, targets: ReachIds, direction: Direction = "down",
+                max_distance: Limit = None, k: int = 1, as_frame: bool = False) -> Any:
+        """For every start, its k nearest targets in `direction` within
+        `max_distance`, nearest first, ties by id, all in one pass from the
+        targets.
+
+        A start that is a target is its own nearest, at 0. A start with no
+        target in reach has no row: an int64 column has no empty value, and
+        a made-up one (0, -1) would be a reach id. The starts with none are
+        those missing from `start_id` (``numpy.setdiff1d(starts,
+        start_id)``). The `nearest` command, which writes text, gives such a
+        start one row with an empty target and distance instead.
+
+        Parameters
+        ----------
+        starts, targets : int, sequence of int or integer array
+            The reach ids.
+        direction : {"down", "up"}, optional
+            The way from a start to its targets.
+        max_distance : float, optional
+            The limit, as `distances` takes it.
+        k : int, optional
+            How many targets a start is given, at most.
+        as_frame : bool, optional
+            Deprecated: use `nearest_frame`.
+
+        Returns
+        -------
+        start_id, target_id : numpy.ndarray of int64
+            One row per answer, in the order of the starts.
+        distance : numpy.ndarray of float64
+            The distance of each answer.
+
+        Raises
+        ------
+        TypeError, ValueError, OverflowError
+            A bad id, direction, limit or k, named in the message.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     rows = net.nearest([5329315, 5329303], [5329303, 5329293], "down", k=2)
+        >>> [column.tolist() for column in rows]
+        [[5329315, 5329315, 5329303], [5329293, 5329303, 5329303], [3.0, 4.0, 0.0]]
+        """
+        if as_frame:
+            _deprecated("nearest(..., as_frame=True)", "nearest_frame(...)")
+            return self.nearest_frame(starts, targets, direction, max_distance, k)
+        return self._nearest(starts, targets, direction, max_distance, k)
+
+    def _nearest(self, starts: ReachIds, targets: ReachIds, direction: str,
+                 max_distance: Limit, k: int) -> tuple[Ids, Ids, Distances]:
+        froms = _arguments.reach_ids(starts, "starts", self.id_width)
+        tos = _arguments.reach_ids(targets, "targets", self.id_width)
         way = self._direction(direction)
         limit = _arguments.limit(max_distance, "max_distance")
         k = _arguments.count_k(k)
         ids = ctypes.POINTER(ctypes.c_int64)
 
-        def take(result):
+        def take(result: ctypes.c_void_p) -> tuple[Ids, Ids, Distances]:
             return (self._ids(result, self._lib.marvot_result_ids),
                     self._ids(result, self._lib.marvot_result_offsets), self._distances(result))
         target_id, offsets, distance = self._call(
-            self._lib.marvot_nearest, self.links + starts.size, take, self._lengths,
-            starts.ctypes.data_as(ids), starts.size, targets.ctypes.data_as(ids), targets.size,
+            self._lib.marvot_nearest, self.links + froms.size, take, self._lengths,
+            froms.ctypes.data_as(ids), froms.size, tos.ctypes.data_as(ids), tos.size,
             way, limit, k, ids="starts or targets")
-        start_id = np.repeat(starts, np.diff(offsets))
-        if as_frame:
-            import pandas
-            return pandas.DataFrame({"start_id": start_id, "target_id": target_id,
-                                     "distance": distance})
-        return start_id, target_id, distance
+        return np.repeat(froms, np.diff(offsets)), target_id, distance
 
-    def batch(self, starts, walks, as_frame=False, errors=False):
-        """Every start in turn, as separate calls: (start_id, com_id) int64
-        arrays, one row per reach output. as_frame=True gives a pandas
-        DataFrame with those columns. errors=True adds, per start, the
-        walks' NAVIGATION ERROR bits (N01 = 1, N02 = 2, N03 = 4, N04 = 8)."""
-        starts = _arguments.reach_ids(starts, "starts", self.id_width)
+    def nearest_frame(self, starts: ReachIds, targets: ReachIds, direction: Direction = "down",
+                      max_distance: Limit = None, k: int = 1) -> pandas.DataFrame:
+        """The rows of `nearest` as a pandas DataFrame.
+
+        Parameters
+        ----------
+        starts, targets, direction, max_distance, k
+            As `nearest` takes them.
+
+        Returns
+        -------
+        pandas.DataFrame
+            Columns start_id, target_id (int64) and distance (float64).
+
+        Raises
+        ------
+        ImportError
+            pandas is not installed.
+        TypeError, ValueError, OverflowError, marvot.ClosedError, marvot.CancelledError
+            As `nearest` raises them.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     frame = net.nearest_frame([5329315, 5329303], [5329303, 5329293])
+        >>> print(frame.to_string(index=False))
+         start_id  target_id  distance
+          5329315    5329293       3.0
+          5329303    5329303       0.0
+        """
+        import pandas
+        start_id, target_id, distance = self._nearest(starts, targets, direction,
+                                                      max_distance, k)
+        return pandas.DataFrame({"start_id": start_id, "target_id": target_id,
+                                 "distance": distance})
+
+    def _batch(self, starts: ReachIds, walks: Walks, errors: bool) -> tuple[Ids, Ids, ErrorBits]:
+        froms = _arguments.reach_ids(starts, "starts", self.id_width)
         bits = walk_bits(walks)
-        pointer = starts.ctypes.data_as(ctypes.POINTER(ctypes.c_int64))
+        pointer = froms.ctypes.data_as(ctypes.POINTER(ctypes.c_int64))
 
-        def take(result):
+        def take(result: ctypes.c_void_p) -> tuple[Ids, Ids, ErrorBits]:
             return (self._ids(result, self._lib.marvot_result_ids),
                     self._ids(result, self._lib.marvot_result_offsets),
                     np.array([self._lib.marvot_result_errors(result, k)
-                              for k in range(starts.size)] if errors else [], dtype=np.uint8))
+                              for k in range(froms.size)] if errors else [], dtype=np.uint8))
         com_id, offsets, failed = self._call(self._lib.marvot_navigate_batch,
-                                             self._walk_cost(bits) * starts.size, take,
-                                             pointer, starts.size, bits, ids="starts")
-        start_id = np.repeat(starts, np.diff(offsets))
+                                             self._walk_cost(bits) * froms.size, take,
+                                             pointer, froms.size, bits, ids="starts")
+        return np.repeat(froms, np.diff(offsets)), com_id, failed
+
+    @overload
+    def batch(self, starts: ReachIds, walks: Walks, as_frame: Literal[False] = False,
+              errors: Literal[False] = False) -> tuple[Ids, Ids]: ...
+
+    @overload
+    def batch(self, starts: ReachIds, walks: Walks, as_frame: bool = False,
+              errors: bool = False) -> Any: ...
+
+    def batch(self, starts: ReachIds, walks: Walks, as_frame: bool = False,
+              errors: bool = False) -> Any:
+        """Every start in turn, as separate calls, in one call into the
+        library: the rows of `marvot-navigate batch` with the same starts
+        and walks.
+
+        Parameters
+        ----------
+        starts : int, sequence of int or integer array
+            The start reaches.
+        walks : str, sequence of str or int
+            As `navigate` takes them.
+        as_frame : bool, optional
+            Deprecated: use `batch_frame`.
+        errors : bool, optional
+            Deprecated: use `batch_with_errors`.
+
+        Returns
+        -------
+        start_id, com_id : numpy.ndarray of int64
+            One row per reach written.
+
+        Raises
+        ------
+        TypeError, ValueError, OverflowError
+            A bad start or walk, named in the message.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     start_id, com_id = net.batch([5329339, 5329315], "N01")
+        >>> start_id.tolist()
+        [5329339, 5329339, 5329339, 5329339, 5329339, 5329339, 5329315, 5329315, 5329315, 5329315, 5329315]
+        >>> com_id[:6].tolist()
+        [5329339, 5329315, 5329317, 5329305, 5329293, 5329303]
+        """
+        if as_frame and errors:
+            _deprecated("batch(..., as_frame=True, errors=True)",
+                        "batch_with_errors(...) and a DataFrame of its first two arrays")
+            start_id, com_id, failed = self._batch(starts, walks, True)
+            return _frame(start_id, com_id), failed
         if as_frame:
-            import pandas
-            rows = pandas.DataFrame({"start_id": start_id, "com_id": com_id})
-            return (rows, failed) if errors else rows
-        return (start_id, com_id, failed) if errors else (start_id, com_id)
+            _deprecated("batch(..., as_frame=True)", "batch_frame(...)")
+            return self.batch_frame(starts, walks)
+        if errors:
+            _deprecated("batch(..., errors=True)", "batch_with_errors(...)")
+            return self.batch_with_errors(starts, walks)
+        return self._batch(starts, walks, False)[:2]
+
+    def batch_with_errors(self, starts: ReachIds, walks: Walks) -> tuple[Ids, Ids, ErrorBits]:
+        """The rows of `batch`, and per start the bits of the walks that
+        ended with NAVIGATION ERROR (N01 = 1, N02 = 2, N03 = 4, N04 = 8).
+
+        Parameters
+        ----------
+        starts, walks
+            As `batch` takes them.
+
+        Returns
+        -------
+        start_id, com_id : numpy.ndarray of int64
+            As `batch` gives them.
+        failed : numpy.ndarray of uint8
+            One value per start given, in their order.
+
+        Raises
+        ------
+        TypeError, ValueError, OverflowError, marvot.ClosedError, marvot.CancelledError
+            As `batch` raises them.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> table = "from_id,to_id,branch_level,flow_code\\n11,12,0,709\\n12,11,0,709\\n"
+        >>> with marvot.open_text(table) as net:
+        ...     start_id, com_id, failed = net.batch_with_errors([11, 99], "N01")
+        >>> failed.tolist()
+        [1, 0]
+        """
+        return self._batch(starts, walks, True)
+
+    def batch_frame(self, starts: ReachIds, walks: Walks) -> pandas.DataFrame:
+        """The rows of `batch` as a pandas DataFrame.
+
+        Parameters
+        ----------
+        starts, walks
+            As `batch` takes them.
+
+        Returns
+        -------
+        pandas.DataFrame
+            Columns start_id and com_id, int64.
+
+        Raises
+        ------
+        ImportError
+            pandas is not installed.
+        TypeError, ValueError, OverflowError, marvot.ClosedError, marvot.CancelledError
+            As `batch` raises them.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     frame = net.batch_frame([5329339], "N01")
+        >>> print(frame.to_string(index=False))
+         start_id  com_id
+          5329339 5329339
+          5329339 5329315
+          5329339 5329317
+          5329339 5329305
+          5329339 5329293
+          5329339 5329303
+        """
+        start_id, com_id, _ = self._batch(starts, walks, False)
+        return _frame(start_id, com_id)
+
+
+def _frame(start_id: Ids, com_id: Ids) -> pandas.DataFrame:
+    import pandas
+    return pandas.DataFrame({"start_id": start_id, "com_id": com_id})

@@ -14,14 +14,16 @@ from conftest import TRIBUTARIES
 # Every place a single reach id goes, as a call of the 64-bit network.
 ONE_ID = {
     "navigate": lambda net, v: net.navigate(v, "N01"),
+    "navigate_with_errors": lambda net, v: net.navigate_with_errors(v, "N03")[0],
     "upstream": lambda net, v: net.upstream(v),
     "downstream": lambda net, v: net.downstream(v, divergences=True),
-    "upstream distances": lambda net, v: net.upstream(v, max_distance=5),
-    "downstream distances": lambda net, v: net.downstream(v, distances=True),
+    "upstream distances": lambda net, v: net.distances(v, "up", max_distance=5),
+    "downstream distances": lambda net, v: net.distances(v, "down"),
 }
 # Every place an array of ids goes.
 MANY_IDS = {
     "batch starts": lambda net, v: net.batch(v, "N01"),
+    "batch_with_errors starts": lambda net, v: net.batch_with_errors(v, "N01"),
     "nearest starts": lambda net, v: net.nearest(v, [13]),
     "nearest targets": lambda net, v: net.nearest([16], v),
 }
@@ -119,7 +121,7 @@ def test_the_width_is_the_networks():
         assert narrow.downstream(2 ** 31 - 1).tolist() == [2 ** 31 - 1]
         # 2^32 + 16 would wrap onto 16 in the library: refused instead.
         for place in (lambda v: narrow.downstream(v), lambda v: narrow.navigate(v, "N03"),
-                      lambda v: narrow.upstream(v, max_distance=1)):
+                      lambda v: narrow.distances(v, "up", 1)):
             for value in (2 ** 31, -2 ** 31 - 1, 2 ** 32 + 16, np.int64(2 ** 32 + 16)):
                 with pytest.raises(OverflowError, match="of a 32-bit network lies between "
                                                         "-2147483648 and 2147483647"):
@@ -160,8 +162,8 @@ def test_k_of_any_integer_kind(tributaries):
 
 
 LIMITED = {
-    "upstream": lambda net, v: net.upstream(13, max_distance=v, distances=True),
-    "downstream": lambda net, v: net.downstream(16, max_distance=v, distances=True),
+    "upstream": lambda net, v: net.distances(13, "up", max_distance=v),
+    "downstream": lambda net, v: net.distances(16, "down", max_distance=v),
     "nearest": lambda net, v: net.nearest([16], [13], max_distance=v),
 }
 

@@ -74,8 +74,8 @@ def test_every_method_raises_closed_error_after_close():
     net = marvot.open_text(TRIBUTARIES)
     net.close()
     calls = [lambda: net.navigate(13, "N03"), lambda: net.upstream(13),
-             lambda: net.downstream(16, divergences=True), lambda: net.upstream(13, distances=True),
-             lambda: net.downstream(16, max_distance=2), lambda: net.batch([13], "N01"),
+             lambda: net.downstream(16, divergences=True), lambda: net.distances(13, "up"),
+             lambda: net.distances(16, "down", 2), lambda: net.batch([13], "N01"),
              lambda: net.nearest([16], [13]), lambda: net.interrupt()]
     for call in calls:
         with pytest.raises(marvot.ClosedError, match="^the network is closed$"):

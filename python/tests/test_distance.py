@@ -26,16 +26,16 @@ def divergence(tmp_path):
 
 
 def test_divergence_takes_the_minor_path(divergence):
-    ids, distance = divergence.downstream(1, distances=True)
+    ids, distance = divergence.distances(1, "down")
     assert ids.tolist() == [1, 2, 3, 4, 5]
     assert distance.tolist() == [0, 1, 1, 2, 7]
-    ids, distance = divergence.upstream(5, max_distance=6.5)
+    ids, distance = divergence.distances(5, "up", max_distance=6.5)
     assert ids.tolist() == [5, 4]  # 2 and 3 lie at 7, past the limit
     assert distance.tolist() == [0, 2]
     start, target, distance = divergence.nearest([1, 2, 5], [4, 5], "down")
     assert start.tolist() == [1, 2, 5] and target.tolist() == [4, 4, 5]
     assert distance.tolist() == [2, 10, 0]
-    frame = divergence.nearest([1], [4, 5], "down", k=2, as_frame=True)
+    frame = divergence.nearest_frame([1], [4, 5], "down", k=2)
     assert frame.to_dict("list") == {"start_id": [1, 1], "target_id": [4, 5], "distance": [2.0, 7.0]}
 
 
@@ -54,13 +54,13 @@ def test_lengths_errors_and_leniency(tmp_path):
                      missing_length="zero") as net:
         assert net.length_warnings[0] == "reach 2 has no length: taken as 0"
         assert len(net.length_warnings) == 4 and net.unknown_length_ids == 1
-        assert net.downstream(1, distances=True)[1].tolist() == [0, 3, 3, 3, 3]
+        assert net.distances(1, "down")[1].tolist() == [0, 3, 3, 3, 3]
     with marvot.open(flow) as net:  # no lengths: distances count reaches
-        assert net.downstream(1, max_distance=1)[1].tolist() == [0, 1, 1]
+        assert net.distances(1, "down", max_distance=1)[1].tolist() == [0, 1, 1]
         with pytest.raises(ValueError):
             net.nearest([1], [2], "sideways")
         with pytest.raises(ValueError):
-            net.upstream(1, max_distance=-1)
+            net.distances(1, "up", max_distance=-1)
 
 
 def random_network(rng, reaches):
@@ -114,9 +114,9 @@ def test_agreement_with_scipy_dijkstra(tmp_path):
                 limit = np.inf if q < 3 else float(rng.uniform(0, 60))
                 matrix = down if q % 2 == 0 else up
                 expected = dijkstra(matrix, indices=place[start], limit=limit)
-                query = net.downstream if q % 2 == 0 else net.upstream
-                got, distance = query(start, max_distance=None if np.isinf(limit) else limit,
-                                      distances=True)
+                direction = "down" if q % 2 == 0 else "up"
+                got, distance = net.distances(start, direction,
+                                              None if np.isinf(limit) else limit)
                 reached = np.isfinite(expected)
                 assert sorted(got.tolist()) == sorted(int(r) for r in ids[reached])
                 np.testing.assert_allclose(distance, [expected[place[int(r)]] for r in got],
@@ -142,3 +142,30 @@ def test_agreement_with_scipy_dijkstra(tmp_path):
                 assert d == pytest.approx(want, rel=1e-9)
                 to_target = dijkstra(forward, indices=place[r], limit=limit)[place[target]]
                 assert to_target == pytest.approx(d, rel=1e-9)
+
+
+def test_nearest_agrees_with_the_nearest_command(walker, tmp_path):
+    """The command's rows with a target are the package's rows, and its rows
+    with an empty target and distance are the starts missing from start_id:
+    the one difference, kept because an int64 column has no empty value."""
+    import os
+    import subprocess
+    cli = os.environ.get("MARVOT_CLI")
+    if not cli:
+        pytest.skip("MARVOT_CLI names no marvot-navigate")
+    starts, targets = [5329315, 5329435, 5329303, 5329339], [5329303, 5329293]
+    (tmp_path / "targets.txt").write_text("".join(f"{t}\n" for t in targets))
+    reaches = [arg for start in starts for arg in ("--reach", str(start))]
+    out = subprocess.run([cli, "nearest", "--table", str(walker), *reaches, "--targets",
+                          str(tmp_path / "targets.txt"), "--direction", "down", "--max", "3"],
+                         check=True, capture_output=True, text=True).stdout.splitlines()
+    assert out[0] == "start_id,target_id,distance"
+    rows = [line.split(",") for line in out[1:]]
+    with marvot.open(walker) as net:
+        start_id, target_id, distance = net.nearest(starts, targets, "down", max_distance=3)
+    answered = [(int(s), int(t), float(d)) for s, t, d in rows if t]
+    assert answered == list(zip(start_id.tolist(), target_id.tolist(), distance.tolist()))
+    unanswered = [int(s) for s, t, d in rows if not t and not d]
+    assert unanswered == [5329435, 5329339]  # in the order of the starts
+    assert np.setdiff1d(starts, start_id).tolist() == sorted(unanswered)
+    assert len(answered) + len(unanswered) == len(rows)

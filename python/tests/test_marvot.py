@@ -37,18 +37,18 @@ def test_what_the_network_holds(tributaries):
 
 def test_navigation_error_is_reported():
     with marvot.open_text(HEADER + "11,12,0,709\r\n12,11,0,709\r\n") as net:
-        ids, errors = net.navigate(11, "N01N02", errors=True)
+        ids, errors = net.navigate_with_errors(11, "N01N02")
         assert errors == ("N01", "N02")
-        assert net.downstream(12, errors=True)[1] == ("N01",)
-        assert net.upstream(12, tributaries=True, errors=True)[1] == ("N03",)  # past its budget
-        assert net.downstream(12, divergences=True, errors=True)[1] == ()
+        assert net.navigate_with_errors(12, "N01")[1] == ("N01",)
+        assert net.navigate_with_errors(12, "N03")[1] == ("N03",)  # past its budget
+        assert net.navigate_with_errors(12, "N04")[1] == ()
 
 
 def test_batch_arrays(tributaries):
     start_id, com_id = tributaries.batch([16, 0, 99, 16], "N01")
     assert start_id.tolist() == [16, 16, 16, 99, 16, 16, 16]
     assert com_id.tolist() == [16, 15, 13, 99, 16, 15, 13]
-    start_id, com_id, errors = tributaries.batch(np.array([13]), "N03", errors=True)
+    start_id, com_id, errors = tributaries.batch_with_errors(np.array([13]), "N03")
     assert com_id.tolist() == [13, 12, 11, 15, 16, 17]
     assert errors.tolist() == [0]
     empty = tributaries.batch([], "N03")
@@ -57,7 +57,7 @@ def test_batch_arrays(tributaries):
 
 def test_batch_frame_with_pandas(tributaries):
     pandas = pytest.importorskip("pandas")
-    frame = tributaries.batch([16, 13], "N01", as_frame=True)
+    frame = tributaries.batch_frame([16, 13], "N01")
     expected = pandas.DataFrame({"start_id": [16, 16, 16, 13], "com_id": [16, 15, 13, 13]})
     pandas.testing.assert_frame_equal(frame, expected, check_dtype=False)
     assert str(frame["com_id"].dtype) == "int64"
@@ -66,7 +66,7 @@ def test_batch_frame_with_pandas(tributaries):
 def test_batch_frame_without_pandas(tributaries, monkeypatch):
     monkeypatch.setitem(sys.modules, "pandas", None)  # import pandas now fails
     with pytest.raises(ImportError):
-        tributaries.batch([16], "N01", as_frame=True)
+        tributaries.batch_frame([16], "N01")
     # The arrays need no pandas.
     assert tributaries.batch([16], "N01")[1].tolist() == [16, 15, 13]
 
