@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bits.h"
 #include "entry.h"
 #include "reference.h"
 

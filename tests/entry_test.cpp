@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <new>
 
+#include "bits.h"
 #include "entry.h"
 #include "marvot_navigate.h"
 #include "test_support.h"

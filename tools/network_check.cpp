@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bits.h"
 #include "flow.h"
 #include "navigation.h"
 #include "toolkit.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "bits.h"
 #include "entry.h"
 #include "flow.h"
 #include "marvot_navigate.h"

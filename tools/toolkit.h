@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bits.h"
 #include "flow.h"
 #include "output.h"
 #include "platform.h"

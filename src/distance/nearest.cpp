@@ -22,7 +22,7 @@
 #include "distance.h"
 #include "distance_heap.h"
 #include "followed_links.h"
-#include "run_state.h"
+#include "bits.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // are caught and turned into a return value.
 #include <new>
 
+#include "bits.h"
 #include "entry.h"
 #include "flow.h"
 #include "navigation.h"

@@ -1,4 +1,4 @@
 // Decimal text to a 32-bit reach id or field value.
-#include "run_state.h"
+#include "bits.h"
 
 int32_t decimal_to_int(const char *text, const char *end) { return parse_decimal(text, end); }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "run_state.h"
+#include "bits.h"
 #include "flow_text.h"
 #include "network.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "network.h"
-#include "run_state.h"
+#include "bits.h"
 
 // Parses one data line into its four fields: ids modulo 2^id_width, level
 // and code modulo 2^32. Returns the number of non-empty fields found, at

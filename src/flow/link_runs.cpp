@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "run_state.h"
+#include "bits.h"
 #include "link_runs.h"
 
 namespace {

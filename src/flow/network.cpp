@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "run_state.h"
+#include "bits.h"
 #include "link_runs.h"
 #include "numbering.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-#include "run_state.h"
+#include "bits.h"
 #include "numbering.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #ifndef MARVOT_SRC_NAVIGATION_WALK_OUTPUT_H_
 #define MARVOT_SRC_NAVIGATION_WALK_OUTPUT_H_
 
+#include "bits.h"
 #include "call_status.h"
 #include "navigation.h"
 #include "output.h"

@@ -18,7 +18,7 @@ import sys
 # Lowest first.
 FOLDERS = ["platform", "output", "flow", "navigation", "distance", "native", "attributes",
            "entry", "api", "tools"]
-SHARED = {"platform.h", "network.h", "run_state.h", "walk_state.h", "call_status.h",
+SHARED = {"platform.h", "network.h", "run_state.h", "walk_state.h", "call_status.h", "bits.h",
           "cancel.h", "walks.h", "bits.h", "marvot_navigate.h"}
 FOLDER_HEADERS = {"console.h": "platform", "replacement.h": "platform", "output.h": "output", "flow.h": "flow", "navigation.h": "navigation",
                   "distance.h": "distance", "lengths_watched.h": "distance",
