@@ -13,6 +13,7 @@ const char kUsage[] =
     "       marvot-navigate batch --table PATH --checks CODES --starts PATH ...\n"
     "       marvot-navigate check --table PATH [--basins] [--lengths PATH]\n"
     "       marvot-navigate distance|nearest --table PATH --direction up|down ...\n"
+    "       marvot-navigate attributes --table PATH [--lengths PATH] [--areas PATH] ...\n"
     "       marvot-navigate -h | --help | -V | --version\n"
     "\n"
     "Runs one navigation request through drainnavigation and exits with the\n"
@@ -91,6 +92,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(first, "check") == 0) return check_command(argc - 2, argv + 2);
   if (std::strcmp(first, "distance") == 0 || std::strcmp(first, "nearest") == 0)
     return distance_command(first, argc - 2, argv + 2);
+  if (std::strcmp(first, "attributes") == 0) return attributes_command(argc - 2, argv + 2);
   if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0)
     return print_to_stdout(nullptr, kUsage);
   if (std::strcmp(first, "-V") == 0 || std::strcmp(first, "--version") == 0)

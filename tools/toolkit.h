@@ -28,6 +28,7 @@ int batch_command(int argc, char **argv);
 int check_command(int argc, char **argv);
 // distance or nearest, as `command` names it.
 int distance_command(const char *command, int argc, char **argv);
+int attributes_command(int argc, char **argv);  // the attributes of every reach
 
 // The one-request form: calls drainnavigation with `request` and returns
 // what it returns. Explains a status other than 0 on standard error (status
