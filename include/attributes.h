@@ -31,7 +31,7 @@ struct AttributeTimes {
 // Every attribute, one entry per dense reach (net.slots; entry 0, reach 0,
 // is no reach and holds nothing of meaning).
 struct NetworkAttributes {
-  std::vector<Reach> by_id;         // the real reaches, by ascending id
+  std::vector<Reach> by_id;         // the reaches that 709 or 714 links name, by ascending id
   std::vector<int64_t> hydroseq;    // 1.. in the order (links down to an outlet, id)
   std::vector<Reach> terminal;      // the end of the reach's main path
   std::vector<int64_t> levelpath;   // the hydroseq of the level path's lowest reach

@@ -191,7 +191,8 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
       uint32_t at = g.down.begin[r];
       for (const auto &[far, kind] : links) {
         g.down.far[at++] = far;
-        if (kind == kBranchLink) std::atomic_ref<uint8_t>(g.minor[far]).store(1, std::memory_order_relaxed);
+        // Every link down but the main-path choice enters a minor branch.
+        if (far != g.main_down[r]) std::atomic_ref<uint8_t>(g.minor[far]).store(1, std::memory_order_relaxed);
       }
     }
   });

@@ -23,7 +23,7 @@ struct NodeLinks {
 struct NodeGraph {
   std::vector<Reach> node_of;    // per dense reach
   NodeLinks down, up;            // between distinct nodes, each pair once
-  std::vector<uint8_t> minor;    // per dense reach: entered by a branch link alone
+  std::vector<uint8_t> minor;    // per dense reach: entered by a link that is not its source's main path
   std::vector<Reach> main_down;  // per dense reach: its main-path choice, or kNoReach
   std::vector<uint32_t> level;   // per node: most links on a path down to an outlet
   std::vector<Reach> order;      // the nodes, every node after all nodes below it

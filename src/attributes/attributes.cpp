@@ -20,12 +20,26 @@ double since(Clock::time_point &mark) {
   return s;
 }
 
-// The real reaches by ascending id: sorted in slices on the threads, then
+// Whether a 709 or 714 link names reach r, whatever its other end (reach 0
+// too): a reach that only links of other codes name is no reach of the
+// river network, and has no row.
+bool named_by_followed(const Network &net, Reach r) {
+  for (const LinkRuns *runs : {&net.down, &net.up}) {
+    if (runs->begin == nullptr) continue;
+    for (uint32_t p = runs->begin[r]; p < runs->begin[r + 1]; ++p)
+      if (runs->kind[p] != kOtherLink) return true;
+  }
+  return false;
+}
+
+// The reaches by ascending id: sorted in slices on the threads, then
 // merged a pair of slices at a time.
 std::vector<Reach> reaches_by_id(const Network &net, int workers) {
-  const size_t n = net.slots > 0 ? net.slots - 1 : 0;
-  std::vector<std::pair<int64_t, Reach>> keyed(n);
-  for (size_t i = 0; i < n; ++i) keyed[i] = {net.ids[i + 1], static_cast<Reach>(i + 1)};
+  std::vector<std::pair<int64_t, Reach>> keyed;
+  keyed.reserve(net.slots);
+  for (Reach r = 1; r < net.slots; ++r)
+    if (named_by_followed(net, r)) keyed.push_back({net.ids[r], r});
+  const size_t n = keyed.size();
   const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 2, n / 65536 + 1));
   std::vector<size_t> cut(slices + 1);
   for (size_t s = 0; s <= slices; ++s) cut[s] = n * s / slices;

@@ -161,10 +161,12 @@ TEST(Attributes, OpenCases) {
        {{5, 7, 0, 709}, {5, 6, 0, 709}, {7, 8, 0, 709}, {6, 8, 0, 709}},
        {{5, {8, 2, 1, 4, 1}}, {6, {8, 1, 2, 2, 1}}, {7, {8, 1, 2, 3, 3}}, {8, {8, 0, 4, 1, 1}}},
        {}},
-      // Links with reach 0 name a network start and a terminal: no reach.
+      // Links with reach 0 name a network start and a terminal: no reach,
+      // though the reach at the other end is one (14). A reach that only a
+      // link of another code names (13) is none.
       {"reach 0",
-       {{0, 11, 0, 709}, {11, 12, 0, 709}, {12, 0, 0, 709}},
-       {{11, {12, 1, 1, 2, 1}}, {12, {12, 0, 2, 1, 1}}},
+       {{0, 11, 0, 709}, {11, 12, 0, 709}, {12, 0, 0, 709}, {13, 12, 0, 710}, {0, 14, 0, 709}},
+       {{11, {12, 1, 1, 3, 1}}, {12, {12, 0, 2, 1, 1}}, {14, {14, 0, 1, 2, 2}}},
        {}},
       // Only a minor link leaves 21: its main path takes it all the same.
       {"only a minor link down",

@@ -25,7 +25,7 @@ struct ReachAttributes {
   int64_t count = 0;
 };
 
-// Every attribute of every reach (every id but 0 that a link names), by
+// Every attribute of every reach (every id but 0 that a 709 or 714 link names), by
 // id. `length` and `area` give a value per id; a missing entry is 1 for a
 // length and 0 for an area.
 inline std::map<int64_t, ReachAttributes> attributes(const std::vector<AttrLink> &links,
@@ -33,6 +33,7 @@ inline std::map<int64_t, ReachAttributes> attributes(const std::vector<AttrLink>
                                                      const std::map<int64_t, double> &area) {
   std::set<int64_t> reaches;
   for (const AttrLink &l : links) {
+    if (l.code != 709 && l.code != 714) continue;
     if (l.from != 0) reaches.insert(l.from);
     if (l.to != 0) reaches.insert(l.to);
   }
@@ -94,15 +95,23 @@ inline std::map<int64_t, ReachAttributes> attributes(const std::vector<AttrLink>
     }
   }
 
-  // Minor: entered from some reach by branch links alone.
-  std::map<int64_t, bool> minor;
-  for (const AttrLink &l : links) {
-    if (!followed(l) || is_main(l)) continue;
-    bool also_main = false;
-    for (const AttrLink &m : links)
-      if (followed(m) && is_main(m) && m.from == l.from && m.to == l.to) also_main = true;
-    if (!also_main) minor[l.to] = true;
+  // Main paths: the main-kind link to the smallest id, else the branch link
+  // to the smallest id; a walk that comes round again ends at the smallest
+  // id of the loop it went round.
+  std::map<int64_t, int64_t> main_down;
+  for (int64_t r : reaches) {
+    int64_t best_main = 0, best_branch = 0;
+    for (const AttrLink &l : links) {
+      if (!followed(l) || l.from != r) continue;
+      int64_t &pick = is_main(l) ? best_main : best_branch;
+      if (pick == 0 || l.to < pick) pick = l.to;
+    }
+    main_down[r] = best_main != 0 ? best_main : best_branch;
   }
+  // Minor: entered by a link that is not its source's main path.
+  std::map<int64_t, bool> minor;
+  for (const AttrLink &l : links)
+    if (followed(l) && main_down[l.from] != l.to) minor[l.to] = true;
   // Stream order node by node, the highest level first.
   std::map<int64_t, int32_t> s_of, calc_of, order_of;
   for (size_t i = by_level.size(); i-- > 0;) {
@@ -130,19 +139,6 @@ inline std::map<int64_t, ReachAttributes> attributes(const std::vector<AttrLink>
     out[r].calc = minor[r] ? 0 : s_of[node[r]];
   }
 
-  // Main paths: the main-kind link to the smallest id, else the branch link
-  // to the smallest id; a walk that comes round again ends at the smallest
-  // id of the loop it went round.
-  std::map<int64_t, int64_t> main_down;
-  for (int64_t r : reaches) {
-    int64_t best_main = 0, best_branch = 0;
-    for (const AttrLink &l : links) {
-      if (!followed(l) || l.from != r) continue;
-      int64_t &pick = is_main(l) ? best_main : best_branch;
-      if (pick == 0 || l.to < pick) pick = l.to;
-    }
-    main_down[r] = best_main != 0 ? best_main : best_branch;
-  }
   std::map<int64_t, std::vector<int64_t>> path;  // r, then each reach down to its terminal
   for (int64_t r : reaches) {
     std::vector<int64_t> seq = {r};
