@@ -197,7 +197,10 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
     }
   });
   turn_around(g.down, slots, g.up);
+}
 
+void order_nodes(NodeGraph &g) {
+  const size_t slots = g.node_of.size();
   std::vector<uint8_t> is_node(slots, 1);
   is_node[0] = 0;
   std::vector<uint32_t> rem;

@@ -31,8 +31,12 @@ struct NodeGraph {
 };
 
 // Builds the graph of `net`'s followed links (709, 714, never with reach 0,
-// a link from a reach to itself passed over), finds the loops and orders
-// the nodes. Throws std::bad_alloc.
+// a link from a reach to itself passed over), each reach its own node.
+// Throws std::bad_alloc.
 void build_node_graph(const Network &net, int workers, NodeGraph &g);
+
+// Orders the nodes from the outlets up, having first taken every loop as
+// one node when the first pass leaves reaches unplaced. Throws std::bad_alloc.
+void order_nodes(NodeGraph &g);
 
 #endif  // MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_GRAPH_H_

@@ -80,6 +80,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   NodeGraph g;
   build_node_graph(net, workers, g);
   out.times.links = since(mark);
+  order_nodes(g);
   // Loops as ids, for the report; the graph found them already.
   out.loops.clear();
   for (const auto &loop : g.loops) {
