@@ -89,16 +89,15 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   build_network(records, 64, workers, parts, net);
   f.load = since(mark);
   std::string text;
-  ReachLengths lengths;
-  ReachValues areas;
-  if (!read_file(lengths_path, text) || !read_reach_lengths(text.data(), text.size(), net, LengthRules{}, lengths))
+  ReachValues lengths, areas;
+  if (!read_file(lengths_path, text) || !read_reach_values(text.data(), text.size(), net, "length", lengths, workers))
     std::fprintf(stderr, "lengths: %s\n", lengths.error.c_str());
-  if (!read_file(areas_path, text) || !read_reach_values(text.data(), text.size(), net, "area", areas))
+  if (!read_file(areas_path, text) || !read_reach_values(text.data(), text.size(), net, "area", areas, workers))
     std::fprintf(stderr, "areas: %s\n", areas.error.c_str());
   text = {};
   f.inputs = since(mark);
   AttributeInputs in;
-  in.length = lengths.length.data();
+  in.length = lengths.value.data();
   in.area = areas.value.data();
   in.workers = workers;
   NetworkAttributes a;

@@ -74,9 +74,11 @@ struct ReachValues {
 };
 
 // Reads `size` bytes of a table with the header "reach_id,NAME", one row
-// for every reach of `net` with a number of 0 or more. Returns false with
-// `values.error` set to the first error, with its line.
+// for every reach of `net` with a number of 0 or more, on up to `workers`
+// threads (0 for worker_count()), as the lengths table is read: ids as the
+// network reads them, blank lines passed over. Returns false with
+// `values.error` set to the first error in the file, with its line.
 bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
-                       ReachValues &values);
+                       ReachValues &values, int workers = 0);
 
 #endif  // MARVOT_INCLUDE_ATTRIBUTES_H_

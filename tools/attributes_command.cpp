@@ -4,7 +4,6 @@
 #include <new>
 
 #include "attributes.h"
-#include "distance.h"
 #include "toolkit.h"
 
 namespace {
@@ -138,14 +137,14 @@ int run(const AttributeOptions &o) {
   if (net.links == 0) return trouble(kCommand, "the flow table " + o.table + " holds no record");
 
   AttributeInputs inputs;
-  ReachLengths lengths;
+  ReachValues lengths;
   if (!o.lengths.empty()) {
     std::string text;
     if (!read_beside(o.lengths, "lengths table", text)) return kTrouble;
-    if (!read_reach_lengths(text.data(), text.size(), net, LengthRules{}, lengths))
+    if (!read_reach_values(text.data(), text.size(), net, "length", lengths))
       return trouble(kCommand, o.lengths + ": " + lengths.error);
     warn_unknown(o.lengths, lengths.unknown_ids, lengths.first_unknown_id, lengths.first_unknown_line);
-    inputs.length = lengths.length.data();
+    inputs.length = lengths.value.data();
   }
   ReachValues areas;
   if (!o.areas.empty()) {

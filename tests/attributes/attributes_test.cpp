@@ -227,13 +227,14 @@ TEST(ReachValues, ReadsAndRefuses) {
       {"reach_id,area\n1,0.5\n2,2\n3,1e3\n9,1\n", ""},
       {"\xEF\xBB\xBFreach_id,area\r\n1,0.5\r\n\r\n2,2\r\n3,0\r\n", ""},
       {"reach_id,length\n1,1\n", "line 1: expected the header reach_id,area, found \"reach_id,length\""},
-      {"reach_id,area\n1,1\n2,x\n", "line 3: reach 2 has a area that is not a number, \"x\""},
-      {"reach_id,area\n1,1\n2,-1\n", "line 3: reach 2 has a area out of range, -1"},
-      {"reach_id,area\n1,1\n1,2\n", "lines 2 and 3: reach 1 has two values of area"},
+      {"reach_id,area\n1,1\n2,x\n", "line 3: reach 2 has an area that is not a number, \"x\""},
+      {"reach_id,area\n1,1\n2,-1\n", "line 3: reach 2 has a negative area, -1"},
+      {"reach_id,area\n1,1\n1,2\n", "lines 2 and 3: reach 1 has two areas"},
       {"reach_id,area\n1,1\n", "reach 2 has no area (and 1 more reach)"},
       {"reach_id,area\nx\n", "line 2: expected reach_id,area, found \"x\""},
-      {"", "the area table is empty"},
-      {"reach_id,area\n", "the area table holds no value, only its header"},
+      {"", "the areas table is empty"},
+      {"reach_id,area\n1,1\n2,1e999\n", "line 3: reach 2 has an area out of range, 1e999"},
+      {"reach_id,area\n", "the areas table holds no area, only its header"},
   };
   for (const Row &row : rows) {
     ReachValues v;
@@ -248,6 +249,44 @@ TEST(ReachValues, ReadsAndRefuses) {
   EXPECT_EQ(v.unknown_ids, 2);
   EXPECT_EQ(v.first_unknown_id, 9);
   EXPECT_EQ(v.first_unknown_line, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A table long enough to be read in slices on the threads: the first
+// error in the file wins, and lines count across the slices.
+TEST(ReachValues, SlicesReadAsOne) {
+  std::vector<ref::AttrLink> links;
+  for (int64_t id = 1; id < 20000; ++id) links.push_back({id, id + 1, 0, 709});
+  Network net;
+  build(links, net);
+  auto table = [](int64_t bad_line, const std::string &bad_row) {
+    std::string t = "reach_id,length\n";  // line 1
+    int64_t line = 1;
+    for (int64_t id = 1; id <= 20000; ++id) {
+      if (id % 1000 == 0) t += "\r\n", ++line;  // blank lines count too
+      ++line;
+      t += line == bad_line ? bad_row + "\n" : std::to_string(id) + "," + std::to_string(id % 7) + ".5\n";
+    }
+    return t;
+  };
+  for (int workers : {1, 4}) {
+    ReachValues v;
+    std::string t = table(0, "") + "77777,1\n";
+    ASSERT_TRUE(read_reach_values(t.data(), t.size(), net, "length", v, workers)) << v.error;
+    EXPECT_EQ(v.value[find_reach(net, 19999)], 19999 % 7 + 0.5);
+    EXPECT_EQ(v.unknown_ids, 1);
+    EXPECT_EQ(v.first_unknown_line, 20000 + 20 + 2);
+    // The row on line 19003, in the last slice, is replaced.
+    t = table(19003, "x");
+    EXPECT_FALSE(read_reach_values(t.data(), t.size(), net, "length", v, workers));
+    EXPECT_EQ(v.error, "line 19003: expected reach_id,length, found \"x\"");
+    t = table(19003, "5,1");  // reach 5 stands on line 6 already
+    EXPECT_FALSE(read_reach_values(t.data(), t.size(), net, "length", v, workers));
+    EXPECT_EQ(v.error, "lines 6 and 19003: reach 5 has two lengths");
+  }
 }
 
 }  // namespace

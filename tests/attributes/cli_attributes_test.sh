@@ -51,7 +51,7 @@ expect missing-length-kept "$w/kept" "$w/out.csv"
 printf 'reach_id,area\n10,1\n10,2\n' > "$w/twice.csv"
 "$cli" attributes --table "$w/dflow.txt" --areas "$w/twice.csv" > /dev/null 2> "$w/err"
 status two-areas 2 $?
-printf 'marvot-navigate attributes: %s: lines 2 and 3: reach 10 has two values of area\n' "$w/twice.csv" > "$w/want"
+printf 'marvot-navigate attributes: %s: lines 2 and 3: reach 10 has two areas\n' "$w/twice.csv" > "$w/want"
 expect two-areas-stderr "$w/want" "$w/err"
 
 "$cli" attributes --table "$w/dflow.txt" --out "$w/dflow.txt" 2> "$w/err"
