@@ -76,6 +76,8 @@ const char kAttributeHeader[] =
 void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out) {
   const int workers = workers_for(inputs.workers);
   const size_t slots = net.slots;
+  out = NetworkAttributes{};
+  if (slots == 0) return;  // no record: no reach
   auto mark = Clock::now();
   NodeGraph g;
   build_node_graph(net, workers, g);

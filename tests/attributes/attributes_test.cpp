@@ -290,3 +290,52 @@ TEST(ReachValues, SlicesReadAsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Big enough that the links, the sort by id and the reading are cut into
+// many tasks: every thread count gives the same attributes, bit for bit.
+TEST(Attributes, EveryThreadCountGivesTheSame) {
+  std::mt19937_64 rng(7);
+  std::vector<ref::AttrLink> links;
+  const int64_t n = 200000;
+  for (int64_t i = 2; i <= n; ++i) {
+    const int64_t below = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(i - 1));
+    links.push_back({i * 7919 % 1000003, below * 7919 % 1000003, 0, 709});
+    if (rng() % 50 == 0) links.push_back({i * 7919 % 1000003, (below / 2 + 1) * 7919 % 1000003, 1, 709});
+  }
+  links.push_back({1 * 7919, 2 * 7919, 0, 709});  // back up the link 2 -> 1: a loop
+  Network net;
+  build(links, net);
+  std::vector<double> length(net.slots), area(net.slots);
+  for (size_t r = 0; r < net.slots; ++r) length[r] = 0.1 + static_cast<double>(rng() % 1000) / 7, area[r] = 1.0 / static_cast<double>(1 + r % 13);
+  NetworkAttributes first;
+  for (int workers : {1, 3, 8}) {
+    AttributeInputs in;
+    in.length = length.data();
+    in.area = area.data();
+    in.workers = workers;
+    NetworkAttributes a;
+    compute_attributes(net, in, a);
+    if (workers == 1) {
+      first = std::move(a);
+      continue;
+    }
+    EXPECT_EQ(a.by_id, first.by_id);
+    EXPECT_EQ(a.hydroseq, first.hydroseq);
+    EXPECT_EQ(a.terminal, first.terminal);
+    EXPECT_EQ(a.levelpath, first.levelpath);
+    EXPECT_EQ(a.pathlength, first.pathlength);
+    EXPECT_EQ(a.arbolate_sum, first.arbolate_sum);
+    EXPECT_EQ(a.total_area, first.total_area);
+    EXPECT_EQ(a.routed_area, first.routed_area);
+    EXPECT_EQ(a.stream_order, first.stream_order);
+    EXPECT_EQ(a.stream_calc, first.stream_calc);
+    EXPECT_EQ(a.upstream_count, first.upstream_count);
+    EXPECT_EQ(a.loops, first.loops);
+  }
+  EXPECT_GT(first.divergences, 0);
+  EXPECT_EQ(first.loops, (std::vector<std::vector<int64_t>>{{7919, 2 * 7919}}));
+}
+
+}  // namespace
