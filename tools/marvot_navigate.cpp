@@ -14,6 +14,7 @@ const char kUsage[] =
     "       marvot-navigate check --table PATH [--basins] [--lengths PATH]\n"
     "       marvot-navigate distance|nearest --table PATH --direction up|down ...\n"
     "       marvot-navigate import SOURCE --out DIR [--format NAME] ...\n"
+    "       marvot-navigate attributes --table PATH [--lengths PATH] [--areas PATH] ...\n"
     "       marvot-navigate -h | --help | -V | --version\n"
     "\n"
     "Runs one navigation request through drainnavigation and exits with the\n"
@@ -74,8 +75,8 @@ int unknown_command(const char *word) {
   std::fprintf(stderr, "marvot-navigate: unknown %s %s\n", word[0] == '-' ? "option" : "command",
                quoted(word).c_str());
   if (word[0] != '-')
-    std::fputs("The commands are batch, check, distance, nearest and import, or a request in one "
-               "argument.\n", stderr);
+    std::fputs("The commands are batch, check, distance, nearest, import and attributes, or a "
+               "request in one argument.\n", stderr);
   std::fputs("Try 'marvot-navigate --help'.\n", stderr);
   return kUsageError;
 }
@@ -93,6 +94,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(first, "distance") == 0 || std::strcmp(first, "nearest") == 0)
     return distance_command(first, argc - 2, argv + 2);
   if (std::strcmp(first, "import") == 0) return import_command(argc - 2, argv + 2);
+  if (std::strcmp(first, "attributes") == 0) return attributes_command(argc - 2, argv + 2);
   if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0)
     return print_to_stdout(nullptr, kUsage);
   if (std::strcmp(first, "-V") == 0 || std::strcmp(first, "--version") == 0)

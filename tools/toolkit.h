@@ -32,6 +32,7 @@ int check_command(int argc, char **argv);
 int distance_command(const char *command, int argc, char **argv);
 // import: a native network written as dflow.txt, lengths.txt, areas.txt, import.txt.
 int import_command(int argc, char **argv);
+int attributes_command(int argc, char **argv);  // the attributes of every reach
 
 // The one-request form: calls drainnavigation with `request` and returns
 // what it returns. Explains a status other than 0 on standard error (status

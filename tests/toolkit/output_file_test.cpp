@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "test_support.h"
@@ -183,8 +184,14 @@ TEST(OutputFile, AnInterruptDuringTheWriteLeavesTheOldFileAlone) {
     bool writing = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!writing && std::chrono::steady_clock::now() < deadline) {
-      for (const auto &[name, bytes] : tree_of(dir))
-        if (name.starts_with("rows.csv.") && bytes.size() > 100000) writing = true;
+      // Sizes only: reading the files themselves would slow the watch
+      // behind the writer on a loaded machine.
+      std::error_code error;
+      for (const auto &entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        const auto size = entry.file_size(error);
+        if (!error && name.starts_with("rows.csv.") && size > 100000) writing = true;
+      }
       if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(pid, writing ? signal_number : SIGKILL);

@@ -1,0 +1,84 @@
+// The value-added attributes of a network, all in one set of passes: its
+// topological numbering (hydroseq), the outlet and distance of every reach
+// along its main path, level paths, the sums over every reach upstream
+// (each counted once through braids and divergences) and stream order.
+#ifndef MARVOT_INCLUDE_ATTRIBUTES_H_
+#define MARVOT_INCLUDE_ATTRIBUTES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "network.h"
+
+// What the attributes are computed from besides the network.
+struct AttributeInputs {
+  const double *length = nullptr;  // per dense reach; null: every reach is 1 long
+  const double *area = nullptr;    // per dense reach; null: no area columns
+  int workers = 0;                 // threads; 0 for worker_count()
+};
+
+// Seconds that each stage took.
+struct AttributeTimes {
+  double links = 0;     // the followed links, once each, both ways
+  double order = 0;     // the topological pass (and the loops, where there are any)
+  double number = 0;    // the reaches by id, and hydroseq
+  double unions = 0;    // the sums over every reach upstream
+  double stream = 0;    // stream_calc and stream_order
+  double main = 0;      // main paths: terminal, pathlength, routed area, level paths
+};
+
+// Every attribute, one entry per dense reach (net.slots; entry 0, reach 0,
+// is no reach and holds nothing of meaning).
+struct NetworkAttributes {
+  std::vector<Reach> by_id;         // the reaches that 709 or 714 links name, by ascending id
+  std::vector<int64_t> hydroseq;    // 1.. in the order (links down to an outlet, id)
+  std::vector<Reach> terminal;      // the end of the reach's main path
+  std::vector<int64_t> levelpath;   // the hydroseq of the level path's lowest reach
+  std::vector<double> pathlength;   // along the main path to the terminal's downstream end
+  std::vector<double> arbolate_sum; // length of the reach and all reaches upstream
+  std::vector<double> total_area;   // area of the same; empty without areas
+  std::vector<double> routed_area;  // area routed down main links; empty without areas
+  std::vector<int32_t> stream_order;
+  std::vector<int32_t> stream_calc;
+  std::vector<int64_t> upstream_count;  // the reach and all reaches upstream
+  // The loops: groups of reaches each upstream of every other, by ascending
+  // lowest id, each by ascending id. Their reaches are taken as one.
+  std::vector<std::vector<int64_t>> loops;
+  int64_t divergences = 0;    // reaches (loops taken as one) with two or more followed links down
+  int64_t open_carried = 0;   // divergences carried reach to reach before their branches all met
+  AttributeTimes times;
+};
+
+// Computes every attribute of `net`, which needs both runs. Follows 709 and
+// 714 links between real reaches, each (from, to) pair once. Never loops:
+// a loop's reaches are taken as one reach for the order and the sums.
+// Throws std::bad_alloc.
+void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out);
+
+// The header of the attribute rows.
+extern const char kAttributeHeader[];
+
+// Appends the row of reach `r` ("reach_id,hydroseq,...,upstream_count\n")
+// to `text`: numbers in their shortest exact form, area fields empty when
+// there are no areas.
+void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text);
+
+// A value per reach read from a table "reach_id,NAME" with that header.
+struct ReachValues {
+  std::vector<double> value;  // net.slots entries; reach 0 has 0
+  int64_t unknown_ids = 0;    // rows whose id is no reach of the network
+  int64_t first_unknown_id = 0;
+  int64_t first_unknown_line = 0;
+  std::string error;          // empty when the table is good
+};
+
+// Reads `size` bytes of a table with the header "reach_id,NAME", one row
+// for every reach of `net` with a number of 0 or more, on up to `workers`
+// threads (0 for worker_count()), as the lengths table is read: ids as the
+// network reads them, blank lines passed over. Returns false with
+// `values.error` set to the first error in the file, with its line.
+bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
+                       ReachValues &values, int workers = 0);
+
+#endif  // MARVOT_INCLUDE_ATTRIBUTES_H_

@@ -1,0 +1,42 @@
+// The graph the attribute passes walk: the followed links of a network once
+// each, both ways, with every loop taken as one node. Internal to
+// src/attributes.
+#ifndef MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
+#define MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "network.h"
+
+// Links as compressed rows over dense reach numbers: the far ends of node
+// x are far[begin[x]] to far[begin[x + 1] - 1].
+struct NodeLinks {
+  std::vector<uint32_t> begin;  // slots + 1
+  std::vector<Reach> far;
+  uint32_t count(Reach x) const { return begin[x + 1] - begin[x]; }
+};
+
+// A node is named by a dense reach: a reach on no loop is its own node, a
+// loop is named by its first reach in dense order, and its other reaches
+// have no links of their own here.
+struct NodeGraph {
+  std::vector<Reach> node_of;    // per dense reach
+  NodeLinks down, up;            // between distinct nodes, each pair once
+  std::vector<uint8_t> minor;    // per dense reach: entered by a link that is not its source's main path
+  std::vector<Reach> main_down;  // per dense reach: its main-path choice, or kNoReach
+  std::vector<uint32_t> level;   // per node: most links on a path down to an outlet
+  std::vector<Reach> order;      // the nodes, every node after all nodes below it
+  std::vector<std::vector<Reach>> loops;  // the reaches of each loop
+};
+
+// Builds the graph of `net`'s followed links (709, 714, never with reach 0,
+// a link from a reach to itself passed over), each reach its own node.
+// Throws std::bad_alloc.
+void build_node_graph(const Network &net, int workers, NodeGraph &g);
+
+// Orders the nodes from the outlets up, having first taken every loop as
+// one node when the first pass leaves reaches unplaced. Throws std::bad_alloc.
+void order_nodes(NodeGraph &g);
+
+#endif  // MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_GRAPH_H_

@@ -1,0 +1,49 @@
+// The passes over the attribute graph, each its own file. Internal to
+// src/attributes.
+#ifndef MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_PASSES_H_
+#define MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_PASSES_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "attribute_graph.h"
+
+// What a node adds to the sums: per node (a loop adds all its reaches).
+struct NodeWeight {
+  double length = 0;
+  double area = 0;
+  double count = 0;
+};
+
+// The sums over each node and the union of every node upstream of it, each
+// counted once.
+struct UnionSums {
+  std::vector<NodeWeight> sum;  // per node
+  int64_t divergences = 0;
+  int64_t carried = 0;          // open divergences summed over the nodes that carry them
+};
+
+// Sums `own` over every node's union upstream in one pass down `g.order`.
+void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, UnionSums &out);
+
+// Stream order by the divergence rule: s (Strahler over the upstream nodes
+// whose calc is above 0, 1 at a headwater), calc 0 on a minor node, and the
+// order s where above 0, else the greatest order upstream. `minor_node`
+// is per node; `s` and `order` are per node.
+void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, std::vector<int32_t> &s,
+                   std::vector<int32_t> &order);
+
+// Per reach, along the main-path choices: the terminal, the path length
+// (`length` null: 1 a reach), the routed area (`area` null: none), and the
+// level path's lowest reach, the reach above continuing it being the one
+// of greatest `arbolate` (within one part in 10^9; ties by smaller id).
+struct MainPaths {
+  std::vector<Reach> terminal;
+  std::vector<double> pathlength;
+  std::vector<double> routed_area;
+  std::vector<Reach> lowest;  // the lowest reach of the reach's level path
+};
+void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
+                const std::vector<double> &arbolate, MainPaths &out);
+
+#endif  // MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_PASSES_H_

@@ -1,0 +1,185 @@
+// The attributes of a network: the graph, the passes in their order, and
+// the numbering of the reaches by id and by hydroseq.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <utility>
+
+#include "attribute_passes.h"
+#include "attributes.h"
+#include "platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point &mark) {
+  const auto now = Clock::now();
+  const double s = std::chrono::duration<double>(now - mark).count();
+  mark = now;
+  return s;
+}
+
+// Whether a 709 or 714 link names reach r, whatever its other end (reach 0
+// too): a reach that only links of other codes name is no reach of the
+// river network, and has no row.
+bool named_by_followed(const Network &net, Reach r) {
+  for (const LinkRuns *runs : {&net.down, &net.up}) {
+    if (runs->begin == nullptr) continue;
+    for (uint32_t p = runs->begin[r]; p < runs->begin[r + 1]; ++p)
+      if (runs->kind[p] != kOtherLink) return true;
+  }
+  return false;
+}
+
+// The reaches by ascending id: sorted in slices on the threads, then
+// merged a pair of slices at a time.
+std::vector<Reach> reaches_by_id(const Network &net, int workers) {
+  std::vector<std::pair<int64_t, Reach>> keyed;
+  keyed.reserve(net.slots);
+  for (Reach r = 1; r < net.slots; ++r)
+    if (named_by_followed(net, r)) keyed.push_back({net.ids[r], r});
+  const size_t n = keyed.size();
+  const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 2, n / 65536 + 1));
+  std::vector<size_t> cut(slices + 1);
+  for (size_t s = 0; s <= slices; ++s) cut[s] = n * s / slices;
+  run_parallel(workers, slices, [&](size_t s) {
+    std::sort(keyed.begin() + static_cast<ptrdiff_t>(cut[s]), keyed.begin() + static_cast<ptrdiff_t>(cut[s + 1]));
+  });
+  for (size_t width = 1; width < slices; width *= 2) {
+    const size_t pairs = (slices + 2 * width - 1) / (2 * width);
+    run_parallel(workers, pairs, [&](size_t p) {
+      const size_t lo = p * 2 * width, mid = std::min(slices, lo + width), hi = std::min(slices, lo + 2 * width);
+      if (mid < hi)
+        std::inplace_merge(keyed.begin() + static_cast<ptrdiff_t>(cut[lo]),
+                           keyed.begin() + static_cast<ptrdiff_t>(cut[mid]),
+                           keyed.begin() + static_cast<ptrdiff_t>(cut[hi]));
+    });
+  }
+  std::vector<Reach> by_id(n);
+  for (size_t i = 0; i < n; ++i) by_id[i] = keyed[i].second;
+  return by_id;
+}
+
+template <class T>
+void append_number(std::string &text, T value) {
+  char digits[40];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+}  // namespace
+
+const char kAttributeHeader[] =
+    "reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,total_area,"
+    "divergence_routed_area,stream_order,stream_calc,upstream_count\n";
+
+void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out) {
+  const int workers = workers_for(inputs.workers);
+  const size_t slots = net.slots;
+  out = NetworkAttributes{};
+  if (slots == 0) return;  // no record: no reach
+  auto mark = Clock::now();
+  NodeGraph g;
+  build_node_graph(net, workers, g);
+  out.times.links = since(mark);
+  order_nodes(g);
+  // Loops as ids, for the report; the graph found them already.
+  out.loops.clear();
+  for (const auto &loop : g.loops) {
+    std::vector<int64_t> ids;
+    for (Reach m : loop) ids.push_back(net.ids[m]);
+    std::sort(ids.begin(), ids.end());
+    out.loops.push_back(std::move(ids));
+  }
+  std::sort(out.loops.begin(), out.loops.end());
+  out.times.order = since(mark);
+
+  // hydroseq: by links down to an outlet, then by id; a loop's reaches share
+  // the loop's count.
+  out.by_id = reaches_by_id(net, workers);
+  std::vector<uint32_t> at;
+  for (const Reach r : out.by_id) {
+    const uint32_t level = g.level[g.node_of[r]];
+    if (level + 2 > at.size()) at.resize(level + 2, 0);
+    ++at[level + 1];
+  }
+  for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+  out.hydroseq.assign(slots, 0);
+  for (const Reach r : out.by_id) out.hydroseq[r] = ++at[g.level[g.node_of[r]]];
+  out.times.number = since(mark);
+
+  std::vector<NodeWeight> own(slots);
+  for (size_t r = 1; r < slots; ++r) {
+    NodeWeight &w = own[g.node_of[r]];
+    w.length += inputs.length != nullptr ? inputs.length[r] : 1.0;
+    w.area += inputs.area != nullptr ? inputs.area[r] : 0.0;
+    w.count += 1;
+  }
+  UnionSums sums;
+  union_sums(g, own, sums);
+  own = {};
+  const bool areas = inputs.area != nullptr;
+  out.arbolate_sum.assign(slots, 0);
+  out.upstream_count.assign(slots, 0);
+  out.total_area.assign(areas ? slots : 0, 0);
+  for (size_t r = 1; r < slots; ++r) {
+    const NodeWeight &w = sums.sum[g.node_of[r]];
+    out.arbolate_sum[r] = w.length;
+    out.upstream_count[r] = static_cast<int64_t>(w.count);
+    if (areas) out.total_area[r] = w.area;
+  }
+  out.divergences = sums.divergences;
+  out.open_carried = sums.carried;
+  sums = {};
+  out.times.unions = since(mark);
+
+  // A loop is minor only when every reach of it is.
+  std::vector<uint8_t> minor_node(slots, 0);
+  for (size_t r = 1; r < slots; ++r) minor_node[r] = g.minor[r];
+  for (const auto &loop : g.loops)
+    minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
+  std::vector<int32_t> s, order;
+  stream_orders(g, minor_node, s, order);
+  out.stream_order.assign(slots, 0);
+  out.stream_calc.assign(slots, 0);
+  for (size_t r = 1; r < slots; ++r) {
+    out.stream_order[r] = order[g.node_of[r]];
+    out.stream_calc[r] = g.minor[r] ? 0 : s[g.node_of[r]];
+  }
+  out.times.stream = since(mark);
+
+  MainPaths paths;
+  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, paths);
+  out.terminal = std::move(paths.terminal);
+  out.pathlength = std::move(paths.pathlength);
+  out.routed_area = std::move(paths.routed_area);
+  out.levelpath.assign(slots, 0);
+  for (size_t r = 1; r < slots; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
+  out.times.main = since(mark);
+}
+
+void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text) {
+  const bool areas = !a.total_area.empty();
+  append_number(text, net.ids[r]);
+  text += ',';
+  append_number(text, a.hydroseq[r]);
+  text += ',';
+  append_number(text, net.ids[a.terminal[r]]);
+  text += ',';
+  append_number(text, a.levelpath[r]);
+  text += ',';
+  append_number(text, a.pathlength[r]);
+  text += ',';
+  append_number(text, a.arbolate_sum[r]);
+  text += ',';
+  if (areas) append_number(text, a.total_area[r]);
+  text += ',';
+  if (areas) append_number(text, a.routed_area[r]);
+  text += ',';
+  append_number(text, a.stream_order[r]);
+  text += ',';
+  append_number(text, a.stream_calc[r]);
+  text += ',';
+  append_number(text, a.upstream_count[r]);
+  text += '\n';
+}

@@ -1,0 +1,165 @@
+// A table of one value per reach, "reach_id,NAME" under that header: the
+// areas beside a flow table. Read as the lengths table is read: every
+// reach needs one number of 0 or more; ids the network lacks are counted.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "attributes.h"
+#include "output.h"
+#include "platform.h"
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// An id as the flow table reads one: an optional sign, then digits, modulo 2^64.
+bool read_id(std::string_view s, int64_t &id) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  uint64_t value = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10u + static_cast<uint64_t>(c - '0');
+  }
+  id = static_cast<int64_t>(negative ? 0u - value : value);
+  return true;
+}
+
+std::string at_line(int64_t line) { return "line " + std::to_string(line) + ": "; }
+
+// "a length", "an area".
+std::string article(const std::string &name) {
+  const bool vowel = !name.empty() && std::string_view("aeiou").find(name[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + name;
+}
+
+// What one slice of the rows gave, its lines counted from 1.
+struct Slice {
+  struct Row {
+    Reach reach;
+    int64_t line;
+    double value;
+  };
+  std::vector<Row> rows;
+  int64_t lines = 0;
+  int64_t unknown = 0, first_unknown_id = 0, first_unknown_line = 0;
+  int64_t error_line = 0;  // 0 when the slice read to its end
+  std::string error;       // without its line
+};
+
+void read_slice(std::string_view text, const Network &net, const std::string &name, Slice &out) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const int64_t line = ++out.lines;
+    const std::string_view row = trimmed(raw);
+    if (row.empty()) continue;
+    auto fail = [&](std::string why) {
+      out.error_line = line;
+      out.error = std::move(why);
+    };
+    const size_t comma = row.find(',');
+    int64_t id = 0;
+    if (comma == std::string_view::npos || !read_id(trimmed(row.substr(0, comma)), id))
+      return fail("expected reach_id," + name + ", found " + quoted(raw));
+    const std::string_view field = trimmed(row.substr(comma + 1));
+    double v = 0;
+    const auto parsed = std::from_chars(field.data(), field.data() + field.size(), v);
+    const int64_t as_read = network_id(net, id);
+    if (field.empty() || parsed.ec == std::errc::invalid_argument ||
+        parsed.ptr != field.data() + field.size() || std::isnan(v))
+      return fail("reach " + std::to_string(as_read) + " has " + article(name) + " that is not a number, " +
+                  quoted(field));
+    if (v < 0) return fail("reach " + std::to_string(as_read) + " has a negative " + name + ", " + std::string(field));
+    if (parsed.ec != std::errc() || std::isinf(v))
+      return fail("reach " + std::to_string(as_read) + " has " + article(name) + " out of range, " + std::string(field));
+    const Reach r = as_read == 0 ? 0 : find_reach(net, as_read);
+    if (r == kNoReach || r == 0) {
+      if (out.unknown++ == 0) {
+        out.first_unknown_id = as_read;
+        out.first_unknown_line = line;
+      }
+      continue;
+    }
+    out.rows.push_back({r, line, v});
+  }
+}
+
+}  // namespace
+
+bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
+                       ReachValues &values, int workers) {
+  values.value.assign(net.slots, 0);
+  const std::string header = "reach_id," + name;
+  auto fail = [&](std::string why) {
+    values.error = std::move(why);
+    return false;
+  };
+  // The header: the first line that is not blank.
+  std::string_view rest(text, size);
+  int64_t line = 0;
+  for (;;) {
+    if (rest.empty()) return fail("the " + name + "s table is empty");
+    const size_t end = rest.find('\n');
+    const std::string_view raw = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    ++line;
+    const std::string_view row = trimmed(raw);
+    if (row.empty()) continue;
+    if (row == header || row == "\xEF\xBB\xBF" + header) break;
+    return fail(at_line(line) + "expected the header " + header + ", found " + quoted(raw));
+  }
+  // The rows in slices cut at line ends, read on the threads, then taken in
+  // the file's order, so that the first error is the first in the file.
+  workers = workers_for(workers);
+  const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 4, rest.size() / 65536 + 1));
+  std::vector<size_t> cut(slices + 1, rest.size());
+  cut[0] = 0;
+  for (size_t k = 1; k < slices; ++k) {
+    const size_t at = std::max(cut[k - 1], rest.size() * k / slices);
+    const size_t nl = rest.find('\n', at);
+    cut[k] = nl == std::string_view::npos ? rest.size() : nl + 1;
+  }
+  std::vector<Slice> read(slices);
+  run_parallel(workers, slices, [&](size_t k) { read_slice(rest.substr(cut[k], cut[k + 1] - cut[k]), net, name, read[k]); });
+  std::vector<int64_t> line_of(net.slots, 0);
+  int64_t rows = 0;
+  for (const Slice &s : read) {
+    for (const Slice::Row &row : s.rows) {
+      ++rows;
+      if (line_of[row.reach] != 0)
+        return fail("lines " + std::to_string(line_of[row.reach]) + " and " + std::to_string(line + row.line) +
+                    ": reach " + std::to_string(net.ids[row.reach]) + " has two " + name + "s");
+      line_of[row.reach] = line + row.line;
+      values.value[row.reach] = row.value;
+    }
+    if (s.unknown > 0 && values.unknown_ids == 0) {
+      values.first_unknown_id = s.first_unknown_id;
+      values.first_unknown_line = line + s.first_unknown_line;
+    }
+    values.unknown_ids += s.unknown;
+    rows += s.unknown;
+    if (s.error_line != 0) return fail(at_line(line + s.error_line) + s.error);
+    line += s.lines;
+  }
+  if (rows == 0) return fail("the " + name + "s table holds no " + name + ", only its header");
+  int64_t missing = 0, first = 0;
+  for (size_t r = 1; r < net.slots; ++r)
+    if (line_of[r] == 0 && missing++ == 0) first = net.ids[r];
+  if (missing > 0)
+    return fail("reach " + std::to_string(first) + " has no " + name +
+                (missing > 1 ? " (and " + std::to_string(missing - 1) + (missing == 2 ? " more reach)" : " more reaches)") : ""));
+  return true;
+}

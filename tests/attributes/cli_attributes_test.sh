@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# marvot-navigate attributes: the whole output of a braid with a tributary
+# and a loop beside it, with lengths and areas and without, what standard
+# error says, and the exit statuses.
+# usage: cli_attributes_test.sh CLI
+set -uo pipefail
+cli=$1
+w=$(mktemp -d)
+trap 'rm -rf "$w"' EXIT
+fails=0
+expect() {  # NAME EXPECTED-FILE ACTUAL-FILE
+  if ! cmp -s "$2" "$3"; then echo "FAIL $1"; diff "$2" "$3"; fails=$((fails + 1)); fi
+}
+status() {  # NAME WANT GOT
+  if [ "$2" != "$3" ]; then echo "FAIL $1: exit $3, wanted $2"; fails=$((fails + 1)); fi
+}
+header='reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,total_area,divergence_routed_area,stream_order,stream_calc,upstream_count'
+printf 'from_id,to_id,branch_level,flow_code\r\n0,10,0,709\r\n10,20,0,709\r\n10,30,1,709\r\n20,40,0,709\r\n30,40,0,709\r\n50,40,0,709\r\n40,60,0,709\r\n60,0,0,709\r\n70,80,0,709\r\n80,70,0,709\r\n' > "$w/dflow.txt"
+printf 'reach_id,length\r\n10,1.5\r\n20,2\r\n30,0.25\r\n40,3\r\n50,1\r\n60,4\r\n70,1\r\n80,2\r\n99,1\r\n' > "$w/lengths.csv"
+printf 'reach_id,area\n10,1\n20,2\n30,3\n40,4\n50,5\n60,6\n70,7\n80,8\n' > "$w/areas.csv"
+
+"$cli" attributes --table "$w/dflow.txt" --lengths "$w/lengths.csv" --areas "$w/areas.csv" \
+  --out "$w/out.csv" 2> "$w/err"
+status with-inputs 0 $?
+{ echo "$header"
+  printf '10,8,60,1,9,1.5,1,1,1,1,1\n20,5,60,1,7,3.5,3,3,1,1,2\n30,6,60,6,7,1.75,4,3,1,0,2\n'
+  printf '40,4,60,1,4,7.75,15,15,2,2,5\n50,7,60,7,7,1,5,5,1,1,1\n60,1,60,1,0,11.75,21,21,2,2,6\n'
+  printf '70,2,70,2,0,3,15,15,1,1,2\n80,3,70,2,1,3,15,8,1,1,2\n'; } > "$w/want"
+expect with-inputs "$w/want" "$w/out.csv"
+printf 'marvot-navigate attributes: %s: 1 id is no reach of the network (the first, 99, on line 10)\nmarvot-navigate attributes: warning: reaches 70 80 lie on a loop, taken as one reach\n' "$w/lengths.csv" > "$w/want"
+expect with-inputs-stderr "$w/want" "$w/err"
+
+# Without lengths the distances count reaches; without areas both fields are empty.
+"$cli" attributes --table "$w/dflow.txt" > "$w/out" 2>/dev/null
+status bare 0 $?
+{ echo "$header"
+  printf '10,8,60,1,3,1,,,1,1,1\n20,5,60,1,2,2,,,1,1,2\n30,6,60,6,2,2,,,1,0,2\n'
+  printf '40,4,60,1,1,5,,,2,2,5\n50,7,60,7,2,1,,,1,1,1\n60,1,60,1,0,6,,,2,2,6\n'
+  printf '70,2,70,2,0,2,,,1,1,2\n80,3,70,2,1,2,,,1,1,2\n'; } > "$w/want"
+expect bare "$w/want" "$w/out"
+
+# A reach with no length is an error, as for distance; the old output stays.
+printf 'reach_id,length\n10,1\n' > "$w/short.csv"
+cp "$w/out.csv" "$w/kept"
+"$cli" attributes --table "$w/dflow.txt" --lengths "$w/short.csv" --out "$w/out.csv" 2> "$w/err"
+status missing-length 2 $?
+printf 'marvot-navigate attributes: %s: reach 20 has no length (and 6 more reaches)\n' "$w/short.csv" > "$w/want"
+expect missing-length-stderr "$w/want" "$w/err"
+expect missing-length-kept "$w/kept" "$w/out.csv"
+
+printf 'reach_id,area\n10,1\n10,2\n' > "$w/twice.csv"
+"$cli" attributes --table "$w/dflow.txt" --areas "$w/twice.csv" > /dev/null 2> "$w/err"
+status two-areas 2 $?
+printf 'marvot-navigate attributes: %s: lines 2 and 3: reach 10 has two areas\n' "$w/twice.csv" > "$w/want"
+expect two-areas-stderr "$w/want" "$w/err"
+
+"$cli" attributes --table "$w/dflow.txt" --out "$w/dflow.txt" 2> "$w/err"
+status out-is-input 2 $?
+printf 'marvot-navigate attributes: --out %s names the flow table %s\n' "$w/dflow.txt" "$w/dflow.txt" > "$w/want"
+expect out-is-input-stderr "$w/want" "$w/err"
+
+"$cli" attributes --table "$w/none.txt" 2> /dev/null
+status no-table 2 $?
+printf 'from_id,to_id,branch_level,flow_code\n' > "$w/empty.txt"
+"$cli" attributes --table "$w/empty.txt" 2> "$w/err"
+status no-record 2 $?
+printf 'marvot-navigate attributes: the flow table %s holds no record\n' "$w/empty.txt" > "$w/want"
+expect no-record-stderr "$w/want" "$w/err"
+
+while read -r name args; do
+  # shellcheck disable=SC2086
+  "$cli" attributes $args > /dev/null 2> "$w/err"
+  status "$name" 64 $?
+done <<ARGS
+no-table-option --lengths $w/lengths.csv
+unknown-option --table $w/dflow.txt --weight x
+twice --table $w/dflow.txt --table $w/dflow.txt
+stray --table $w/dflow.txt extra
+no-value --table
+ARGS
+"$cli" attributes --table "$w/dflow.txt" --bogus 2> "$w/err"
+printf "marvot-navigate attributes: unknown option --bogus\nTry 'marvot-navigate attributes --help'.\n" > "$w/want"
+expect usage-stderr "$w/want" "$w/err"
+"$cli" attributes --help > "$w/out"
+status help 0 $?
+grep -q '^usage: marvot-navigate attributes --table PATH' "$w/out" || { echo "FAIL help text"; fails=$((fails + 1)); }
+
+[ "$fails" -eq 0 ] && echo "all attributes command checks pass"
+exit $((fails > 0))

@@ -1,0 +1,183 @@
+// marvot-navigate attributes: the value-added attributes of every reach of
+// one flow table, with the lengths and areas of its reaches beside it.
+#include <cstring>
+#include <new>
+
+#include "attributes.h"
+#include "toolkit.h"
+
+namespace {
+
+constexpr char kCommand[] = "attributes";
+
+const char kAttributesUsage[] =
+    "usage: marvot-navigate attributes --table PATH [--lengths PATH] [--areas PATH]\n"
+    "                                  [--out PATH]\n"
+    "\n"
+    "Writes one row per reach, by ascending id:\n"
+    "  reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,\n"
+    "  total_area,divergence_routed_area,stream_order,stream_calc,upstream_count\n"
+    "over the 709 and 714 links (reach 0 is no reach). Sums over the reaches\n"
+    "upstream count each reach once, through braids and divergences. Reaches\n"
+    "that lie on a loop are named on standard error and taken as one reach.\n"
+    "\n"
+    "  --table PATH    the flow table, by the loading rules of dflow.txt;\n"
+    "                  ids are read as signed 64-bit\n"
+    "  --lengths PATH  the lengths table: a header reach_id,length, then one row\n"
+    "                  per reach (any unit); without it every reach is 1 long,\n"
+    "                  so pathlength and arbolate_sum count reaches\n"
+    "  --areas PATH    the areas table: a header reach_id,area, then one row per\n"
+    "                  reach; without it both area fields are empty\n"
+    "  --out PATH      where the rows go (standard output by default)\n"
+    "\n"
+    "Numbers are written in the shortest form that reads back as the same\n"
+    "double. --out never names an input; the rows go to a temporary file\n"
+    "beside it, renamed over it once whole.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done\n"
+    "  2   trouble: a file cannot be opened, read or written, a table holds no\n"
+    "      record, the lengths or areas table has an error, --out names an\n"
+    "      input, out of memory (standard error says which)\n"
+    "  64  usage error\n";
+
+struct AttributeOptions {
+  std::string table, lengths, areas, out;
+};
+
+int read_arguments(int argc, char **argv, AttributeOptions &o) {
+  static const char *const kOptions[] = {"--table", "--lengths", "--areas", "--out"};
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kAttributesUsage);
+    std::string name, value;
+    const int took = take_any_option(argc, argv, i, kOptions, name, value);
+    if (took == -1) return usage_error(kCommand, name + " needs a value");
+    if (took == 0) {
+      if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
+      return usage_error(kCommand, "unexpected argument " + quoted(arg));
+    }
+    std::string &path = name == "--table" ? o.table : name == "--lengths" ? o.lengths
+                        : name == "--areas" ? o.areas : o.out;
+    if (!path.empty()) return usage_error(kCommand, name + " given twice");
+    if (value.empty()) return usage_error(kCommand, name + " needs a path");
+    path = value;
+  }
+  if (o.table.empty()) return usage_error(kCommand, "--table is required");
+  std::vector<NamedInput> inputs = {{"the flow table", o.table}};
+  if (!o.lengths.empty()) inputs.push_back({"the lengths table", o.lengths});
+  if (!o.areas.empty()) inputs.push_back({"the areas table", o.areas});
+  // Before anything is read or created: the output never replaces an input.
+  if (output_names_an_input(kCommand, o.out, inputs)) return kTrouble;
+  return -1;
+}
+
+void warn_unknown(const std::string &path, int64_t count, int64_t first_id, int64_t first_line) {
+  if (count == 0) return;
+  std::fprintf(stderr,
+               "marvot-navigate %s: %s: %lld %s no reach of the network (the first, %lld, on line %lld)\n",
+               kCommand, path.c_str(), static_cast<long long>(count), count == 1 ? "id is" : "ids are",
+               static_cast<long long>(first_id), static_cast<long long>(first_line));
+}
+
+// Reads a table beside the flow table into `text`; false, having said why.
+bool read_beside(const std::string &path, const char *role, std::string &text) {
+  int reason = 0;
+  const LoadStatus read = read_text_file(path, text, reason);
+  if (read == LoadStatus::kLoaded) return true;
+  trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read", role, path, reason));
+  return false;
+}
+
+// The loops, one line each: what the sums and the order took as one reach.
+void report_loops(const NetworkAttributes &a) {
+  constexpr size_t kShown = 20;
+  for (size_t i = 0; i < a.loops.size() && i < kShown; ++i) {
+    std::string ids;
+    for (int64_t id : a.loops[i]) {
+      if (!ids.empty()) ids += ' ';
+      ids += std::to_string(id);
+    }
+    std::fprintf(stderr, "marvot-navigate %s: warning: reaches %s lie on a loop, taken as one reach\n",
+                 kCommand, ids.c_str());
+  }
+  if (a.loops.size() > kShown)
+    std::fprintf(stderr, "marvot-navigate %s: warning: %zu more loops\n", kCommand, a.loops.size() - kShown);
+}
+
+// The rows, formatted a block at a time on the threads and written in order.
+void write_rows(const Network &net, const NetworkAttributes &a, CommandOutput &out) {
+  out.write(kAttributeHeader, std::strlen(kAttributeHeader));
+  constexpr size_t kRowsPerBlock = 1 << 15;
+  const int workers = workers_for(0);
+  const size_t rows = a.by_id.size();
+  const size_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
+  const size_t batch = static_cast<size_t>(workers) * 4;
+  std::vector<std::string> text(batch);
+  for (size_t first = 0; first < blocks; first += batch) {
+    const size_t n = std::min(batch, blocks - first);
+    run_parallel(workers, n, [&](size_t k) {
+      text[k].clear();
+      const size_t begin = (first + k) * kRowsPerBlock, end = std::min(rows, begin + kRowsPerBlock);
+      for (size_t i = begin; i < end; ++i) append_attribute_row(net, a, a.by_id[i], text[k]);
+    });
+    for (size_t k = 0; k < n; ++k) out.write(text[k].data(), text[k].size());
+  }
+}
+
+int run(const AttributeOptions &o) {
+  Network net;
+  LoadStats stats;
+  const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
+  if (loaded == LoadStatus::kNotOpened) return trouble(kCommand, cannot("open", "flow table", o.table, stats.error));
+  if (loaded == LoadStatus::kReadFailed) return trouble(kCommand, cannot("read", "flow table", o.table, stats.error));
+  for (int64_t line : stats.skipped_lines)
+    std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n", kCommand,
+                 o.table.c_str(), static_cast<long long>(line));
+  if (net.links == 0) return trouble(kCommand, "the flow table " + o.table + " holds no record");
+
+  AttributeInputs inputs;
+  ReachValues lengths;
+  if (!o.lengths.empty()) {
+    std::string text;
+    if (!read_beside(o.lengths, "lengths table", text)) return kTrouble;
+    if (!read_reach_values(text.data(), text.size(), net, "length", lengths))
+      return trouble(kCommand, o.lengths + ": " + lengths.error);
+    warn_unknown(o.lengths, lengths.unknown_ids, lengths.first_unknown_id, lengths.first_unknown_line);
+    inputs.length = lengths.value.data();
+  }
+  ReachValues areas;
+  if (!o.areas.empty()) {
+    std::string text;
+    if (!read_beside(o.areas, "areas table", text)) return kTrouble;
+    if (!read_reach_values(text.data(), text.size(), net, "area", areas))
+      return trouble(kCommand, o.areas + ": " + areas.error);
+    warn_unknown(o.areas, areas.unknown_ids, areas.first_unknown_id, areas.first_unknown_line);
+    inputs.area = areas.value.data();
+  }
+  NetworkAttributes a;
+  compute_attributes(net, inputs, a);
+  report_loops(a);
+
+  // The rows go to a file beside the output, put in its place once whole.
+  CommandOutput out;
+  if (const int e = out.open(o.out)) return trouble(kCommand, cannot("create", "output file", o.out, e));
+  write_rows(net, a, out);
+  if (const int reason = out.finish())
+    return trouble(kCommand, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) +
+                                 ": " + system_error_text(reason));
+  return 0;
+}
+
+}  // namespace
+
+int attributes_command(int argc, char **argv) {
+  try {
+    AttributeOptions options;
+    const int status = read_arguments(argc, argv, options);
+    if (status >= 0) return status;
+    return run(options);
+  } catch (const std::bad_alloc &) {
+    return trouble(kCommand, "out of memory");
+  }
+}
