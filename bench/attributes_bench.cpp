@@ -18,7 +18,7 @@
 #include "attributes.h"
 #include "bench_tables.h"
 #include "distance.h"
-#include "network.h"
+#include "generated_network.h"
 #include "platform.h"
 #include "process_stats.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "network.h"
+#include "generated_network.h"
 
 // A generated table: `data_dir`/`name`/dflow.txt with summary.txt beside it.
 struct BenchTable {

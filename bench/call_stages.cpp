@@ -20,7 +20,7 @@
 #include "entry.h"
 #include "flow.h"
 #include "navigation.h"
-#include "network.h"
+#include "generated_network.h"
 #include "output.h"
 #include "process_stats.h"
 #include "run_state.h"

@@ -16,7 +16,7 @@
 
 #include "bench_tables.h"
 #include "distance.h"
-#include "network.h"
+#include "generated_network.h"
 #include "platform.h"
 #include "process_stats.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_tables.h"
-#include "network.h"
+#include "generated_network.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "flow.h"
 #include "marvot_navigate.h"
 #include "navigation.h"
-#include "network.h"
+#include "generated_network.h"
 #include "platform.h"
 #include "run_state.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "network.h"
+#include "generated_network.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "bench_tables.h"
 #include "marvot.h"
 #include "navigation.h"
-#include "network.h"
+#include "generated_network.h"
 #include "output.h"
 
 namespace {

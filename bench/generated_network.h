@@ -1,7 +1,7 @@
 // Generated river networks for the benchmarks: flow tables in the format of
 // dflow.txt, made of many dendritic basins of heavy-tailed size with braids.
-#ifndef MARVOT_BENCH_NETWORK_H_
-#define MARVOT_BENCH_NETWORK_H_
+#ifndef MARVOT_BENCH_GENERATED_NETWORK_H_
+#define MARVOT_BENCH_GENERATED_NETWORK_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -71,4 +71,4 @@ void write_summary(std::FILE *out, const NetworkSummary &summary);
 // cannot be read or lacks the outlet or the headwater.
 bool read_summary(const std::string &path, NetworkSummary &summary);
 
-#endif  // MARVOT_BENCH_NETWORK_H_
+#endif  // MARVOT_BENCH_GENERATED_NETWORK_H_
