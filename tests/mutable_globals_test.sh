@@ -31,6 +31,9 @@ found=$(
       # The compiler'"'"'s pointers to the exception personality and type
       # information: set once by the loader, never written by our code.
       if (rest ~ /^DW\.ref\./) next
+      # AddressSanitizer'"'"'s one-definition markers beside each global of
+      # external linkage: the sanitizer'"'"'s, written by nothing of ours.
+      if (rest ~ /^__odr_asan\./) next
       print object " " rest
     }' | sort -u
 )
