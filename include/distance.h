@@ -7,10 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cancel.h"
 #include "network.h"
+
+// ---- Tables of one value per reach ("reach_id,NAME" rows)
+
+// `s` without blanks (space, tab, CR) at either end.
+std::string_view trimmed_field(std::string_view s);
+
+// A row's id as the flow table reads one: one optional sign, then digits of
+// any count, modulo 2^64, so that a row names the reach its link names.
+// Only digits may follow the sign: a row's id is one id, not a field to
+// cut. False for anything else.
+bool read_row_id(std::string_view s, int64_t &id);
 
 // ---- Lengths
 

@@ -7,34 +7,11 @@
 #include <string_view>
 
 #include "attributes.h"
+#include "distance.h"
 #include "output.h"
 #include "platform.h"
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// An id as the flow table reads one: an optional sign, then digits, modulo 2^64.
-bool read_id(std::string_view s, int64_t &id) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  uint64_t value = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10u + static_cast<uint64_t>(c - '0');
-  }
-  id = static_cast<int64_t>(negative ? 0u - value : value);
-  return true;
-}
 
 std::string at_line(int64_t line) { return "line " + std::to_string(line) + ": "; }
 
@@ -64,7 +41,7 @@ void read_slice(std::string_view text, const Network &net, const std::string &na
     const std::string_view raw = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const int64_t line = ++out.lines;
-    const std::string_view row = trimmed(raw);
+    const std::string_view row = trimmed_field(raw);
     if (row.empty()) continue;
     auto fail = [&](std::string why) {
       out.error_line = line;
@@ -72,9 +49,9 @@ void read_slice(std::string_view text, const Network &net, const std::string &na
     };
     const size_t comma = row.find(',');
     int64_t id = 0;
-    if (comma == std::string_view::npos || !read_id(trimmed(row.substr(0, comma)), id))
+    if (comma == std::string_view::npos || !read_row_id(trimmed_field(row.substr(0, comma)), id))
       return fail("expected reach_id," + name + ", found " + quoted(raw));
-    const std::string_view field = trimmed(row.substr(comma + 1));
+    const std::string_view field = trimmed_field(row.substr(comma + 1));
     double v = 0;
     const auto parsed = std::from_chars(field.data(), field.data() + field.size(), v);
     const int64_t as_read = network_id(net, id);
@@ -116,7 +93,7 @@ bool read_reach_values(const char *text, size_t size, const Network &net, const 
     const std::string_view raw = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     ++line;
-    const std::string_view row = trimmed(raw);
+    const std::string_view row = trimmed_field(raw);
     if (row.empty()) continue;
     if (row == header || row == "\xEF\xBB\xBF" + header) break;
     return fail(at_line(line) + "expected the header " + header + ", found " + quoted(raw));

@@ -52,31 +52,6 @@ constexpr char kTakenAsZero[] = ": taken as 0";
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// An id as the flow table reads one: one optional sign, then digits of any
-// count, modulo 2^64, so that a row names the reach its link names. Only
-// digits may follow the sign here: a row is one id, not a field to cut.
-bool read_id(std::string_view s, int64_t &id) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  uint64_t value = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10u + static_cast<uint64_t>(c - '0');
-  }
-  id = static_cast<int64_t>(negative ? 0u - value : value);
-  return true;
-}
-
 enum class LengthRead { kNumber, kNotNumber, kOutOfRange };
 
 // A length: one optional sign, then a decimal number that a double holds.
@@ -107,7 +82,7 @@ class LengthsReader {
   // Takes one line; false once an error is set.
   bool take(std::string_view text) {
     ++line_;
-    const std::string_view line = trimmed(text);
+    const std::string_view line = trimmed_field(text);
     if (line.empty()) return true;
     if (!seen_header_) {
       seen_header_ = true;
@@ -119,9 +94,10 @@ class LengthsReader {
     if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos)
       return fail(shape_text(line_, text));
     int64_t written = 0;
-    if (!read_id(trimmed(line.substr(0, comma)), written)) return fail(shape_text(line_, text));
+    if (!read_row_id(trimmed_field(line.substr(0, comma)), written))
+      return fail(shape_text(line_, text));
     const int64_t id = network_id(net_, written);
-    const std::string_view field = trimmed(line.substr(comma + 1));
+    const std::string_view field = trimmed_field(line.substr(comma + 1));
     const Reach r = id == 0 ? kNoReach : find_reach(net_, id);
     if (r == kNoReach) return take_unknown(id);
     if (line_of_[r] != 0) return fail(duplicate_text(line_of_[r], line_, id));
@@ -195,6 +171,28 @@ class LengthsReader {
 };
 
 }  // namespace
+
+std::string_view trimmed_field(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool read_row_id(std::string_view s, int64_t &id) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  uint64_t value = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10u + static_cast<uint64_t>(c - '0');
+  }
+  id = static_cast<int64_t>(negative ? 0u - value : value);
+  return true;
+}
 
 bool read_reach_lengths(const char *text, size_t size, const Network &net,
                         const LengthRules &rules, ReachLengths &lengths,
