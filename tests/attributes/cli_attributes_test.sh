@@ -5,15 +5,7 @@
 # usage: cli_attributes_test.sh CLI
 set -uo pipefail
 cli=$1
-w=$(mktemp -d)
-trap 'rm -rf "$w"' EXIT
-fails=0
-expect() {  # NAME EXPECTED-FILE ACTUAL-FILE
-  if ! cmp -s "$2" "$3"; then echo "FAIL $1"; diff "$2" "$3"; fails=$((fails + 1)); fi
-}
-status() {  # NAME WANT GOT
-  if [ "$2" != "$3" ]; then echo "FAIL $1: exit $3, wanted $2"; fails=$((fails + 1)); fi
-}
+. "$(dirname "$0")/../support/cli_checks.sh"
 header='reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,total_area,divergence_routed_area,stream_order,stream_calc,upstream_count'
 printf 'from_id,to_id,branch_level,flow_code\r\n0,10,0,709\r\n10,20,0,709\r\n10,30,1,709\r\n20,40,0,709\r\n30,40,0,709\r\n50,40,0,709\r\n40,60,0,709\r\n60,0,0,709\r\n70,80,0,709\r\n80,70,0,709\r\n' > "$w/dflow.txt"
 printf 'reach_id,length\r\n10,1.5\r\n20,2\r\n30,0.25\r\n40,3\r\n50,1\r\n60,4\r\n70,1\r\n80,2\r\n99,1\r\n' > "$w/lengths.csv"

@@ -4,15 +4,7 @@
 # usage: cli_distance_test.sh CLI
 set -uo pipefail
 cli=$1
-w=$(mktemp -d)
-trap 'rm -rf "$w"' EXIT
-fails=0
-expect() {  # NAME EXPECTED-FILE ACTUAL-FILE
-  if ! cmp -s "$2" "$3"; then echo "FAIL $1"; diff "$2" "$3"; fails=$((fails + 1)); fi
-}
-status() {  # NAME WANT GOT
-  if [ "$2" != "$3" ]; then echo "FAIL $1: exit $3, wanted $2"; fails=$((fails + 1)); fi
-}
+. "$(dirname "$0")/../support/cli_checks.sh"
 printf 'from_id,to_id,branch_level,flow_code\r\n55000100000001,2,0,709\r\n55000100000001,3,1,709\r\n2,4,0,709\r\n3,4,1,709\r\n4,5,0,709\r\n' > "$w/dflow.txt"
 printf 'reach_id,length\n55000100000001,1\n2,10\n3,0.1\n4,5\n5,2\n77,1\n' > "$w/lengths.csv"
 printf '5\n\n4\n' > "$w/starts.txt"
