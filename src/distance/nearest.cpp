@@ -331,25 +331,19 @@ struct PassResult {
 
   uint32_t count(Reach r) const { return k == 1 ? offer[r].settled : labels.count[r]; }
 
-  // Sums the chain of the label of `target` at `start` from the start
+  // Sums the chain of the label of `target` at `start` (of the k pass; the
+  // one nearest sums its chains in sum_chains) from the start
   // outwards into `total`; false when some reach on it met an offer close
   // enough to take its place under the other rounding.
   bool sum_from_start(Reach start, uint32_t target, double start_total, double &total) const {
     double sum = 0;
     Reach r = start;
     for (;;) {
-      Reach via;
-      if (k == 1) {
-        const Offer &o = offer[r];
-        if (!clear_of(o.gap, start_total, margin)) return false;
-        via = o.via;
-      } else {
-        const auto at = static_cast<size_t>(labels.place_of(r, target));
-        if (!clear_of(labels.gap[at], start_total, margin) ||
-            !clear_of(labels.full_gap[r], start_total, margin))
-          return false;
-        via = labels.via[at];
-      }
+      const auto at = static_cast<size_t>(labels.place_of(r, target));
+      if (!clear_of(labels.gap[at], start_total, margin) ||
+          !clear_of(labels.full_gap[r], start_total, margin))
+        return false;
+      const Reach via = labels.via[at];
       if (via == kNoReach) break;
       sum += length[r];
       r = via;
