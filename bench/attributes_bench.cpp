@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "attributes.h"
+#include "attributes/attributes.h"
 #include "bench_tables.h"
-#include "distance.h"
+#include "distance/distance.h"
 #include "generated_network.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "process_stats.h"
 
 namespace {

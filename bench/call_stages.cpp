@@ -17,13 +17,13 @@
 #include <string>
 
 #include "bench_tables.h"
-#include "entry.h"
-#include "flow.h"
-#include "navigation.h"
+#include "entry/entry.h"
+#include "flow/flow.h"
+#include "navigation/navigation.h"
 #include "generated_network.h"
-#include "output.h"
+#include "output/output.h"
 #include "process_stats.h"
-#include "run_state.h"
+#include "core/run_state.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench_tables.h"
-#include "distance.h"
+#include "distance/distance.h"
 #include "generated_network.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "process_stats.h"
 
 namespace {

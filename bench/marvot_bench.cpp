@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "bench_tables.h"
-#include "flow.h"
+#include "flow/flow.h"
 #include "marvot_navigate.h"
-#include "navigation.h"
+#include "navigation/navigation.h"
 #include "generated_network.h"
-#include "platform.h"
-#include "run_state.h"
+#include "platform/platform.h"
+#include "core/run_state.h"
 
 namespace {
 

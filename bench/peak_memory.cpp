@@ -9,7 +9,7 @@
 #include "bench_tables.h"
 #include "marvot_navigate.h"
 #include "process_stats.h"
-#include "run_state.h"
+#include "core/run_state.h"
 
 namespace {
 

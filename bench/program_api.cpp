@@ -16,9 +16,9 @@
 
 #include "bench_tables.h"
 #include "marvot.h"
-#include "navigation.h"
+#include "navigation/navigation.h"
 #include "generated_network.h"
-#include "output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "entry.h"
+#include "entry/entry.h"
 #include "marvot_navigate.h"
 #include "reference.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "flow.h"
+#include "flow/flow.h"
 #include "reference.h"
 #include "test_support.h"
 

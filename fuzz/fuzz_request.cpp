@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "bits.h"
-#include "entry.h"
+#include "base/bits.h"
+#include "entry/entry.h"
 #include "reference.h"
 
 namespace {

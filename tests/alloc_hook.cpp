@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 #if defined(__GNUC__) && !defined(__clang__)

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <new>
 
-#include "bits.h"
-#include "entry.h"
+#include "base/bits.h"
+#include "entry/entry.h"
 #include "marvot_navigate.h"
 #include "test_support.h"
 

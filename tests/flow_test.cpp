@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "entry.h"
-#include "flow.h"
+#include "entry/entry.h"
+#include "flow/flow.h"
 #include "marvot_navigate.h"
 #include "test_support.h"
 

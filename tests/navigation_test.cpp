@@ -6,9 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include "flow.h"
+#include "flow/flow.h"
 #include "marvot_navigate.h"
-#include "navigation.h"
+#include "navigation/navigation.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "attributes.h"
+#include "attributes/attributes.h"
 #include "toolkit.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <new>
 
-#include "console.h"
-#include "navigation.h"
+#include "platform/console.h"
+#include "navigation/navigation.h"
 #include "toolkit.h"
 
 namespace {

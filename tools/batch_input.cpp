@@ -1,7 +1,7 @@
 // What a batch reads besides the flow table: its check codes and its starts.
 #include <cerrno>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "toolkit.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "console.h"
-#include "distance.h"
+#include "platform/console.h"
+#include "distance/distance.h"
 #include "toolkit.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // replaces the old one only once whole, and never one of the inputs.
 #include <cerrno>
 
-#include "console.h"
+#include "platform/console.h"
 #include "toolkit.h"
 
 bool output_names_an_input(const char *command, const std::string &out,

@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "console.h"
-#include "distance.h"
+#include "platform/console.h"
+#include "distance/distance.h"
 #include "toolkit.h"
 
 namespace {

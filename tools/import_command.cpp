@@ -9,7 +9,7 @@
 #include <new>
 #include <random>
 
-#include "native.h"
+#include "native/native.h"
 #include "toolkit.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "bits.h"
-#include "flow.h"
-#include "navigation.h"
+#include "base/bits.h"
+#include "flow/flow.h"
+#include "navigation/navigation.h"
 #include "toolkit.h"
 
 namespace {

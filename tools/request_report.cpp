@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "bits.h"
-#include "entry.h"
-#include "flow.h"
+#include "base/bits.h"
+#include "entry/entry.h"
+#include "flow/flow.h"
 #include "marvot_navigate.h"
 #include "toolkit.h"
 

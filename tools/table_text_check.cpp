@@ -3,7 +3,7 @@
 // beyond the width of their field wrap; both are told here with their lines.
 #include <cstring>
 
-#include "bits.h"
+#include "base/bits.h"
 #include "toolkit.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bits.h"
-#include "flow.h"
-#include "output.h"
-#include "platform.h"
-#include "replacement.h"
-#include "run_state.h"
+#include "base/bits.h"
+#include "flow/flow.h"
+#include "output/output.h"
+#include "platform/platform.h"
+#include "platform/replacement.h"
+#include "core/run_state.h"
 
 // Exit statuses of the commands, as diff and grep give them: 2 for trouble
 // (a file that cannot be opened, read or written, storage run out), 64 for

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "lengths_watched.h"
-#include "program_network.h"
+#include "distance/lengths_watched.h"
+#include "api/program_network.h"
 
 namespace {
 

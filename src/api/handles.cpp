@@ -2,7 +2,7 @@
 // that nothing thrown inside ever reaches a program.
 #include <new>
 
-#include "program_network.h"
+#include "api/program_network.h"
 
 namespace {
 

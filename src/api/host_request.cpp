@@ -1,6 +1,6 @@
 // The call for hosts that must survive it: drainnavigation's driver, which
 // returns where the call would end the process.
-#include "entry.h"
+#include "entry/entry.h"
 #include "marvot.h"
 
 extern "C" int marvot_run_request(const char *request) {

@@ -4,7 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "program_network.h"
+#include "api/program_network.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // What stands behind the handles of marvot.h: a network with what its load
 // found, the walk states it lends to navigations, and a result. Internal
 // to src/api.
-#ifndef MARVOT_SRC_API_PROGRAM_NETWORK_H_
-#define MARVOT_SRC_API_PROGRAM_NETWORK_H_
+#ifndef MARVOT_API_PROGRAM_NETWORK_H_
+#define MARVOT_API_PROGRAM_NETWORK_H_
 
 #include <atomic>
 #include <cstdint>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "cancel.h"
-#include "distance.h"
+#include "base/cancel.h"
+#include "distance/distance.h"
 #include "marvot.h"
-#include "navigation.h"
-#include "network.h"
+#include "navigation/navigation.h"
+#include "core/network.h"
 
 // Runs `body`, turning storage failure, an interrupt and any other fault
 // into a status: nothing thrown inside ever reaches a program.
@@ -111,4 +111,4 @@ inline CancelWatch watch_of(const marvot_network &network) {
 marvot_status open_network(const char *path, const char *text, size_t size,
                            const marvot_options *options, marvot_network **network);
 
-#endif  // MARVOT_SRC_API_PROGRAM_NETWORK_H_
+#endif  // MARVOT_API_PROGRAM_NETWORK_H_

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <utility>
 
-#include "attribute_graph.h"
-#include "platform.h"
+#include "attributes/attribute_graph.h"
+#include "platform/platform.h"
 
 namespace {
 

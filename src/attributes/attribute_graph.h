@@ -1,13 +1,13 @@
 // The graph the attribute passes walk: the followed links of a network once
 // each, both ways, with every loop taken as one node. Internal to
 // src/attributes.
-#ifndef MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
-#define MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
+#ifndef MARVOT_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
+#define MARVOT_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "network.h"
+#include "core/network.h"
 
 // Links as compressed rows over dense reach numbers: the far ends of node
 // x are far[begin[x]] to far[begin[x + 1] - 1].
@@ -39,4 +39,4 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g);
 // one node when the first pass leaves reaches unplaced. Throws std::bad_alloc.
 void order_nodes(NodeGraph &g);
 
-#endif  // MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
+#endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_GRAPH_H_

@@ -1,12 +1,12 @@
 // The passes over the attribute graph, each its own file. Internal to
 // src/attributes.
-#ifndef MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_PASSES_H_
-#define MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_PASSES_H_
+#ifndef MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
+#define MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "attribute_graph.h"
+#include "attributes/attribute_graph.h"
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
 struct NodeWeight {
@@ -46,4 +46,4 @@ struct MainPaths {
 void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
                 const std::vector<double> &arbolate, MainPaths &out);
 
-#endif  // MARVOT_SRC_ATTRIBUTES_ATTRIBUTE_PASSES_H_
+#endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <utility>
 
-#include "attribute_passes.h"
-#include "attributes.h"
-#include "platform.h"
+#include "attributes/attribute_passes.h"
+#include "attributes/attributes.h"
+#include "platform/platform.h"
 
 namespace {
 

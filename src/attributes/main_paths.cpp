@@ -6,7 +6,7 @@
 // routed area.
 #include <algorithm>
 
-#include "attribute_passes.h"
+#include "attributes/attribute_passes.h"
 
 namespace {
 

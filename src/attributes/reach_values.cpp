@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "attributes.h"
-#include "distance.h"
-#include "output.h"
-#include "platform.h"
+#include "attributes/attributes.h"
+#include "distance/distance.h"
+#include "output/output.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and takes as its order the greatest order that reaches it.
 #include <algorithm>
 
-#include "attribute_passes.h"
+#include "attributes/attribute_passes.h"
 
 void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, std::vector<int32_t> &s,
                    std::vector<int32_t> &order) {

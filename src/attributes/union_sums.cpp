@@ -11,7 +11,7 @@
 // number of open divergences summed over the nodes that carry them.
 #include <algorithm>
 
-#include "attribute_passes.h"
+#include "attributes/attribute_passes.h"
 
 void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, UnionSums &out) {
   const size_t slots = own.size();

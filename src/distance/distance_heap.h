@@ -1,12 +1,12 @@
 // A binary min-heap over a vector that the caller keeps, so that its room
 // stays from one walk to the next. Internal to src/distance.
-#ifndef MARVOT_SRC_DISTANCE_DISTANCE_HEAP_H_
-#define MARVOT_SRC_DISTANCE_DISTANCE_HEAP_H_
+#ifndef MARVOT_DISTANCE_DISTANCE_HEAP_H_
+#define MARVOT_DISTANCE_DISTANCE_HEAP_H_
 
 #include <algorithm>
 #include <vector>
 
-#include "distance.h"
+#include "distance/distance.h"
 
 // Entries compare by their `distance` field unless `Less` says otherwise.
 struct ByDistance {
@@ -44,4 +44,4 @@ class BasicMinHeap {
 
 using MinHeap = BasicMinHeap<DistanceState::Entry>;
 
-#endif  // MARVOT_SRC_DISTANCE_DISTANCE_HEAP_H_
+#endif  // MARVOT_DISTANCE_DISTANCE_HEAP_H_

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "distance.h"
-#include "distance_heap.h"
-#include "followed_links.h"
+#include "distance/distance.h"
+#include "distance/distance_heap.h"
+#include "distance/followed_links.h"
 
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
                     double max_distance, DistanceState &state, std::vector<ReachDistance> &out,

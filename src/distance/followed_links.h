@@ -1,9 +1,9 @@
 // The one rule of which links a distance follows: 709 and 714, never into
 // or out of reach 0. Internal to src/distance.
-#ifndef MARVOT_SRC_DISTANCE_FOLLOWED_LINKS_H_
-#define MARVOT_SRC_DISTANCE_FOLLOWED_LINKS_H_
+#ifndef MARVOT_DISTANCE_FOLLOWED_LINKS_H_
+#define MARVOT_DISTANCE_FOLLOWED_LINKS_H_
 
-#include "network.h"
+#include "core/network.h"
 
 // Whether a distance goes on along a link of `kind` to reach `far`.
 // Reach 0 has no links of its own, so only the far end needs looking at.
@@ -32,4 +32,4 @@ inline void for_each_followed(const LinkRuns &runs, Reach r, F &&f) {
     if (is_followed(runs.kind[p], runs.far[p])) f(runs.far[p]);
 }
 
-#endif  // MARVOT_SRC_DISTANCE_FOLLOWED_LINKS_H_
+#endif  // MARVOT_DISTANCE_FOLLOWED_LINKS_H_

@@ -19,10 +19,10 @@
 #include <limits>
 #include <unordered_set>
 
-#include "distance.h"
-#include "distance_heap.h"
-#include "followed_links.h"
-#include "bits.h"
+#include "distance/distance.h"
+#include "distance/distance_heap.h"
+#include "distance/followed_links.h"
+#include "base/bits.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "distance.h"
-#include "lengths_watched.h"
-#include "output.h"
-#include "platform.h"
+#include "distance/distance.h"
+#include "distance/lengths_watched.h"
+#include "output/output.h"
+#include "platform/platform.h"
 
 namespace {
 

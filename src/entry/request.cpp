@@ -1,6 +1,6 @@
 // The request string: its six fields, its check codes and the paths formed
 // from it.
-#include "entry.h"
+#include "entry/entry.h"
 
 bool split_request(std::string_view text, Request &request) {
   std::string_view *fields[] = {&request.checks,    &request.reach,

@@ -3,11 +3,11 @@
 // are caught and turned into a return value.
 #include <new>
 
-#include "bits.h"
-#include "entry.h"
-#include "flow.h"
-#include "navigation.h"
-#include "output.h"
+#include "base/bits.h"
+#include "entry/entry.h"
+#include "flow/flow.h"
+#include "navigation/navigation.h"
+#include "output/output.h"
 
 namespace {
 

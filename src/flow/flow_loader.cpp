@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "bits.h"
-#include "flow_text.h"
-#include "network.h"
+#include "base/bits.h"
+#include "flow/flow_text.h"
+#include "core/network.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The sorted table that the check command examines, from loaded records,
 // and one line read as such a record.
-#include "flow.h"
-#include "flow_text.h"
+#include "flow/flow.h"
+#include "flow/flow_text.h"
 
 void flow_table_of(const FlowRecords &records, FlowTable &table) {
   table = FlowTable{};

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "flow_text.h"
+#include "flow/flow_text.h"
 
 namespace {
 

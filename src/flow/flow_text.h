@@ -1,14 +1,14 @@
 // Parsing the lines of a flow table, shared by the file loader and the
 // loader of text in memory. Internal to src/flow.
-#ifndef MARVOT_SRC_FLOW_FLOW_TEXT_H_
-#define MARVOT_SRC_FLOW_FLOW_TEXT_H_
+#ifndef MARVOT_FLOW_FLOW_TEXT_H_
+#define MARVOT_FLOW_FLOW_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "network.h"
-#include "bits.h"
+#include "core/network.h"
+#include "base/bits.h"
 
 // Parses one data line into its four fields: ids modulo 2^id_width, level
 // and code modulo 2^32. Returns the number of non-empty fields found, at
@@ -41,4 +41,4 @@ struct PieceResult {
 void parse_piece(const char *text, size_t size, int64_t first_line, int id_width,
                  RecordColumns out, int64_t at, PieceResult &result);
 
-#endif  // MARVOT_SRC_FLOW_FLOW_TEXT_H_
+#endif  // MARVOT_FLOW_FLOW_TEXT_H_

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "bits.h"
-#include "link_runs.h"
+#include "base/bits.h"
+#include "flow/link_runs.h"
 
 namespace {
 

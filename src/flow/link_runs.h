@@ -1,8 +1,8 @@
 // Building the link runs of a numbered network. Internal to src/flow.
-#ifndef MARVOT_SRC_FLOW_LINK_RUNS_H_
-#define MARVOT_SRC_FLOW_LINK_RUNS_H_
+#ifndef MARVOT_FLOW_LINK_RUNS_H_
+#define MARVOT_FLOW_LINK_RUNS_H_
 
-#include "network.h"
+#include "core/network.h"
 
 // The numbered links: for each, the dense reach whose run it joins, the
 // dense reach at its other end, and its level and code.
@@ -22,4 +22,4 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
 // Builds the run heads of `runs` from its compressed rows.
 void build_run_heads(uint32_t slots, int workers, LinkRuns &runs);
 
-#endif  // MARVOT_SRC_FLOW_LINK_RUNS_H_
+#endif  // MARVOT_FLOW_LINK_RUNS_H_

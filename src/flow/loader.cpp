@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <new>
 
-#include "call_status.h"
-#include "flow.h"
-#include "output.h"
+#include "base/call_status.h"
+#include "flow/flow.h"
+#include "output/output.h"
 
 namespace {
 

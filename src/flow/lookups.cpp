@@ -1,6 +1,6 @@
 // The searches over the flow table, and the two choosers of the mainstem
 // walks.
-#include "flow.h"
+#include "flow/flow.h"
 
 int32_t first_by_from(const FlowTable &table, int64_t reach) {
   // Reach 0 is no reach, even where records carry the key 0.

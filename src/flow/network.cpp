@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "bits.h"
-#include "link_runs.h"
-#include "numbering.h"
+#include "base/bits.h"
+#include "flow/link_runs.h"
+#include "flow/numbering.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <new>
 
-#include "bits.h"
-#include "numbering.h"
+#include "base/bits.h"
+#include "flow/numbering.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Numbering the reaches of loaded records. Internal to src/flow.
-#ifndef MARVOT_SRC_FLOW_NUMBERING_H_
-#define MARVOT_SRC_FLOW_NUMBERING_H_
+#ifndef MARVOT_FLOW_NUMBERING_H_
+#define MARVOT_FLOW_NUMBERING_H_
 
-#include "network.h"
+#include "core/network.h"
 
 // Gives every id that `records` names a dense number (reach 0 always 0), in
 // the order of first appearance; fills net.ids, net.slots and net.reaches,
@@ -10,4 +10,4 @@
 // with net.hash_seed, which must be drawn first.
 void number_reaches(FlowRecords &records, int workers, Network &net);
 
-#endif  // MARVOT_SRC_FLOW_NUMBERING_H_
+#endif  // MARVOT_FLOW_NUMBERING_H_

@@ -1,7 +1,7 @@
 // The run index: from a reach to the first record of its run, in constant
 // expected time, beside an ordering of the table.
-#include "bits.h"
-#include "flow.h"
+#include "base/bits.h"
+#include "flow/flow.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "flow.h"
+#include "flow/flow.h"
 
 namespace {
 

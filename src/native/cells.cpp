@@ -1,7 +1,7 @@
 // The fields a layout asks of a layer, and the texts of errors about one cell.
 #include <algorithm>
 
-#include "readers.h"
+#include "native/readers.h"
 
 std::string at_feature(const Layer &layer, int64_t number) {
   return "layer " + layer.name + ", feature " + std::to_string(number) + ": ";

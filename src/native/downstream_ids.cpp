@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "readers.h"
+#include "native/readers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "readers.h"
+#include "native/readers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "readers.h"
+#include "native/readers.h"
 
 namespace {
 

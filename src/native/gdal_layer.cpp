@@ -1,5 +1,5 @@
 // Datasets, layers and exact cells over GDAL's C API.
-#include "gdal_layer.h"
+#include "native/gdal_layer.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The reader's view of GDAL: datasets and layers held for their lifetime,
 // fields found by name in any case, and cells read exactly.
-#ifndef MARVOT_SRC_NATIVE_GDAL_LAYER_H_
-#define MARVOT_SRC_NATIVE_GDAL_LAYER_H_
+#ifndef MARVOT_NATIVE_GDAL_LAYER_H_
+#define MARVOT_NATIVE_GDAL_LAYER_H_
 
 #include <cstdint>
 #include <memory>
@@ -90,4 +90,4 @@ bool for_each_feature(const Layer &layer, std::string &error, Take take) {
   return layer_read_whole(layer, error);
 }
 
-#endif  // MARVOT_SRC_NATIVE_GDAL_LAYER_H_
+#endif  // MARVOT_NATIVE_GDAL_LAYER_H_

@@ -1,5 +1,5 @@
 // The table of layouts and their rules, and the names --format takes.
-#include "layouts.h"
+#include "native/layouts.h"
 
 const std::vector<Layout> &layouts() {
   static const std::vector<Layout> table = {

@@ -1,12 +1,12 @@
 // The layouts the reader knows: each one's name, what it reads and every
 // rule it applies, in one table (the README's table says the same).
-#ifndef MARVOT_SRC_NATIVE_LAYOUTS_H_
-#define MARVOT_SRC_NATIVE_LAYOUTS_H_
+#ifndef MARVOT_NATIVE_LAYOUTS_H_
+#define MARVOT_NATIVE_LAYOUTS_H_
 
 #include <string>
 #include <vector>
 
-#include "native.h"
+#include "native/native.h"
 
 struct Layout {
   NativeFormat format;
@@ -21,4 +21,4 @@ const std::vector<Layout> &layouts();
 // The layout of `format`.
 const Layout &layout_of(NativeFormat format);
 
-#endif  // MARVOT_SRC_NATIVE_LAYOUTS_H_
+#endif  // MARVOT_NATIVE_LAYOUTS_H_

@@ -1,5 +1,5 @@
 // The records, counts and warnings of a native network.
-#include "network_builder.h"
+#include "native/network_builder.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,14 +1,14 @@
 // Gathers what a layout reads: the reaches of the source, the links in load
 // order and the values of reaches; then counts and warns as the import
 // report tells.
-#ifndef MARVOT_SRC_NATIVE_NETWORK_BUILDER_H_
-#define MARVOT_SRC_NATIVE_NETWORK_BUILDER_H_
+#ifndef MARVOT_NATIVE_NETWORK_BUILDER_H_
+#define MARVOT_NATIVE_NETWORK_BUILDER_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "native.h"
+#include "native/native.h"
 
 // How many findings of one kind the report lists one by one before a count.
 constexpr size_t kWarningsShown = 100;
@@ -37,4 +37,4 @@ class NetworkBuilder {
   bool has_lengths_ = false, has_areas_ = false;
 };
 
-#endif  // MARVOT_SRC_NATIVE_NETWORK_BUILDER_H_
+#endif  // MARVOT_NATIVE_NETWORK_BUILDER_H_

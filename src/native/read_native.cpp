@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <new>
 
-#include "readers.h"
+#include "native/readers.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The readers of each layout over GDAL, and what they share.
-#ifndef MARVOT_SRC_NATIVE_READERS_H_
-#define MARVOT_SRC_NATIVE_READERS_H_
+#ifndef MARVOT_NATIVE_READERS_H_
+#define MARVOT_NATIVE_READERS_H_
 
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "gdal_layer.h"
-#include "layouts.h"
-#include "native.h"
-#include "network_builder.h"
+#include "native/gdal_layer.h"
+#include "native/layouts.h"
+#include "native/native.h"
+#include "native/network_builder.h"
 
 // Where a read stands: the source, its dataset, what to report.
 struct SourceRead {
@@ -68,4 +68,4 @@ bool may_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t nu
 bool need_number(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
                  double &value);
 
-#endif  // MARVOT_SRC_NATIVE_READERS_H_
+#endif  // MARVOT_NATIVE_READERS_H_

@@ -1,5 +1,5 @@
 // The reader in a build without GDAL: it reads no native source, and says so.
-#include "native.h"
+#include "native/native.h"
 
 bool native_reader_available() { return false; }
 

@@ -2,7 +2,7 @@
 // with every divergence (N04). One algorithm; the walks differ in the runs
 // they take, the admission test, the queue and the log, which a policy
 // gives, so that the hot loop is the same machine code either way.
-#include "walk_output.h"
+#include "navigation/walk_output.h"
 
 namespace {
 

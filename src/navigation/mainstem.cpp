@@ -1,7 +1,7 @@
 // The mainstem walks: one chosen link per reach, downstream (N01) or
 // upstream (N02). The choice of each reach is made when the network is
 // built.
-#include "walk_output.h"
+#include "navigation/walk_output.h"
 
 namespace {
 

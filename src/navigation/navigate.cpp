@@ -1,5 +1,5 @@
 // The navigation stage: fresh lists, then each selected walk in code order.
-#include "navigation.h"
+#include "navigation/navigation.h"
 
 void navigate(const Network &net, WalkState &state, WalkSet walks, int64_t start,
               WalkOutput &out) {

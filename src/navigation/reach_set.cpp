@@ -1,7 +1,7 @@
 // Sets of dense reaches: a bit each, cleared bit by bit while few are held.
 #include <cstring>
 
-#include "navigation.h"
+#include "navigation/navigation.h"
 
 void reset_reach_set(ReachSet &set, size_t reaches) {
   const size_t words = reaches / 64 + 1;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "walk_output.h"
+#include "navigation/walk_output.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // What every walk does with a reach it outputs. Internal to src/navigation.
-#ifndef MARVOT_SRC_NAVIGATION_WALK_OUTPUT_H_
-#define MARVOT_SRC_NAVIGATION_WALK_OUTPUT_H_
+#ifndef MARVOT_NAVIGATION_WALK_OUTPUT_H_
+#define MARVOT_NAVIGATION_WALK_OUTPUT_H_
 
-#include "bits.h"
-#include "call_status.h"
-#include "navigation.h"
-#include "output.h"
+#include "base/bits.h"
+#include "base/call_status.h"
+#include "navigation/navigation.h"
+#include "output/output.h"
 
 inline int64_t label_of(const Network &net, const WalkState &state, Reach r) {
   return r == net.slots ? state.extra_id : net.ids[r];
@@ -41,4 +41,4 @@ inline void log_walk(WalkOutput &out, Message id, std::initializer_list<MessageA
   if (out.messages != nullptr) write_message(*out.messages, id, args);
 }
 
-#endif  // MARVOT_SRC_NAVIGATION_WALK_OUTPUT_H_
+#endif  // MARVOT_NAVIGATION_WALK_OUTPUT_H_

@@ -1,6 +1,6 @@
 // How a call leaves its two files when the walks are done.
-#include "call_status.h"
-#include "output.h"
+#include "base/call_status.h"
+#include "output/output.h"
 
 int32_t finish_files(RunState &state) {
   const bool results_whole = finish_writer(state.results_file.release());

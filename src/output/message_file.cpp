@@ -2,7 +2,7 @@
 // flushed at once.
 #include <iterator>
 
-#include "output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A text quoted for a message line.
 #include <cstdio>
 
-#include "output.h"
+#include "output/output.h"
 
 std::string quoted(std::string_view text) {
   constexpr size_t kShown = 40;

@@ -5,7 +5,7 @@
 // operation may vary, what the call then reports does not.
 #include <atomic>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // it is safe while a library is being loaded.
 #include <chrono>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the C library's exit knows only its own.
 #include <cstdlib>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 void end_process(int status, OpenWriters &writers) {
   flush_open_writers(writers);

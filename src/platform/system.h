@@ -1,8 +1,8 @@
 // The system calls under the platform layer: each system has its own file
 // for them in posix/ or windows/, and the files beside this one, shared by
 // both systems, reach the system through these alone.
-#ifndef MARVOT_SRC_PLATFORM_SYSTEM_H_
-#define MARVOT_SRC_PLATFORM_SYSTEM_H_
+#ifndef MARVOT_PLATFORM_SYSTEM_H_
+#define MARVOT_PLATFORM_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -40,4 +40,4 @@ int system_processors();
 // cannot be started, or whose start a test makes fail, is left out.
 void system_run_threads(size_t extra, void (*body)(void *context), void *context);
 
-#endif  // MARVOT_SRC_PLATFORM_SYSTEM_H_
+#endif  // MARVOT_PLATFORM_SYSTEM_H_

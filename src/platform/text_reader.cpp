@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

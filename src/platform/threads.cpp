@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "cancel.h"
-#include "platform.h"
-#include "system.h"
+#include "base/cancel.h"
+#include "platform/platform.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "api_support.h"
-#include "cancel.h"
-#include "platform.h"
+#include "base/cancel.h"
+#include "platform/platform.h"
 
 namespace {
 

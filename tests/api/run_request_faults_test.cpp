@@ -11,7 +11,7 @@
 
 #include "marvot.h"
 #include "marvot_navigate.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "fault_kinds.h"
 #include "test_support.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "marvot.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {

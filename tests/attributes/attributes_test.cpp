@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "attribute_reference.h"
-#include "attributes.h"
+#include "attributes/attributes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "network.h"
+#include "core/network.h"
 
 // A 64-bit network with both runs and the lookup of ids, from the rows of a
 // flow table (the header is added).

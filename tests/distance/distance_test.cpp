@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "distance.h"
+#include "distance/distance.h"
 #include "distance_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "distance.h"
+#include "distance/distance.h"
 #include "distance_support.h"
 
 namespace {

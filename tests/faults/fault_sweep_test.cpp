@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
+#include "entry/entry.h"
 #include "fault_support.h"
 #include "marvot_navigate.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "fault_kinds.h"
 #include "test_support.h"
 #include "toolkit.h"

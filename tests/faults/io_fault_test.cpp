@@ -20,10 +20,10 @@
 #include <string>
 #include <thread>
 
-#include "entry.h"
+#include "entry/entry.h"
 #include "fault_support.h"
 #include "marvot_navigate.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {

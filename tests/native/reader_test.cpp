@@ -2,7 +2,7 @@
 // yields them, values by id, the report's counts, and errors as one line.
 #include <gtest/gtest.h>
 
-#include "native.h"
+#include "native/native.h"
 #include "test_support.h"
 
 namespace {

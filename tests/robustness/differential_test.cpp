@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "entry.h"
+#include "entry/entry.h"
 #include "marvot_navigate.h"
 #include "reference.h"
 #include "test_support.h"

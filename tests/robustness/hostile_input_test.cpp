@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "flow.h"
+#include "flow/flow.h"
 #include "marvot_navigate.h"
 #include "reference.h"
 #include "test_support.h"

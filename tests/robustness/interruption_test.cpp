@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "marvot_navigate.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "flow_tables.h"
-#include "run_state.h"
+#include "core/run_state.h"
 #include "scratch_dir.h"
 
 // What one call wrote.

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "network.h"
-#include "flow.h"
-#include "run_state.h"
+#include "core/network.h"
+#include "flow/flow.h"
+#include "core/run_state.h"
 
 namespace ref {
 

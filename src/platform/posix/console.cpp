@@ -2,7 +2,7 @@
 // standard output never translates line ends.
 #include <unistd.h>
 
-#include "console.h"
+#include "platform/console.h"
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 

@@ -2,7 +2,7 @@
 // and the inode.
 #include <sys/stat.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

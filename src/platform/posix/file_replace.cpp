@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "replacement.h"
+#include "platform/replacement.h"
 
 namespace {
 

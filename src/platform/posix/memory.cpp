@@ -1,6 +1,6 @@
 // Memory hints for the large tables: transparent huge pages where Linux
 // offers them; other POSIX systems take no hint.
-#include "platform.h"
+#include "platform/platform.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

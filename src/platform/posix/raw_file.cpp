@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../system.h"
+#include "platform/system.h"
 
 int system_open(const std::string &path, bool for_write) {
   const int flags = for_write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;

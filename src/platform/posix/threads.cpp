@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform.h"
-#include "../system.h"
+#include "platform/platform.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "console.h"
+#include "platform/console.h"
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "replacement.h"
+#include "platform/replacement.h"
 
 namespace {
 

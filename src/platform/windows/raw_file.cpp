@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "../system.h"
+#include "platform/system.h"
 
 int system_open(const std::string &path, bool for_write) {
   const int flags = for_write ? _O_WRONLY | _O_CREAT | _O_TRUNC : _O_RDONLY;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform.h"
-#include "../system.h"
+#include "platform/platform.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The flow table: loading dflow.txt, ordering it for the walks, and the
 // searches over it.
-#ifndef MARVOT_INCLUDE_FLOW_H_
-#define MARVOT_INCLUDE_FLOW_H_
+#ifndef MARVOT_FLOW_FLOW_H_
+#define MARVOT_FLOW_FLOW_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "network.h"
-#include "run_state.h"
+#include "core/network.h"
+#include "core/run_state.h"
 
 // One link of the network. The field order is the record's, not the file's:
 // the file gives branch_level before flow_code. The ids are as loaded, with
@@ -94,4 +94,4 @@ void build_run_index(RunIndex &index, const std::vector<FlowRecord> &records,
 // Index of the first record of the run of `key`; -1 when not indexed.
 int32_t find_run(const RunIndex &index, int64_t key);
 
-#endif  // MARVOT_INCLUDE_FLOW_H_
+#endif  // MARVOT_FLOW_FLOW_H_

@@ -1,13 +1,13 @@
 // The message file and its catalogue of lines, and the results file.
-#ifndef MARVOT_INCLUDE_OUTPUT_H_
-#define MARVOT_INCLUDE_OUTPUT_H_
+#ifndef MARVOT_OUTPUT_OUTPUT_H_
+#define MARVOT_OUTPUT_OUTPUT_H_
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "run_state.h"
+#include "core/run_state.h"
 
 // Every line the library writes to the message file, in catalogue order.
 enum class Message {
@@ -67,4 +67,4 @@ void write_results_header(TextWriter &w);
 // Returns kCallDone when both files are whole, else kCallIncomplete.
 int32_t finish_files(RunState &state);
 
-#endif  // MARVOT_INCLUDE_OUTPUT_H_
+#endif  // MARVOT_OUTPUT_OUTPUT_H_

@@ -1,8 +1,8 @@
 // Files, text-mode streams and the process end: the only code that knows the
 // operating system. On every system a line feed written is CR LF on disk; on
 // reading, CR LF reads as a line feed and a 0x1A byte ends the file.
-#ifndef MARVOT_INCLUDE_PLATFORM_H_
-#define MARVOT_INCLUDE_PLATFORM_H_
+#ifndef MARVOT_PLATFORM_PLATFORM_H_
+#define MARVOT_PLATFORM_PLATFORM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -259,4 +259,4 @@ std::unique_ptr<T[]> uninitialized_array(size_t n) {
   return block;
 }
 
-#endif  // MARVOT_INCLUDE_PLATFORM_H_
+#endif  // MARVOT_PLATFORM_PLATFORM_H_

@@ -1,8 +1,8 @@
 // What a call returns, and how a stage that cannot go on leaves it: below
 // every folder, so that the loader, the walks and the file ends can stop a
 // call without knowing the driver.
-#ifndef MARVOT_INCLUDE_CALL_STATUS_H_
-#define MARVOT_INCLUDE_CALL_STATUS_H_
+#ifndef MARVOT_BASE_CALL_STATUS_H_
+#define MARVOT_BASE_CALL_STATUS_H_
 
 #include <cstdint>
 
@@ -42,4 +42,4 @@ static_assert(kCallDone == MARVOT_NAVIGATE_DONE &&
                   kCallSameFile == MARVOT_NAVIGATE_SAME_FILE,
               "the call's statuses are those the host header lists");
 
-#endif  // MARVOT_INCLUDE_CALL_STATUS_H_
+#endif  // MARVOT_BASE_CALL_STATUS_H_

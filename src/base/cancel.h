@@ -1,7 +1,7 @@
 // Stopping a long operation from outside it: a program interrupts a network
 // and every operation that was running on it stops at its next look.
-#ifndef MARVOT_INCLUDE_CANCEL_H_
-#define MARVOT_INCLUDE_CANCEL_H_
+#ifndef MARVOT_BASE_CANCEL_H_
+#define MARVOT_BASE_CANCEL_H_
 
 #include <atomic>
 #include <cstdint>
@@ -56,4 +56,4 @@ class CancelLooks {
   uint32_t steps_ = 0;
 };
 
-#endif  // MARVOT_INCLUDE_CANCEL_H_
+#endif  // MARVOT_BASE_CANCEL_H_

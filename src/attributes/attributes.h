@@ -2,14 +2,14 @@
 // topological numbering (hydroseq), the outlet and distance of every reach
 // along its main path, level paths, the sums over every reach upstream
 // (each counted once through braids and divergences) and stream order.
-#ifndef MARVOT_INCLUDE_ATTRIBUTES_H_
-#define MARVOT_INCLUDE_ATTRIBUTES_H_
+#ifndef MARVOT_ATTRIBUTES_ATTRIBUTES_H_
+#define MARVOT_ATTRIBUTES_ATTRIBUTES_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "network.h"
+#include "core/network.h"
 
 // What the attributes are computed from besides the network.
 struct AttributeInputs {
@@ -81,4 +81,4 @@ struct ReachValues {
 bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
                        ReachValues &values, int workers = 0);
 
-#endif  // MARVOT_INCLUDE_ATTRIBUTES_H_
+#endif  // MARVOT_ATTRIBUTES_ATTRIBUTES_H_

@@ -1,6 +1,6 @@
 // The state of one navigation call and the types that every stage shares.
-#ifndef MARVOT_INCLUDE_RUN_STATE_H_
-#define MARVOT_INCLUDE_RUN_STATE_H_
+#ifndef MARVOT_CORE_RUN_STATE_H_
+#define MARVOT_CORE_RUN_STATE_H_
 
 #include <bit>
 #include <cstdint>
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "walk_state.h"
-#include "walks.h"
-#include "network.h"
-#include "platform.h"
+#include "core/walk_state.h"
+#include "base/walks.h"
+#include "core/network.h"
+#include "platform/platform.h"
 
 // Identifies a reach; 0 means no reach.
 using ReachId = int32_t;
@@ -59,4 +59,4 @@ inline CheckFlags flags_of_walks(WalkSet walks) {
   return c;
 }
 
-#endif  // MARVOT_INCLUDE_RUN_STATE_H_
+#endif  // MARVOT_CORE_RUN_STATE_H_

@@ -1,13 +1,13 @@
 // Reading a lengths table under a cancel watch: the program interface's
 // reads, which an interrupt of their network stops.
-#ifndef MARVOT_INCLUDE_LENGTHS_WATCHED_H_
-#define MARVOT_INCLUDE_LENGTHS_WATCHED_H_
+#ifndef MARVOT_DISTANCE_LENGTHS_WATCHED_H_
+#define MARVOT_DISTANCE_LENGTHS_WATCHED_H_
 
 #include <cstddef>
 #include <string>
 
-#include "cancel.h"
-#include "distance.h"
+#include "base/cancel.h"
+#include "distance/distance.h"
 
 // read_reach_lengths that throws Cancelled within kCancelLookEvery lines
 // once `cancel` is interrupted.
@@ -19,4 +19,4 @@ bool read_reach_lengths(const char *text, size_t size, const Network &net,
 bool load_reach_lengths(const std::string &path, const Network &net, const LengthRules &rules,
                         ReachLengths &lengths, const CancelWatch &cancel);
 
-#endif  // MARVOT_INCLUDE_LENGTHS_WATCHED_H_
+#endif  // MARVOT_DISTANCE_LENGTHS_WATCHED_H_

@@ -2,8 +2,8 @@
 // one loader and read by every caller (the call, batch, check, the program
 // interface). Reaches are numbered densely; ids are labels, read at the
 // start of a walk and written at its output.
-#ifndef MARVOT_INCLUDE_NETWORK_H_
-#define MARVOT_INCLUDE_NETWORK_H_
+#ifndef MARVOT_CORE_NETWORK_H_
+#define MARVOT_CORE_NETWORK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
-#include "walks.h"
+#include "platform/platform.h"
+#include "base/walks.h"
 
 // A dense reach number. 0 is always reach id 0, which is no reach: its runs
 // are empty, so no walk ever follows a link out of it or into it.
@@ -172,4 +172,4 @@ inline int64_t reach_id(const Network &net, Reach r) { return net.ids[r]; }
 // Link examinations a branching walk may make: 30 per record.
 inline int64_t walk_budget(const Network &net) { return 30 * net.links; }
 
-#endif  // MARVOT_INCLUDE_NETWORK_H_
+#endif  // MARVOT_CORE_NETWORK_H_

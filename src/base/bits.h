@@ -1,8 +1,8 @@
 // Helpers on words and bytes that the hot loops share: the seeded hash of
 // ids, loading ahead, counting bits and reading decimal digits eight at a
 // time. Below every folder.
-#ifndef MARVOT_INCLUDE_BITS_H_
-#define MARVOT_INCLUDE_BITS_H_
+#ifndef MARVOT_BASE_BITS_H_
+#define MARVOT_BASE_BITS_H_
 
 #include <bit>
 #include <cstdint>
@@ -126,4 +126,4 @@ inline int32_t parse_decimal(const char *&text, const char *end) {
 // parse_decimal of the text from `text` to `end`.
 int32_t decimal_to_int(const char *text, const char *end);
 
-#endif  // MARVOT_INCLUDE_BITS_H_
+#endif  // MARVOT_BASE_BITS_H_

@@ -1,8 +1,8 @@
 // Distances over a network: the lengths of its reaches, read from a table
 // beside the flow table, and the least totals over the followed links
 // (709 and 714) from a start, or from a set of targets to many starts.
-#ifndef MARVOT_INCLUDE_DISTANCE_H_
-#define MARVOT_INCLUDE_DISTANCE_H_
+#ifndef MARVOT_DISTANCE_DISTANCE_H_
+#define MARVOT_DISTANCE_DISTANCE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cancel.h"
-#include "network.h"
+#include "base/cancel.h"
+#include "core/network.h"
 
 // ---- Tables of one value per reach ("reach_id,NAME" rows)
 
@@ -133,4 +133,4 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
                      size_t start_count, const int64_t *targets, size_t target_count,
                      const NearestQuery &query, NearestAnswers &answers);
 
-#endif  // MARVOT_INCLUDE_DISTANCE_H_
+#endif  // MARVOT_DISTANCE_DISTANCE_H_

@@ -1,7 +1,7 @@
 // The command-line program's standard streams, as each system offers them:
 // the program's own, not the library's.
-#ifndef MARVOT_INCLUDE_CONSOLE_H_
-#define MARVOT_INCLUDE_CONSOLE_H_
+#ifndef MARVOT_PLATFORM_CONSOLE_H_
+#define MARVOT_PLATFORM_CONSOLE_H_
 
 // True when standard error is a terminal, where progress may be shown.
 bool stderr_is_terminal();
@@ -10,4 +10,4 @@ bool stderr_is_terminal();
 // byte on every system.
 void set_stdout_binary();
 
-#endif  // MARVOT_INCLUDE_CONSOLE_H_
+#endif  // MARVOT_PLATFORM_CONSOLE_H_

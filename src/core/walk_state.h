@@ -1,15 +1,15 @@
 // The state of one navigation: the sets of reaches its walks keep. Shared
 // by the walks and by the states that hold one (a call's, a program's
 // borrowed one), so it stands below both.
-#ifndef MARVOT_INCLUDE_WALK_STATE_H_
-#define MARVOT_INCLUDE_WALK_STATE_H_
+#ifndef MARVOT_CORE_WALK_STATE_H_
+#define MARVOT_CORE_WALK_STATE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "network.h"
+#include "core/network.h"
 
 // A set of dense reaches, one bit each, that remembers its members in order
 // of insertion: emptied at the cost of what it holds.
@@ -52,4 +52,4 @@ struct WalkState {
   int64_t extra_id = 0;  // the id of the start the network does not hold
 };
 
-#endif  // MARVOT_INCLUDE_WALK_STATE_H_
+#endif  // MARVOT_CORE_WALK_STATE_H_

@@ -2,14 +2,14 @@
 // NHDPlus HR, RouteLink, MERIT-Basins, HydroRIVERS, any table GDAL opens)
 // read into the links that the flow-table loader yields, with the lengths
 // and areas of their reaches.
-#ifndef MARVOT_INCLUDE_NATIVE_H_
-#define MARVOT_INCLUDE_NATIVE_H_
+#ifndef MARVOT_NATIVE_NATIVE_H_
+#define MARVOT_NATIVE_NATIVE_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "network.h"
+#include "core/network.h"
 
 // The layouts the reader knows. kAuto detects one from the file and its fields.
 enum class NativeFormat {
@@ -93,4 +93,4 @@ std::string native_format_names();
 bool read_native_network(const std::string &path, const NativeOptions &options,
                          NativeNetwork &network, std::string &error);
 
-#endif  // MARVOT_INCLUDE_NATIVE_H_
+#endif  // MARVOT_NATIVE_NATIVE_H_

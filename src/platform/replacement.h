@@ -1,11 +1,11 @@
 // Replacing a file whole: how the command-line program writes its outputs,
 // so that a command that fails part-way leaves the old file as it was.
-#ifndef MARVOT_INCLUDE_REPLACEMENT_H_
-#define MARVOT_INCLUDE_REPLACEMENT_H_
+#ifndef MARVOT_PLATFORM_REPLACEMENT_H_
+#define MARVOT_PLATFORM_REPLACEMENT_H_
 
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 // An output written under a temporary name beside its target and put in
 // the target's place only once whole, so that until then the old file
@@ -32,4 +32,4 @@ int commit_replacement(Replacement &r);
 // replacement already committed or abandoned is ignored.
 void abandon_replacement(Replacement &r);
 
-#endif  // MARVOT_INCLUDE_REPLACEMENT_H_
+#endif  // MARVOT_PLATFORM_REPLACEMENT_H_

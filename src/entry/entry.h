@@ -1,13 +1,13 @@
 // The request driver behind the exported function.
-#ifndef MARVOT_INCLUDE_ENTRY_H_
-#define MARVOT_INCLUDE_ENTRY_H_
+#ifndef MARVOT_ENTRY_ENTRY_H_
+#define MARVOT_ENTRY_ENTRY_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "call_status.h"
-#include "run_state.h"
+#include "base/call_status.h"
+#include "core/run_state.h"
 
 // The six fields of a request.
 struct Request {
@@ -43,4 +43,4 @@ int32_t answer_request(const char *request, TableFailure on_table_failure);
 // stage that cannot go on as CallStopped.
 int32_t run_request(RunState &state, std::string_view request);
 
-#endif  // MARVOT_INCLUDE_ENTRY_H_
+#endif  // MARVOT_ENTRY_ENTRY_H_

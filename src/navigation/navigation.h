@@ -1,19 +1,19 @@
 // The navigation stage and its four walks, over the dense reaches of a
 // network. A walk's state is its own, so any number of walks may read one
 // network at once.
-#ifndef MARVOT_INCLUDE_NAVIGATION_H_
-#define MARVOT_INCLUDE_NAVIGATION_H_
+#ifndef MARVOT_NAVIGATION_NAVIGATION_H_
+#define MARVOT_NAVIGATION_NAVIGATION_H_
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "cancel.h"
-#include "network.h"
-#include "walk_state.h"
-#include "walks.h"
-#include "platform.h"
+#include "base/cancel.h"
+#include "core/network.h"
+#include "core/walk_state.h"
+#include "base/walks.h"
+#include "platform/platform.h"
 
 // Where the walks' reaches go: the results file and the message file of a
 // call, or a list of ids.
@@ -50,4 +50,4 @@ inline constexpr WalkFunction kWalkFunctions[kWalkCount] = {
     walk_downstream_main, walk_upstream_main, walk_upstream_tributaries,
     walk_downstream_divergences};
 
-#endif  // MARVOT_INCLUDE_NAVIGATION_H_
+#endif  // MARVOT_NAVIGATION_NAVIGATION_H_

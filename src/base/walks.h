@@ -1,8 +1,8 @@
 // The walks: one row each, in the order a call runs them. Every parser of
 // walk codes, the program library's walk bits, the bits of NAVIGATION
 // ERROR and the parts of the network a call builds come from this table.
-#ifndef MARVOT_INCLUDE_WALKS_H_
-#define MARVOT_INCLUDE_WALKS_H_
+#ifndef MARVOT_BASE_WALKS_H_
+#define MARVOT_BASE_WALKS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -51,4 +51,4 @@ constexpr const WalkKind *walk_at(std::string_view text) {
   return nullptr;
 }
 
-#endif  // MARVOT_INCLUDE_WALKS_H_
+#endif  // MARVOT_BASE_WALKS_H_
