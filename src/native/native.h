@@ -83,6 +83,14 @@ bool parse_native_format(const std::string &name, NativeFormat &format);
 // Every name parse_native_format takes, separated by ", ".
 std::string native_format_names();
 
+// Whether `path` is read as a native source rather than a flow table: a
+// file whose extension only sources have (.gpkg, .shp, .dbf, .nc, .gdb,
+// .geojson, .json, .fgb, .sqlite, .gml, .parquet, in any case), a File
+// Geodatabase folder, or a folder holding an NHDPlusV2 distribution or such
+// files. Anything else (dflow.txt, a .csv, a pipe) is a flow table unless
+// its layout is named. Reads no file and needs no GDAL.
+bool names_native_source(const std::string &path);
+
 // Reads the source at `path` (a file, or a folder such as a File
 // Geodatabase or an NHDPlusV2 distribution folder) into `network`.
 // Returns true, or false with `error` set to one line saying why and
