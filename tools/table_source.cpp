@@ -3,23 +3,12 @@
 // own lengths and areas as the tables that import writes.
 #include "table_source.h"
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <limits>
 
 namespace {
-
-void put_number(std::string &text, int64_t value) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-void put_number(std::string &text, double value) {
-  char digits[32];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 bool outside_32_bits(int64_t id) {
   return id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max();
@@ -180,33 +169,4 @@ int source_values_text(const char *command, const CommandTable &table, const cha
   text = reach_values_text(lengths ? "reach_id,length" : "reach_id,area",
                            lengths ? table.source.lengths : table.source.areas);
   return 0;
-}
-
-std::string flow_table_text(const FlowRecords &records) {
-  std::string text = "from_id,to_id,branch_level,flow_code\r\n";
-  text.reserve(text.size() + static_cast<size_t>(records.count) * 26);
-  for (size_t i = 0; i < static_cast<size_t>(records.count); ++i) {
-    put_number(text, records.from_id[i]);
-    text += ',';
-    put_number(text, records.to_id[i]);
-    text += ',';
-    put_number(text, static_cast<int64_t>(records.branch_level[i]));
-    text += ',';
-    put_number(text, static_cast<int64_t>(records.flow_code[i]));
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string reach_values_text(const char *header, const std::vector<ReachValue> &values) {
-  std::string text = header;
-  text += "\r\n";
-  text.reserve(text.size() + values.size() * 24);
-  for (const ReachValue &v : values) {
-    put_number(text, v.id);
-    text += ',';
-    put_number(text, v.value);
-    text += "\r\n";
-  }
-  return text;
 }

@@ -84,12 +84,4 @@ int load_command_network(const char *command, const std::string &path, const Sou
 int source_values_text(const char *command, const CommandTable &table, const char *what,
                        std::string &text);
 
-// The flow table as import writes dflow.txt: the header, the links in load
-// order, CR LF line ends.
-std::string flow_table_text(const FlowRecords &records);
-
-// A table of one value per reach, "HEADER" then "id,value" rows with CR LF,
-// the values in their shortest exact form.
-std::string reach_values_text(const char *header, const std::vector<ReachValue> &values);
-
 #endif  // MARVOT_TOOLS_TABLE_SOURCE_H_

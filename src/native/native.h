@@ -91,6 +91,16 @@ std::string native_format_names();
 // its layout is named. Reads no file and needs no GDAL.
 bool names_native_source(const std::string &path);
 
+// The flow table as import writes dflow.txt: the header
+// "from_id,to_id,branch_level,flow_code", the links in load order, CR LF
+// line ends.
+std::string flow_table_text(const FlowRecords &records);
+
+// A table of one value per reach as import writes lengths.txt and
+// areas.txt: the `header` line, then "id,value" rows in the order of
+// `values`, the values in their shortest exact form, CR LF line ends.
+std::string reach_values_text(const char *header, const std::vector<ReachValue> &values);
+
 // Reads the source at `path` (a file, or a folder such as a File
 // Geodatabase or an NHDPlusV2 distribution folder) into `network`.
 // Returns true, or false with `error` set to one line saying why and
