@@ -201,7 +201,7 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_open_source(const char *path,
    its name and, for a folder, what it holds: 1 for a file ending in .gpkg,
    .shp, .dbf, .nc, .gdb, .geojson, .json, .fgb, .sqlite, .gml or .parquet
    (any case), a File Geodatabase, or a folder holding an NHDPlusV2
-   distribution or such files; else 0 (dflow.txt, a .csv, a pipe). The rule
+   distribution or .shp or .dbf files; else 0 (dflow.txt, a .csv, a pipe). The rule
    of the command-line program's --table. Reads no file, needs no GDAL. */
 MARVOT_EXPORT int MARVOT_CDECL marvot_is_source(const char *path);
 

@@ -70,8 +70,8 @@ def open(path: Path, ids: int = 64, threads: int = 0, lengths: Optional[Path] = 
     through GDAL, with nothing written, as the network of the dflow.txt that
     `marvot-navigate import` writes of it: a path ending in .gpkg, .shp,
     .dbf, .nc, .gdb, .geojson, .json, .fgb, .sqlite, .gml or .parquet, a File
-    Geodatabase or NHDPlusV2 distribution folder, or any path when `layout`
-    or `fields` is given.
+    Geodatabase, an NHDPlusV2 distribution folder or a folder of .shp or
+    .dbf files, or any path when `layout` or `fields` is given.
 
     Parameters
     ----------

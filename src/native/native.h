@@ -86,8 +86,8 @@ std::string native_format_names();
 // Whether `path` is read as a native source rather than a flow table: a
 // file whose extension only sources have (.gpkg, .shp, .dbf, .nc, .gdb,
 // .geojson, .json, .fgb, .sqlite, .gml, .parquet, in any case), a File
-// Geodatabase folder, or a folder holding an NHDPlusV2 distribution or such
-// files. Anything else (dflow.txt, a .csv, a pipe) is a flow table unless
+// Geodatabase folder, or a folder holding an NHDPlusV2 distribution
+// (NHDPlusAttributes) or shapefiles or dBASE tables. Anything else (dflow.txt, a .csv, a pipe) is a flow table unless
 // its layout is named. Reads no file and needs no GDAL.
 bool names_native_source(const std::string &path);
 

@@ -24,15 +24,22 @@ bool has_source_extension(const std::filesystem::path &path) {
   return false;
 }
 
+// The tables GDAL reads a folder of, as one source of several layers.
+bool is_folder_table(const std::filesystem::path &path) {
+  const std::string extension = path.extension().string();
+  return strcasecmp(extension.c_str(), ".shp") == 0 || strcasecmp(extension.c_str(), ".dbf") == 0;
+}
+
 // A folder that a source stands in: an NHDPlusV2 distribution (its
-// NHDPlusAttributes folder) or one holding files of the source extensions.
+// NHDPlusAttributes folder) or one holding shapefiles or dBASE tables
+// (MERIT-Basins' riv_ and cat_ files side by side).
 bool folder_holds_a_source(const std::filesystem::path &folder) {
   std::error_code failed;
   if (std::filesystem::is_directory(folder / "NHDPlusAttributes", failed)) return true;
   std::filesystem::directory_iterator entries(folder, failed);
   if (failed) return false;
   for (const std::filesystem::directory_entry &entry : entries) {
-    if (entry.is_regular_file(failed) && has_source_extension(entry.path())) return true;
+    if (entry.is_regular_file(failed) && is_folder_table(entry.path())) return true;
   }
   return false;
 }

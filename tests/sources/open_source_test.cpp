@@ -204,6 +204,10 @@ TEST(OpenSourceNames, TellSourcesFromFlowTables) {
   std::filesystem::create_directories(dir.path + "distribution/NHDPlusAttributes");
   ASSERT_TRUE(write_file(dir.path + "tables/riv.DBF", ""));
   ASSERT_TRUE(write_file(dir.path + "plain/dflow.txt", ""));
+  // GDAL reads a folder as one source of its shapefiles and dBASE tables
+  // alone: a folder of GeoPackages or JSON files stays a folder.
+  ASSERT_TRUE(write_file(dir.path + "plain/settings.json", "{}"));
+  ASSERT_TRUE(write_file(dir.path + "plain/a.gpkg", ""));
   const std::pair<std::string, int> cases[] = {
       {"a.gpkg", 1},         {"a.GPKG", 1},          {"a.shp", 1},
       {"a.dbf", 1},          {"a.nc", 1},            {"a.geojson", 1},
