@@ -11,7 +11,8 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _arguments, _library
-from ._errors import OK, SOURCE_INVALID, SOURCE_UNAVAILABLE, SourceError, raise_for
+from ._errors import (INVALID_ARGUMENT, OK, SOURCE_INVALID, SOURCE_UNAVAILABLE, SourceError,
+                      raise_for)
 
 if TYPE_CHECKING:
     import pandas  # type: ignore[import]
@@ -79,13 +80,10 @@ def open_source(path: Path, options: _library.SourceOptions) -> ctypes.c_void_p:
         raise SourceError(status, message.value.decode(errors="replace"), os.fspath(path))
     if status != OK:
         # A bad layout or fields: the message says which.
-        if status == _INVALID:
+        if status == INVALID_ARGUMENT:
             raise ValueError(message.value.decode(errors="replace"))
         raise_for(status, os.fspath(path))
     return handle
-
-
-_INVALID = 1  # MARVOT_INVALID_ARGUMENT
 
 
 def open_links(from_ids: Any, to_ids: Any, levels: Any, codes: Any, ids: int,
