@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <limits>
+#include <system_error>
 
 namespace {
 
