@@ -6,11 +6,20 @@ add_library(marvot
   src/api/handles.cpp
   src/api/status.cpp
   src/api/distances.cpp
-  src/api/host_request.cpp)
+  src/api/host_request.cpp
+  src/api/open_source.cpp)
 # The same name in the tree as a host finds installed.
 add_library(MarvotNavigate::marvot ALIAS marvot)
 target_compile_definitions(marvot PRIVATE MARVOT_BUILDING_LIBRARY=1)
 marvot_link_core(marvot)
+# marvot_open_source: a shared library reads sources through GDAL where the
+# build has it; a static archive, which a host links as one file, and the
+# DLLs carry the reader that says "built without GDAL".
+if(BUILD_SHARED_LIBS)
+  target_link_libraries(marvot PRIVATE $<BUILD_INTERFACE:marvot_native>)
+else()
+  target_sources(marvot PRIVATE $<TARGET_OBJECTS:marvot_native_stub>)
+endif()
 target_link_libraries(marvot PRIVATE $<BUILD_INTERFACE:marvot_conversion_warnings>)
 target_include_directories(marvot INTERFACE
   $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>

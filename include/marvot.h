@@ -62,9 +62,15 @@ typedef enum marvot_status {
   MARVOT_LENGTHS_OTHER_NETWORK = 14, /* lengths read for another network */
   MARVOT_COUNT_TOO_LARGE = 15, /* a count of starts or targets whose answer
                                   no storage could address */
-  MARVOT_ID_OUTSIDE_WIDTH = 16 /* a start or target of a distance call
+  MARVOT_ID_OUTSIDE_WIDTH = 16, /* a start or target of a distance call
                                   outside -2^31 to 2^31 - 1 on a network of
                                   id width 32 */
+  MARVOT_SOURCE_UNAVAILABLE = 17, /* a native source asked of a library built
+                                     without GDAL (the Windows DLLs, a static
+                                     archive) */
+  MARVOT_SOURCE_INVALID = 18   /* a native source that cannot be read as a
+                                  network: the message of marvot_open_source
+                                  says why */
 } marvot_status;
 
 /* The walks, as bits: the same walks, run in the same order N01, N02, N03,
@@ -124,6 +130,80 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_open(const char *path,
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_open_text(const char *text, size_t size,
                                                           const marvot_options *options,
                                                           marvot_network **network);
+
+/* Opens a network of `count` links given as arrays: link k runs from
+   from_ids[k] to to_ids[k], at branch level levels[k] with flow code
+   codes[k], in load order, as the rows of a flow table would give them.
+   `levels` null gives level 0 to every link, `codes` null flow code 709.
+   Ids are taken at the width of `options` (modulo 2^32 at width 32, as a
+   table's are read). The arrays are only read and not kept. A count of 0
+   is MARVOT_TABLE_EMPTY; null arrays with a count are
+   MARVOT_INVALID_ARGUMENT. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_open_links(size_t count, const int64_t *from_ids,
+                                                           const int64_t *to_ids,
+                                                           const int32_t *levels,
+                                                           const int32_t *codes,
+                                                           const marvot_options *options,
+                                                           marvot_network **network);
+
+/* ---- Native sources
+
+   The networks hydrologists hold: NHDPlusV2 GeoPackages and dBASE tables,
+   NHDPlus HR File Geodatabases, the National Water Model's RouteLink
+   (netCDF), MERIT-Basins and HydroRIVERS, and any table GDAL opens with its
+   fields named. Read through GDAL by a shared library built with it on
+   Linux; elsewhere MARVOT_SOURCE_UNAVAILABLE. */
+
+/* How a source is read. Zero-filled, or a null pointer, gives the
+   defaults: the layout found from the file and its fields, ids of 64 bits,
+   the threads of marvot_options. */
+typedef struct marvot_source_options {
+  marvot_options open;     /* id width (0 for 64; 32 takes the ids modulo
+                              2^32, as a call reads the imported table) and
+                              threads, as marvot_open takes them */
+  const char *layout;      /* null, "" or "auto": found from the file; else
+                              "nhdplusv2", "plusflow", "nhdplushr",
+                              "routelink", "merit", "hydrorivers" or
+                              "fields" */
+  /* The fields of a table of another layout (the "fields" layout, which
+     naming them implies): id_field and to_field (one row a reach, to 0 for
+     none) or from_field and to_field (one row a link); the others optional,
+     null for none. */
+  const char *id_field;
+  const char *from_field;
+  const char *to_field;
+  const char *divergence_field; /* 2 marks a minor path: branch level 1 */
+  const char *length_field;     /* needs id_field; km unless length_in_metres */
+  const char *area_field;       /* km2, needs id_field */
+  int32_t length_in_metres;     /* not 0: length_field holds metres */
+} marvot_source_options;
+
+/* Opens the native source at `path` (a file, a File Geodatabase folder or
+   an NHDPlusV2 distribution folder) as the network that marvot_open gives
+   of the dflow.txt that `marvot-navigate import` writes of it: the same
+   links in the same order, the same walks. The source's lengths, where it
+   has them, come from marvot_lengths_of_source. Statuses:
+   MARVOT_TABLE_MISSING when nothing is at the path, MARVOT_SOURCE_INVALID
+   when it cannot be read as a network (it cannot be opened or read in full,
+   matches no layout, lacks a needed field, holds a null or inexact id or a
+   null length, or no link), MARVOT_SOURCE_UNAVAILABLE in a build without
+   GDAL, MARVOT_INVALID_ARGUMENT for an unknown layout or fields that do
+   not go together. Where `message` is not null, up to `message_size` bytes
+   of one line saying why (cut to fit, NUL-terminated; "" on MARVOT_OK) are
+   written there. On MARVOT_OK *network is set; on any other status it is
+   set to null. Never ends the process, writes a file or prints. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_open_source(const char *path,
+                                                            const marvot_source_options *options,
+                                                            marvot_network **network,
+                                                            char *message, size_t message_size);
+
+/* Whether `path` is read as a native source rather than a flow table, by
+   its name and, for a folder, what it holds: 1 for a file ending in .gpkg,
+   .shp, .dbf, .nc, .gdb, .geojson, .json, .fgb, .sqlite, .gml or .parquet
+   (any case), a File Geodatabase, or a folder holding an NHDPlusV2
+   distribution or .shp or .dbf files; else 0 (dflow.txt, a .csv, a pipe). The rule
+   of the command-line program's --table. Reads no file, needs no GDAL. */
+MARVOT_EXPORT int MARVOT_CDECL marvot_is_source(const char *path);
 
 /* Fills `info`. MARVOT_INVALID_ARGUMENT when either pointer is null. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_network_info(const marvot_network *network,
@@ -265,6 +345,16 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open(const marvot_networ
    rules: the same bytes give the same lengths or the same error. */
 MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_open_text(const marvot_network *network,
                                                                   const char *text, size_t size,
+                                                                  uint32_t flags,
+                                                                  marvot_lengths **lengths);
+
+/* The lengths that the source of `network` holds (km), read by the rules of
+   marvot_lengths_open from the table that `marvot-navigate import` writes
+   as lengths.txt, so that the same flags give the same lengths, warnings
+   and error. A network opened otherwise, or from a source without lengths,
+   gives MARVOT_LENGTHS_INVALID with the error "the network's source holds
+   no lengths". *lengths is set as marvot_lengths_open sets it. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_lengths_of_source(const marvot_network *network,
                                                                   uint32_t flags,
                                                                   marvot_lengths **lengths);
 

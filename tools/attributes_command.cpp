@@ -4,6 +4,7 @@
 #include <new>
 
 #include "attributes/attributes.h"
+#include "table_source.h"
 #include "toolkit.h"
 
 namespace {
@@ -30,6 +31,19 @@ const char kAttributesUsage[] =
     "                  reach; without it both area fields are empty\n"
     "  --out PATH      where the rows go (standard output by default)\n"
     "\n"
+    "A native source is read where a flow table is, through GDAL, with nothing\n"
+    "written: --table names a .gpkg, .shp, .dbf, .nc, .geojson, .json, .fgb,\n"
+    "  .sqlite, .gml or .parquet file, a File Geodatabase or an NHDPlusV2\n"
+    "  distribution folder, a folder of .shp or .dbf files (or any path with\n"
+    "  --layout or the fields below),\n"
+    "  read as the dflow.txt that import writes of it\n"
+    "  --layout NAME   how: auto (found from the file and its fields),\n"
+    "                  nhdplusv2, plusflow, nhdplushr, routelink, merit,\n"
+    "                  hydrorivers, or fields with\n"
+    "  --id F | --from F, --to F, --divergence F, --length F, --length-unit km|m,\n"
+    "  --area F        the fields of a table of another layout, as import names them\n"
+    "  --lengths source, --areas source  the source's own lengths and areas\n"
+    "\n"
     "Numbers are written in the shortest form that reads back as the same\n"
     "double. --out never names an input; the rows go to a temporary file\n"
     "beside it, renamed over it once whole.\n"
@@ -43,6 +57,7 @@ const char kAttributesUsage[] =
 
 struct AttributeOptions {
   std::string table, lengths, areas, out;
+  SourceOptions source;
 };
 
 int read_arguments(int argc, char **argv, AttributeOptions &o) {
@@ -50,6 +65,9 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kAttributesUsage);
+    const int took_source = take_source_option(kCommand, argc, argv, i, o.source);
+    if (took_source == kUsageError) return kUsageError;
+    if (took_source == 1) continue;
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(kCommand, name + " needs a value");
@@ -64,9 +82,13 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
     path = value;
   }
   if (o.table.empty()) return usage_error(kCommand, "--table is required");
-  std::vector<NamedInput> inputs = {{"the flow table", o.table}};
-  if (!o.lengths.empty()) inputs.push_back({"the lengths table", o.lengths});
-  if (!o.areas.empty()) inputs.push_back({"the areas table", o.areas});
+  if (finish_source_options(kCommand, o.source) != 0) return kUsageError;
+  std::vector<NamedInput> inputs = {
+      {reads_as_source(o.table, o.source) ? "the source" : "the flow table", o.table}};
+  if (!o.lengths.empty() && !names_source_values(o.lengths, o.table, o.source))
+    inputs.push_back({"the lengths table", o.lengths});
+  if (!o.areas.empty() && !names_source_values(o.areas, o.table, o.source))
+    inputs.push_back({"the areas table", o.areas});
   // Before anything is read or created: the output never replaces an input.
   if (output_names_an_input(kCommand, o.out, inputs)) return kTrouble;
   return -1;
@@ -80,8 +102,13 @@ void warn_unknown(const std::string &path, int64_t count, int64_t first_id, int6
                static_cast<long long>(first_id), static_cast<long long>(first_line));
 }
 
-// Reads a table beside the flow table into `text`; false, having said why.
-bool read_beside(const std::string &path, const char *role, std::string &text) {
+// Reads a table beside the flow table into `text`, or the source's own
+// values (`what`: "lengths" or "areas") where it names them; false, having
+// said why.
+bool read_beside(const AttributeOptions &o, const CommandTable &table, const std::string &path,
+                 const char *what, const char *role, std::string &text) {
+  if (names_source_values(path, o.table, o.source))
+    return source_values_text(kCommand, table, what, text) == 0;
   int reason = 0;
   const LoadStatus read = read_text_file(path, text, reason);
   if (read == LoadStatus::kLoaded) return true;
@@ -127,32 +154,32 @@ void write_rows(const Network &net, const NetworkAttributes &a, CommandOutput &o
 
 int run(const AttributeOptions &o) {
   Network net;
-  LoadStats stats;
-  const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
-  if (loaded == LoadStatus::kNotOpened) return trouble(kCommand, cannot("open", "flow table", o.table, stats.error));
-  if (loaded == LoadStatus::kReadFailed) return trouble(kCommand, cannot("read", "flow table", o.table, stats.error));
-  for (int64_t line : stats.skipped_lines)
-    std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n", kCommand,
-                 o.table.c_str(), static_cast<long long>(line));
-  if (net.links == 0) return trouble(kCommand, "the flow table " + o.table + " holds no record");
+  CommandTable table;
+  int id_width = 64;
+  if (const int status = load_command_network(kCommand, o.table, o.source, id_width, net, table))
+    return status;
 
   AttributeInputs inputs;
   ReachValues lengths;
   if (!o.lengths.empty()) {
     std::string text;
-    if (!read_beside(o.lengths, "lengths table", text)) return kTrouble;
+    if (!read_beside(o, table, o.lengths, "lengths", "lengths table", text)) return kTrouble;
+    const std::string label = names_source_values(o.lengths, o.table, o.source)
+                                  ? "the lengths of " + o.table : o.lengths;
     if (!read_reach_values(text.data(), text.size(), net, "length", lengths))
-      return trouble(kCommand, o.lengths + ": " + lengths.error);
-    warn_unknown(o.lengths, lengths.unknown_ids, lengths.first_unknown_id, lengths.first_unknown_line);
+      return trouble(kCommand, label + ": " + lengths.error);
+    warn_unknown(label, lengths.unknown_ids, lengths.first_unknown_id, lengths.first_unknown_line);
     inputs.length = lengths.value.data();
   }
   ReachValues areas;
   if (!o.areas.empty()) {
     std::string text;
-    if (!read_beside(o.areas, "areas table", text)) return kTrouble;
+    if (!read_beside(o, table, o.areas, "areas", "areas table", text)) return kTrouble;
+    const std::string label = names_source_values(o.areas, o.table, o.source)
+                                  ? "the areas of " + o.table : o.areas;
     if (!read_reach_values(text.data(), text.size(), net, "area", areas))
-      return trouble(kCommand, o.areas + ": " + areas.error);
-    warn_unknown(o.areas, areas.unknown_ids, areas.first_unknown_id, areas.first_unknown_line);
+      return trouble(kCommand, label + ": " + areas.error);
+    warn_unknown(label, areas.unknown_ids, areas.first_unknown_id, areas.first_unknown_line);
     inputs.area = areas.value.data();
   }
   NetworkAttributes a;

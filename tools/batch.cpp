@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "navigation/navigation.h"
+#include "table_source.h"
 #include "toolkit.h"
 
 namespace {
@@ -39,6 +40,19 @@ const char kBatchUsage[] =
     "  --ids 32|64     the id width: 32 (the default) reads ids as a request\n"
     "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
     "                  14-digit ids come back as written (starts too)\n"
+    "\n"
+    "A native source is read where a flow table is, through GDAL, with nothing\n"
+    "written: --table names a .gpkg, .shp, .dbf, .nc, .geojson, .json, .fgb,\n"
+    "  .sqlite, .gml or .parquet file, a File Geodatabase or an NHDPlusV2\n"
+    "  distribution folder, a folder of .shp or .dbf files (or any path with\n"
+    "  --layout or the fields below),\n"
+    "  read as the dflow.txt that import writes of it; its ids at 64\n"
+    "  bits where they need them, else 32 (--ids chooses)\n"
+    "  --layout NAME   how: auto (found from the file and its fields),\n"
+    "                  nhdplusv2, plusflow, nhdplushr, routelink, merit,\n"
+    "                  hydrorivers, or fields with\n"
+    "  --id F | --from F, --to F, --divergence F, --length F, --length-unit km|m,\n"
+    "  --area F        the fields of a table of another layout, as import names them\n"
     "\n"
     "Starts come in the order given, --starts and --reach mixed; a start\n"
     "given twice runs twice. Each start runs as a fresh call: its rows are\n"
@@ -138,7 +152,8 @@ struct BatchOptions {
   std::string out;
   bool has_checks = false;
   bool has_starts = false;
-  int id_width = 32;
+  int id_width = 0;  // 0 until --ids is given: 32 for a flow table, a source's own width
+  SourceOptions source;
   std::vector<int64_t> starts;
 };
 
@@ -160,6 +175,9 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kBatchUsage);
+    const int took_source = take_source_option(kCommand, argc, argv, i, options.source);
+    if (took_source == kUsageError) return kUsageError;
+    if (took_source == 1) continue;
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(kCommand, name + " needs a value");
@@ -195,22 +213,27 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
   if (options.table.empty()) return usage_error(kCommand, "--table is required");
   if (!options.has_checks) return usage_error(kCommand, "--checks is required");
   if (sources.empty()) return usage_error(kCommand, "give --starts PATH or --reach ID");
-  inputs.push_back({"the flow table", options.table});
+  if (finish_source_options(kCommand, options.source) != 0) return kUsageError;
+  const bool from_source = reads_as_source(options.table, options.source);
+  inputs.push_back({from_source ? "the source" : "the flow table", options.table});
   for (const StartSource &source : sources)
     if (source.is_file) inputs.push_back({"the starts file", source.value});
   // Before a start is read or a file created: the output never replaces an input.
   if (output_names_an_input(kCommand, options.out, inputs)) return kTrouble;
-  const std::string width = std::to_string(options.id_width);
+  // A source's width is known once it is read: its starts are read at 64
+  // bits here and held to its width after.
+  const int start_width = options.id_width != 0 ? options.id_width : from_source ? 64 : 32;
+  const std::string width = std::to_string(start_width);
   for (const StartSource &source : sources) {
     if (source.is_file) {
       std::string error;
-      const int read = read_starts(source.value, options.starts, error, options.id_width);
+      const int read = read_starts(source.value, options.starts, error, start_width);
       if (read == kTrouble) return trouble(kCommand, error);
       if (read != 0) return usage_error(kCommand, error);
       continue;
     }
     int64_t start = 0;
-    const StartLine kind = parse_start(source.value, start, options.id_width);
+    const StartLine kind = parse_start(source.value, start, start_width);
     if (kind == StartLine::kOutOfRange)
       return usage_error(kCommand, "--reach " + quoted(source.value) + " is outside the " + width +
                                        "-bit range of reach ids");
@@ -232,16 +255,16 @@ int run_batch_command(const BatchOptions &options) {
     return trouble(kCommand, cannot("create", "output file", options.out, e));
 
   Network net;
-  LoadStats stats;
-  const LoadStatus loaded = load_batch_network(options.table, net, stats, options.id_width);
-  if (loaded == LoadStatus::kNotOpened)
-    return trouble(kCommand, cannot("open", "flow table", options.table, stats.error));
-  if (loaded == LoadStatus::kReadFailed)
-    return trouble(kCommand, cannot("read", "flow table", options.table, stats.error));
-  for (int64_t line : stats.skipped_lines)
-    std::fprintf(stderr, "marvot-navigate batch: %s line %lld skipped: fewer than four fields\n",
-                 options.table.c_str(), static_cast<long long>(line));
-  if (net.links == 0) return trouble(kCommand, "the flow table " + options.table + " holds no record");
+  CommandTable table;
+  int id_width = options.id_width;
+  if (const int status = load_command_network(kCommand, options.table, options.source, id_width,
+                                              net, table))
+    return status;
+  if (id_width == 32)
+    for (int64_t start : options.starts)
+      if (start != static_cast<int32_t>(start))
+        return usage_error(kCommand, "start " + std::to_string(start) + " is outside the 32-bit "
+                                     "range of the reach ids of " + options.table);
 
   static const char kHeader[] = "start_id,com_id\n";
   out.write(kHeader, sizeof kHeader - 1);

@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "distance/distance.h"
+#include "table_source.h"
 #include "toolkit.h"
 
 namespace {
@@ -60,6 +61,20 @@ const char kCheckUsage[] =
     "                  does, modulo 2^32; 64 reads them as signed 64-bit, so\n"
     "                  14-digit ids are checked and reported as written\n"
     "                  (the lengths table's too)\n"
+    "\n"
+    "A native source is read where a flow table is, through GDAL, with nothing\n"
+    "written: --table names a .gpkg, .shp, .dbf, .nc, .geojson, .json, .fgb,\n"
+    "  .sqlite, .gml or .parquet file, a File Geodatabase or an NHDPlusV2\n"
+    "  distribution folder, a folder of .shp or .dbf files (or any path with\n"
+    "  --layout or the fields below),\n"
+    "  read as the dflow.txt that import writes of it, its line\n"
+    "  numbers those of that file; its ids at 64 bits where they need them\n"
+    "  --layout NAME   how: auto (found from the file and its fields),\n"
+    "                  nhdplusv2, plusflow, nhdplushr, routelink, merit,\n"
+    "                  hydrorivers, or fields with\n"
+    "  --id F | --from F, --to F, --divergence F, --length F, --length-unit km|m,\n"
+    "  --area F        the fields of a table of another layout, as import names them\n"
+    "  --lengths source  the source's own lengths\n"
     "\n"
     "The table is read once, so a pipe or a FIFO is checked as a file is.\n"
     "\n"
@@ -262,27 +277,20 @@ struct StageLine {
 
 }  // namespace
 
-int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
-                     int id_width, Network *network) {
-  StageLine stage;
-  stage.show("reading the table");
-  // The table is read here, not through the load stage, which would end the
-  // process on a missing or empty file.
+namespace {
+
+// Checks `size` bytes of the table text of `path`, as they stand in the file.
+int check_table_bytes(StageLine &stage, const std::string &path, const char *bytes, size_t size,
+                      CheckReport &report, std::string &error, int id_width, Network *network,
+                      TableBytes *owned) {
   LoadOptions options;
   options.id_width = id_width;
   options.workers = worker_count();
   options.keep_line_numbers = true;
-  TableBytes text;
-  int reason = 0;
-  const LoadStatus status = read_table_bytes(path, text, reason);
-  if (status != LoadStatus::kLoaded) {
-    error = cannot(status == LoadStatus::kNotOpened ? "open" : "read", "flow table", path, reason);
-    return kCheckNoTable;
-  }
   FlowRecords records;
   LoadStats load;
   stage.show("reading the links");
-  parse_flow_text(text.bytes.get(), text.size, options, records, load);
+  parse_flow_text(bytes, size, options, records, load);
   if (records.count == 0) {
     error = "the flow table " + path + " holds no record";
     if (load.skipped > 0)
@@ -292,8 +300,8 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   // What loading passes over is read from the same bytes, which then go
   // before the network takes its room.
   report.id_width = id_width;
-  scan_table_text(text.bytes.get(), text.size, report);
-  text = TableBytes();
+  scan_table_text(bytes, size, report);
+  if (owned != nullptr) *owned = TableBytes();
   stage.show("ordering the links");
   FlowTable table;
   flow_table_of(records, table);
@@ -310,6 +318,32 @@ int check_flow_table(const std::string &path, CheckReport &report, std::string &
   return fault_count(report) > 0 ? kCheckFaults : kCheckClean;
 }
 
+}  // namespace
+
+int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
+                     int id_width, Network *network) {
+  StageLine stage;
+  stage.show("reading the table");
+  // The table is read here, not through the load stage, which would end the
+  // process on a missing or empty file.
+  TableBytes text;
+  int reason = 0;
+  const LoadStatus status = read_table_bytes(path, text, reason);
+  if (status != LoadStatus::kLoaded) {
+    error = cannot(status == LoadStatus::kNotOpened ? "open" : "read", "flow table", path, reason);
+    return kCheckNoTable;
+  }
+  return check_table_bytes(stage, path, text.bytes.get(), text.size, report, error, id_width,
+                           network, &text);
+}
+
+int check_flow_text(const std::string &path, const std::string &text, CheckReport &report,
+                    std::string &error, int id_width, Network *network) {
+  StageLine stage;
+  return check_table_bytes(stage, path, text.data(), text.size(), report, error, id_width,
+                           network, nullptr);
+}
+
 namespace {
 
 int check_arguments_and_run(int argc, char **argv) {
@@ -317,10 +351,14 @@ int check_arguments_and_run(int argc, char **argv) {
   std::string lengths;
   bool all_basins = false;
   int id_width = 0;  // 0 until --ids is given
+  SourceOptions source;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kCheckUsage);
+    const int took_source = take_source_option(kCommand, argc, argv, i, source);
+    if (took_source == kUsageError) return kUsageError;
+    if (took_source == 1) continue;
     if (arg == "--basins") {
       all_basins = true;
       continue;
@@ -352,15 +390,35 @@ int check_arguments_and_run(int argc, char **argv) {
     }
   }
   if (table.empty()) return usage_error(kCommand, "--table is required");
+  if (finish_source_options(kCommand, source) != 0) return kUsageError;
   CheckReport report;
   std::string error;
   Network net;
-  const int status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width,
-                                      lengths.empty() ? nullptr : &net);
+  int status = kCheckClean;
+  CommandTable source_table;
+  if (reads_as_source(table, source)) {
+    // A source is checked as the dflow.txt that import writes of it: the
+    // same links on the same lines, its ids at the width they need.
+    FlowRecords records;
+    int exact = 64;
+    if (const int trouble_status = read_command_table(kCommand, table, source, exact, records, source_table))
+      return trouble_status;
+    const int width = id_width != 0 ? id_width : source_id_width(records);
+    const std::string text = flow_table_text(records);
+    records = FlowRecords();
+    status = check_flow_text(table, text, report, error, width, lengths.empty() ? nullptr : &net);
+  } else {
+    status = check_flow_table(table, report, error, id_width == 0 ? 32 : id_width,
+                              lengths.empty() ? nullptr : &net);
+  }
   if (status == kCheckNoTable) return trouble(kCommand, error);
   // A lengths table that cannot be read is trouble, told before any report.
   std::string lengths_text;
-  if (!lengths.empty()) {
+  std::string lengths_label = lengths;
+  if (names_source_values(lengths, table, source)) {
+    if (source_values_text(kCommand, source_table, "lengths", lengths_text) != 0) return kTrouble;
+    lengths_label = "the lengths of " + table;
+  } else if (!lengths.empty()) {
     int reason = 0;
     const LoadStatus read = read_text_file(lengths, lengths_text, reason);
     if (read != LoadStatus::kLoaded)
@@ -373,7 +431,8 @@ int check_arguments_and_run(int argc, char **argv) {
   errno = 0;
   print_check_report(report, stdout, all_basins);
   int status_of_lengths = kCheckClean;
-  if (!lengths.empty()) status_of_lengths = check_lengths(net, lengths, lengths_text, stdout);
+  if (!lengths.empty())
+    status_of_lengths = check_lengths(net, lengths_label, lengths_text, stdout);
   int reason = std::ferror(stdout) != 0 ? errno : 0;
   if (std::fflush(stdout) != 0 && reason == 0) reason = errno;
   if (reason != 0 || std::ferror(stdout) != 0)

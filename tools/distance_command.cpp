@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "distance/distance.h"
+#include "table_source.h"
 #include "toolkit.h"
 
 namespace {
@@ -51,6 +52,19 @@ const char kDistanceUsage[] =
     "  --k N              nearest: targets a start gets at most (1)\n"
     "  --out PATH         where the rows go (standard output by default)\n"
     "\n"
+    "A native source is read where a flow table is, through GDAL, with nothing\n"
+    "written: --table names a .gpkg, .shp, .dbf, .nc, .geojson, .json, .fgb,\n"
+    "  .sqlite, .gml or .parquet file, a File Geodatabase or an NHDPlusV2\n"
+    "  distribution folder, a folder of .shp or .dbf files (or any path with\n"
+    "  --layout or the fields below),\n"
+    "  read as the dflow.txt that import writes of it\n"
+    "  --layout NAME   how: auto (found from the file and its fields),\n"
+    "                  nhdplusv2, plusflow, nhdplushr, routelink, merit,\n"
+    "                  hydrorivers, or fields with\n"
+    "  --id F | --from F, --to F, --divergence F, --length F, --length-unit km|m,\n"
+    "  --area F        the fields of a table of another layout, as import names them\n"
+    "  --lengths source  the source's own lengths (km)\n"
+    "\n"
     "Distances are written in the shortest form that reads back as the same\n"
     "double. Example, from the folder of the source tree:\n"
     "  marvot-navigate distance --table examples/walker/dflow.txt \\\n"
@@ -77,6 +91,7 @@ struct DistanceOptions {
   double max_distance = std::numeric_limits<double>::infinity();
   uint32_t k = 1;
   LengthRules rules;
+  SourceOptions source;
 };
 
 bool read_number(const std::string &text, double &value) {
@@ -95,6 +110,9 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(o.command, kDistanceUsage);
+    const int took_source = take_source_option(o.command, argc, argv, i, o.source);
+    if (took_source == kUsageError) return kUsageError;
+    if (took_source == 1) continue;
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(o.command, name + " needs a value");
@@ -142,8 +160,11 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   }
   if (o.table.empty()) return usage_error(o.command, "--table is required");
   if (!o.has_direction) return usage_error(o.command, "--direction is required");
-  std::vector<NamedInput> inputs = {{"the flow table", o.table}};
-  if (!o.lengths.empty()) inputs.push_back({"the lengths table", o.lengths});
+  if (finish_source_options(o.command, o.source) != 0) return kUsageError;
+  std::vector<NamedInput> inputs = {
+      {reads_as_source(o.table, o.source) ? "the source" : "the flow table", o.table}};
+  if (!o.lengths.empty() && !names_source_values(o.lengths, o.table, o.source))
+    inputs.push_back({"the lengths table", o.lengths});
   for (const auto &[name, value] : sources) {
     if (name == "--starts") inputs.push_back({"the starts file", value});
     if (name == "--targets") inputs.push_back({"the targets file", value});
@@ -218,31 +239,38 @@ struct Progress {
 
 // Reads the lengths table and says on standard error what it found.
 // Returns false when it has an error.
-bool read_lengths(const DistanceOptions &o, const Network &net, ReachLengths &lengths) {
+bool read_lengths(const DistanceOptions &o, const CommandTable &table, const Network &net,
+                  ReachLengths &lengths) {
   // Read here, so that a file that cannot be opened is told with its reason.
   std::string text;
-  int reason = 0;
-  const LoadStatus read = read_text_file(o.lengths, text, reason);
-  if (read != LoadStatus::kLoaded) {
-    trouble(o.command, cannot(read == LoadStatus::kNotOpened ? "open" : "read", "lengths table",
-                              o.lengths, reason));
-    return false;
+  const bool from_source = names_source_values(o.lengths, o.table, o.source);
+  const std::string label = from_source ? "the lengths of " + o.table : o.lengths;
+  if (from_source) {
+    if (source_values_text(o.command, table, "lengths", text) != 0) return false;
+  } else {
+    int reason = 0;
+    const LoadStatus read = read_text_file(o.lengths, text, reason);
+    if (read != LoadStatus::kLoaded) {
+      trouble(o.command, cannot(read == LoadStatus::kNotOpened ? "open" : "read", "lengths table",
+                                o.lengths, reason));
+      return false;
+    }
   }
   if (!read_reach_lengths(text.data(), text.size(), net, o.rules, lengths)) {
-    trouble(o.command, o.lengths + ": " + lengths.error);
+    trouble(o.command, label + ": " + lengths.error);
     return false;
   }
   for (const std::string &w : lengths.warnings)
-    std::fprintf(stderr, "marvot-navigate %s: %s: warning: %s\n", o.command, o.lengths.c_str(), w.c_str());
+    std::fprintf(stderr, "marvot-navigate %s: %s: warning: %s\n", o.command, label.c_str(), w.c_str());
   if (lengths.zeroed > static_cast<int64_t>(lengths.warnings.size()))
     std::fprintf(stderr, "marvot-navigate %s: %s: %lld more reaches taken as 0\n", o.command,
-                 o.lengths.c_str(),
+                 label.c_str(),
                  static_cast<long long>(lengths.zeroed - static_cast<int64_t>(lengths.warnings.size())));
   if (lengths.unknown_ids > 0)
     std::fprintf(stderr,
                  "marvot-navigate %s: %s: %lld %s no reach of the network (the first, %lld, on "
                  "line %lld)\n",
-                 o.command, o.lengths.c_str(), static_cast<long long>(lengths.unknown_ids),
+                 o.command, label.c_str(), static_cast<long long>(lengths.unknown_ids),
                  lengths.unknown_ids == 1 ? "id is" : "ids are",
                  static_cast<long long>(lengths.first_unknown_id),
                  static_cast<long long>(lengths.first_unknown_line));
@@ -281,18 +309,12 @@ void write_nearest(const DistanceOptions &o, const Network &net, const double *l
 
 int run(const DistanceOptions &o) {
   Network net;
-  LoadStats stats;
-  const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
-  if (loaded == LoadStatus::kNotOpened)
-    return trouble(o.command, cannot("open", "flow table", o.table, stats.error));
-  if (loaded == LoadStatus::kReadFailed)
-    return trouble(o.command, cannot("read", "flow table", o.table, stats.error));
-  for (int64_t line : stats.skipped_lines)
-    std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n",
-                 o.command, o.table.c_str(), static_cast<long long>(line));
-  if (net.links == 0) return trouble(o.command, "the flow table " + o.table + " holds no record");
+  CommandTable table;
+  int id_width = 64;
+  if (const int status = load_command_network(o.command, o.table, o.source, id_width, net, table))
+    return status;
   ReachLengths lengths;
-  if (!o.lengths.empty() && !read_lengths(o, net, lengths)) return kTrouble;
+  if (!o.lengths.empty() && !read_lengths(o, table, net, lengths)) return kTrouble;
   const double *length = o.lengths.empty() ? nullptr : lengths.length.data();
 
   // The rows go to a file beside the output, put in its place once whole.

@@ -3,13 +3,13 @@
 // as the flow table, lengths and areas the other commands read, with a
 // report of what was read and how.
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <random>
 
 #include "native/native.h"
+#include "table_source.h"
 #include "toolkit.h"
 
 namespace {
@@ -42,117 +42,39 @@ constexpr char kCommand[] = "import";
 
 struct ImportOptions {
   std::string source, out;
-  NativeOptions native;
+  SourceOptions read;
 };
 
 int parse_import(int argc, char **argv, ImportOptions &o, bool &help) {
-  static const char *const kNames[] = {"--out",    "--format",     "--id",  "--from",
-                                       "--to",     "--divergence", "--length",
-                                       "--length-unit", "--area"};
-  NativeFields &fields = o.native.fields;
-  std::string *slots[] = {&o.out,        nullptr,       &fields.id,     &fields.from, &fields.to,
-                          &fields.divergence, &fields.length, nullptr, &fields.area};
-  std::string unit;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       help = true;
       return 0;
     }
-    std::string name, value;
-    const int took = take_any_option(argc, argv, i, kNames, name, value);
-    if (took == -1) return usage_error(kCommand, name + " needs a value");
-    if (took == 0) {
-      if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
-      if (!o.source.empty()) return usage_error(kCommand, "unexpected argument " + ::quoted(arg));
-      o.source = arg;
+    // The layout is --format here, as import has always named it.
+    const int took_source = take_source_option(kCommand, argc, argv, i, o.read, "--format");
+    if (took_source == kUsageError) return kUsageError;
+    if (took_source == 1) continue;
+    std::string value;
+    const int took = take_option(argc, argv, i, "--out", value);
+    if (took == -1 || (took == 1 && value.empty()))
+      return usage_error(kCommand, "--out needs a value");
+    if (took == 1) {
+      if (!o.out.empty()) return usage_error(kCommand, "--out given twice");
+      o.out = value;
       continue;
     }
-    if (value.empty()) return usage_error(kCommand, name + " needs a value");
-    if (name == "--format") {
-      if (!parse_native_format(value, o.native.format))
-        return usage_error(kCommand, "--format is one of " + native_format_names() + ", found " +
-                                         ::quoted(value));
-      continue;
-    }
-    if (name == "--length-unit") {
-      if (value != "km" && value != "m")
-        return usage_error(kCommand, "--length-unit is km or m, found " + ::quoted(value));
-      fields.length_in_metres = value == "m";
-      unit = value;
-      continue;
-    }
-    for (size_t k = 0; k < std::size(kNames); ++k)
-      if (name == kNames[k] && slots[k] != nullptr) {
-        if (!slots[k]->empty()) return usage_error(kCommand, name + " given twice");
-        *slots[k] = value;
-      }
+    if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
+    if (!o.source.empty()) return usage_error(kCommand, "unexpected argument " + ::quoted(arg));
+    o.source = arg;
   }
   if (o.source.empty()) return usage_error(kCommand, "no SOURCE given");
   if (o.out.empty()) return usage_error(kCommand, "--out DIR is needed");
-  const bool named = !fields.id.empty() || !fields.from.empty() || !fields.to.empty() ||
-                     !fields.divergence.empty() || !fields.length.empty() ||
-                     !fields.area.empty() || !unit.empty();
-  if (named) {
-    if (o.native.format != NativeFormat::kAuto && o.native.format != NativeFormat::kFields)
-      return usage_error(kCommand, "--id, --from, --to and the other fields go with --format fields");
-    if (fields.to.empty() || fields.id.empty() == fields.from.empty())
-      return usage_error(kCommand, "name the fields as --id F --to F or --from F --to F");
-    if (!fields.id.empty() && !fields.from.empty())
-      return usage_error(kCommand, "--id and --from exclude each other");
-    if (!unit.empty() && fields.length.empty())
-      return usage_error(kCommand, "--length-unit goes with --length");
-    if (fields.id.empty() && (!fields.length.empty() || !fields.area.empty()))
-      return usage_error(kCommand, "--length and --area need --id");
-    o.native.format = NativeFormat::kFields;
-  } else if (o.native.format == NativeFormat::kFields) {
-    return usage_error(kCommand, "--format fields needs --id F --to F or --from F --to F");
-  }
-  return 0;
+  return finish_source_options(kCommand, o.read, "--format");
 }
 
 // ---- The files
-
-void put_number(std::string &text, int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
-}
-
-void put_number(std::string &text, double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
-}
-
-// The flow table as the examples hold it: a header and CR LF line ends.
-std::string flow_table_text(const FlowRecords &records) {
-  std::string text = "from_id,to_id,branch_level,flow_code\r\n";
-  text.reserve(text.size() + static_cast<size_t>(records.count) * 26);
-  for (size_t i = 0; i < static_cast<size_t>(records.count); ++i) {
-    put_number(text, records.from_id[i]);
-    text += ',';
-    put_number(text, records.to_id[i]);
-    text += ',';
-    put_number(text, static_cast<int64_t>(records.branch_level[i]));
-    text += ',';
-    put_number(text, static_cast<int64_t>(records.flow_code[i]));
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string values_text(const char *header, const std::vector<ReachValue> &values) {
-  std::string text = header;
-  text += "\r\n";
-  for (const ReachValue &v : values) {
-    put_number(text, v.id);
-    text += ',';
-    put_number(text, v.value);
-    text += "\r\n";
-  }
-  return text;
-}
 
 std::string report_text(const NativeNetwork &network) {
   const NativeReport &r = network.report;
@@ -161,7 +83,7 @@ std::string report_text(const NativeNetwork &network) {
   for (const std::string &rule : r.rules) text += "rule: " + rule + "\r\n";
   const auto count = [&text](const char *what, int64_t n) {
     text += what;
-    put_number(text, n);
+    text += std::to_string(n);
     text += "\r\n";
   };
   count("reaches: ", r.reaches);
@@ -272,15 +194,15 @@ int import_command(int argc, char **argv) {
   try {
     NativeNetwork network;
     std::string error;
-    if (!read_native_network(o.source, o.native, network, error))
+    if (!read_native_network(o.source, o.read.native, network, error))
       return trouble(kCommand, error + ": nothing written");
     const std::filesystem::path dir(o.out);
     std::vector<Output> outputs;
     outputs.push_back({dir / "dflow.txt", flow_table_text(network.records), {}});
     if (network.has_lengths)
-      outputs.push_back({dir / "lengths.txt", values_text("reach_id,length", network.lengths), {}});
+      outputs.push_back({dir / "lengths.txt", reach_values_text("reach_id,length", network.lengths), {}});
     if (network.has_areas)
-      outputs.push_back({dir / "areas.txt", values_text("reach_id,area", network.areas), {}});
+      outputs.push_back({dir / "areas.txt", reach_values_text("reach_id,area", network.areas), {}});
     outputs.push_back({dir / "import.txt", report_text(network), {}});
     if (const int status = write_outputs(o, outputs); status != 0) return status;
     const NativeReport &r = network.report;

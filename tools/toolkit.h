@@ -259,6 +259,11 @@ enum CheckStatus { kCheckClean = 0, kCheckFaults = 1, kCheckNoTable = kTrouble }
 int check_flow_table(const std::string &path, CheckReport &report, std::string &error,
                      int id_width = 32, Network *network = nullptr);
 
+// check_flow_table over the text of a table held in memory, as `path`'s
+// bytes (a native source's links as import writes them).
+int check_flow_text(const std::string &path, const std::string &text, CheckReport &report,
+                    std::string &error, int id_width = 32, Network *network = nullptr);
+
 // Examines a loaded table: `table` with both key orders (its load order is
 // not needed), `net` built from the same records, `load` with the line
 // number of every record.

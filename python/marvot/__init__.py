@@ -1,7 +1,8 @@
 """marvot: river network navigation over a flow table opened once.
 
-A network is opened from a flow table file (`open`) or text (`open_text`)
-and asked many times: the walks of drainnavigation (`Network.navigate`,
+A network is opened from a flow table file or a native source (`open`),
+table text (`open_text`) or links held as arrays or a frame (`from_arrays`,
+`from_frame`) and asked many times: the walks of drainnavigation (`Network.navigate`,
 `Network.upstream`, `Network.downstream`, `Network.batch`), the distances
 over every followed path (`Network.distances`) and the nearest targets of
 many starts (`Network.nearest`).
@@ -15,10 +16,10 @@ Examples
 (53, [5329315, 5329339, 5329343])
 """
 from . import _library
-from ._errors import (CancelledError, ClosedError, Error, LengthsError, TableError,
-                      status_name, status_text)
+from ._errors import (CancelledError, ClosedError, Error, LengthsError, SourceError,
+                      TableError, status_name, status_text)
 from ._library import LibraryNotFound
-from ._network import Network, open, open_text
+from ._network import Network, from_arrays, from_frame, open, open_text
 from ._request import run_request
 from ._walks import WALKS, walk_bits
 # The package's own version, the same as the C library's, known without
@@ -52,6 +53,7 @@ def version() -> str:
     return str(_library.library().marvot_version().decode())
 
 
-__all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError", "CancelledError",
-           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_name", "status_text",
+__all__ = ["open", "open_text", "from_arrays", "from_frame", "Network", "Error", "TableError",
+           "ClosedError", "CancelledError", "LengthsError", "SourceError", "LibraryNotFound",
+           "WALKS", "walk_bits", "status_name", "status_text",
            "version", "run_request", "__version__"]

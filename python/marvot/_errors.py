@@ -9,6 +9,7 @@ from . import _library
 OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, \
     TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR, LENGTHS_INVALID, \
     CANCELLED = range(11)
+SOURCE_UNAVAILABLE, SOURCE_INVALID = 17, 18
 
 # A path as an error shows it: as the caller gave it.
 Shown = Union[str, bytes, None]
@@ -109,9 +110,24 @@ class CancelledError(Error):
     """
 
 
+class SourceError(Error):
+    """A native source cannot be read as a network (`text` says why: it
+    cannot be opened or read in full, matches no layout, lacks a field,
+    holds a null id), or the library is built without GDAL (status 17).
+
+    Examples
+    --------
+    >>> import marvot
+    >>> marvot.open("examples/walker/lengths.csv", layout="auto")
+    Traceback (most recent call last):
+        ...
+    marvot.SourceError: examples/walker/lengths.csv matches no known layout; it holds layer lengths (fields reach_id, length): examples/walker/lengths.csv
+    """
+
+
 # Shown as the package's own names (marvot.TableError) in tracebacks and
 # reprs, wherever they are defined.
-for _shown in (Error, TableError, LengthsError, ClosedError, CancelledError):
+for _shown in (Error, TableError, LengthsError, ClosedError, CancelledError, SourceError):
     _shown.__module__ = "marvot"
 
 
@@ -207,4 +223,6 @@ def _raise(status: int, path: Shown, ids: str) -> NoReturn:
         raise TableError(status, text, path)
     if status == CANCELLED:
         raise CancelledError(status, text)
+    if status in (SOURCE_UNAVAILABLE, SOURCE_INVALID):
+        raise SourceError(status, text, path)
     raise Error(status, text, path)

@@ -43,6 +43,13 @@ class LengthsReport(ctypes.Structure):
                 ("error", ctypes.c_char_p), ("warnings", ctypes.c_char_p)]
 
 
+class SourceOptions(ctypes.Structure):
+    _fields_ = [("open", Options), ("layout", ctypes.c_char_p), ("id_field", ctypes.c_char_p),
+                ("from_field", ctypes.c_char_p), ("to_field", ctypes.c_char_p),
+                ("divergence_field", ctypes.c_char_p), ("length_field", ctypes.c_char_p),
+                ("area_field", ctypes.c_char_p), ("length_in_metres", ctypes.c_int32)]
+
+
 def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     p = ctypes.c_void_p
     size = ctypes.c_size_t
@@ -72,6 +79,13 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
         "marvot_nearest": (ctypes.c_int, [p, p, ids, size, ids, size, ctypes.c_int32,
                                           ctypes.c_double, ctypes.c_uint32, ctypes.POINTER(p)]),
         "marvot_result_distances": (ctypes.POINTER(ctypes.c_double), [p, ctypes.POINTER(size)]),
+        "marvot_open_links": (ctypes.c_int, [size, ids, ids, ctypes.POINTER(ctypes.c_int32),
+                                             ctypes.POINTER(ctypes.c_int32),
+                                             ctypes.POINTER(Options), ctypes.POINTER(p)]),
+        "marvot_open_source": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(SourceOptions),
+                                              ctypes.POINTER(p), ctypes.c_char_p, size]),
+        "marvot_is_source": (ctypes.c_int, [ctypes.c_char_p]),
+        "marvot_lengths_of_source": (ctypes.c_int, [p, ctypes.c_uint32, ctypes.POINTER(p)]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)

@@ -5,13 +5,14 @@ import ctypes
 import os
 import threading
 import warnings
-from typing import TYPE_CHECKING, Any, Callable, Iterable, Literal, Optional, Union, overload
+from typing import (TYPE_CHECKING, Any, Callable, Iterable, Literal, Mapping, Optional, Union,
+                    overload)
 
 import numpy as np
 import numpy.typing as npt
 
 
-from . import _arguments, _calls, _library
+from . import _arguments, _calls, _library, _sources
 from ._errors import (OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY,  # noqa: F401
                       TABLE_NOT_OPENED, TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY,
                       INTERNAL_ERROR, LENGTHS_INVALID, CANCELLED, CancelledError, ClosedError,
@@ -58,17 +59,24 @@ def _options(ids: int, threads: int) -> _library.Options:
 
 
 def open(path: Path, ids: int = 64, threads: int = 0, lengths: Optional[Path] = None,  # noqa: A001
-         missing_length: Optional[str] = None) -> Network:
-    """Opens a flow table file.
+         missing_length: Optional[str] = None, layout: Optional[str] = None,
+         fields: Optional[Mapping[str, str]] = None, length_unit: str = "km") -> Network:
+    """Opens a flow table file, or a native source.
 
-    The table is read by the rules of dflow.txt: line 1 is the header,
+    A flow table is read by the rules of dflow.txt: line 1 is the header,
     lines of fewer than four fields are skipped and counted, CR LF reads as
-    LF, a 0x1A byte ends the file.
+    LF, a 0x1A byte ends the file. A native source (NHDPlusV2, NHDPlus HR,
+    RouteLink, MERIT-Basins, HydroRIVERS, any table GDAL opens) is read
+    through GDAL, with nothing written, as the network of the dflow.txt that
+    `marvot-navigate import` writes of it: a path ending in .gpkg, .shp,
+    .dbf, .nc, .gdb, .geojson, .json, .fgb, .sqlite, .gml or .parquet, a File
+    Geodatabase, an NHDPlusV2 distribution folder or a folder of .shp or
+    .dbf files, or any path when `layout` or `fields` is given.
 
     Parameters
     ----------
     path : str, bytes or os.PathLike
-        The flow table.
+        The flow table or the source.
     ids : {64, 32}, optional
         64 reads ids as signed 64-bit; 32 exactly as drainnavigation does
         (modulo 2^32).
@@ -77,10 +85,21 @@ def open(path: Path, ids: int = 64, threads: int = 0, lengths: Optional[Path] = 
         MARVOT_THREADS or the machine's cores.
     lengths : str, bytes or os.PathLike, optional
         A table "reach_id,length" for the distance queries; without it
-        every reach is 1 long.
+        every reach is 1 long. "source": the source's own lengths (km),
+        read as the lengths.txt that import writes.
     missing_length : {None, "error", "zero"}, optional
         "zero" takes a missing, negative or non-number length as 0 with a
         warning in `Network.length_warnings`, instead of LengthsError.
+    layout : str, optional
+        How a source is read: "auto" (found from the file and its fields),
+        "nhdplusv2", "plusflow", "nhdplushr", "routelink", "merit",
+        "hydrorivers" or "fields".
+    fields : mapping of str to str, optional
+        The fields of a table of another layout: "id" and "to" (one row a
+        reach) or "from" and "to" (one row a link); "divergence", "length"
+        and "area" where it has them.
+    length_unit : {"km", "m"}, optional
+        The unit of the "length" field.
 
     Returns
     -------
@@ -96,6 +115,9 @@ def open(path: Path, ids: int = 64, threads: int = 0, lengths: Optional[Path] = 
         holds no record.
     marvot.LengthsError
         The lengths table has an error (its `text` names the line).
+    marvot.SourceError
+        The source cannot be read as a network (the message says why), or
+        the library is built without GDAL.
     TypeError, ValueError, OverflowError
         A bad argument, named in the message.
     MemoryError
@@ -107,6 +129,16 @@ def open(path: Path, ids: int = 64, threads: int = 0, lengths: Optional[Path] = 
     >>> with marvot.open("examples/walker/dflow.txt") as net:
     ...     print(net.links, net.reaches, net.id_width)
     61 62 64
+
+    A HydroRIVERS table, its fields named:
+
+    >>> import pathlib, tempfile
+    >>> rivers = pathlib.Path(tempfile.mkdtemp()) / "rivers.csv"
+    >>> _ = rivers.write_text("HYRIV_ID,NEXT_DOWN,LENGTH_KM\\n10,0,1.5\\n11,10,0.5\\n12,10,2\\n")
+    >>> with marvot.open(rivers, fields={"id": "HYRIV_ID", "to": "NEXT_DOWN",
+    ...                                  "length": "LENGTH_KM"}, lengths="source") as net:
+    ...     net.distances(10, "up")[1].tolist()
+    [0.0, 1.5, 1.5]
     >>> with marvot.open("examples/walker/dflow.txt",
     ...                  lengths="examples/walker/lengths.csv") as net:
     ...     net.distances(5329303, "up", max_distance=2)[1].tolist()
@@ -116,15 +148,22 @@ def open(path: Path, ids: int = 64, threads: int = 0, lengths: Optional[Path] = 
     handle = ctypes.c_void_p()
     options = _options(ids, threads)
     where = _arguments.path(path, "path")
-    lengths_path = None if lengths is None else _arguments.path(lengths, "lengths")
+    from_source = layout is not None or fields is not None or _sources.is_source(path)
+    own_lengths = _sources.takes_source_lengths(lengths, from_source)
+    lengths_path = None if lengths is None or own_lengths else _arguments.path(lengths, "lengths")
     if missing_length not in (None, "error", "zero"):
         raise ValueError(f"missing_length={missing_length!r}: None or 'zero'")
-    status = lib.marvot_open(where, ctypes.byref(options), ctypes.byref(handle))
-    _raise_for(status, os.fspath(path))
+    if from_source:
+        handle = _sources.open_source(path, _sources.source_options(ids, threads, layout, fields,
+                                                                    length_unit))
+    else:
+        status = lib.marvot_open(where, ctypes.byref(options), ctypes.byref(handle))
+        _raise_for(status, os.fspath(path))
     net = Network(handle)
-    if lengths is not None and lengths_path is not None:
+    if lengths is not None:
         try:
-            net._read_lengths(lengths_path, os.fspath(lengths), missing_length == "zero")
+            net._read_lengths(lengths_path, os.fspath(path if own_lengths else lengths),
+                              missing_length == "zero")
         except BaseException:
             net.close()
             raise
@@ -171,6 +210,105 @@ def open_text(text: Union[str, bytes, bytearray, memoryview], ids: int = 64,
     status = lib.marvot_open_text(data, len(data), ctypes.byref(options), ctypes.byref(handle))
     _raise_for(status)
     return Network(handle)
+
+
+def from_arrays(from_ids: ReachIds, to_ids: ReachIds, levels: Optional[Any] = None,
+                codes: Optional[Any] = None, ids: int = 64, threads: int = 0) -> Network:
+    """Opens the network of links given as arrays.
+
+    Link k runs from ``from_ids[k]`` to ``to_ids[k]``, at branch level
+    ``levels[k]`` with flow code ``codes[k]``, in the order given, as the
+    rows of a flow table would give them: the walks are those of the same
+    table.
+
+    Parameters
+    ----------
+    from_ids, to_ids : sequence or array of int
+        The ends of each link; 0 is no reach (a start link from 0, a link to
+        0 at an outlet).
+    levels : sequence or array of int, optional
+        The branch level of each link (0 on the main path); 0 for all when
+        left out.
+    codes : sequence or array of int, optional
+        The flow code of each link; 709 for all when left out.
+    ids : {64, 32}, optional
+        The id width; an id outside it is an OverflowError, never wrapped.
+    threads : int, optional
+        As `open` takes it.
+
+    Returns
+    -------
+    Network
+        The network.
+
+    Raises
+    ------
+    marvot.TableError
+        No link was given.
+    TypeError, ValueError, OverflowError
+        A bad argument (a float id, arrays of different lengths), named in
+        the message.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> with marvot.from_arrays([11, 12, 12], [12, 13, 14], levels=[0, 0, 1]) as net:
+    ...     net.downstream(11).tolist(), net.navigate(11, "N04").tolist()
+    ([11, 12, 13], [11, 12, 13, 14])
+    """
+    return Network(_sources.open_links(from_ids, to_ids, levels, codes, ids, threads))
+
+
+def from_frame(frame: "pandas.DataFrame", from_column: str = "from_id", to_column: str = "to_id",
+               level_column: Optional[str] = None, code_column: Optional[str] = None,
+               ids: int = 64, threads: int = 0) -> Network:
+    """Opens the network of the links of a pandas or geopandas frame, one
+    row a link, as `from_arrays` opens them.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame or geopandas.GeoDataFrame
+        The links, one row each, in load order; the geometry, where there
+        is one, is not read.
+    from_column, to_column : str, optional
+        The columns of the ends of each link: "from_id" and "to_id", as a
+        flow table's header names them. A reach table (HydroRIVERS'
+        HYRIV_ID and NEXT_DOWN, say) gives one link a reach.
+    level_column, code_column : str, optional
+        The columns of the branch level and the flow code; left out, the
+        "branch_level" and "flow_code" columns where the frame has them,
+        else level 0 and code 709.
+    ids : {64, 32}, optional
+        As `from_arrays` takes it.
+    threads : int, optional
+        As `open` takes it.
+
+    Returns
+    -------
+    Network
+        The network.
+
+    Raises
+    ------
+    KeyError
+        A named column is not in the frame.
+    marvot.TableError
+        The frame has no row.
+    TypeError, ValueError, OverflowError
+        A column of floats (a missing value makes one) or of ids outside
+        the width, named in the message.
+
+    Examples
+    --------
+    >>> import marvot, pandas
+    >>> rivers = pandas.DataFrame({"HYRIV_ID": [10, 11, 12], "NEXT_DOWN": [0, 10, 10]})
+    >>> with marvot.from_frame(rivers, "HYRIV_ID", "NEXT_DOWN") as net:
+    ...     net.upstream(10, tributaries=True).tolist()
+    [10, 11, 12]
+    """
+    froms, tos, levels, codes = _sources.frame_columns(frame, from_column, to_column,
+                                                       level_column, code_column)
+    return from_arrays(froms, tos, levels, codes, ids, threads)
 
 
 class Network:
@@ -269,13 +407,17 @@ class Network:
         """
         return self._closing or not self._handle
 
-    def _read_lengths(self, path: bytes, shown: Union[str, bytes], zero: bool) -> None:
+    def _read_lengths(self, path: Optional[bytes], shown: Union[str, bytes], zero: bool) -> None:
         # A national lengths table takes a while to read: Ctrl-C stops it
         # as it stops a walk, and the lengths are freed whatever is raised.
+        # No path: the lengths of the network's source.
         lengths = ctypes.c_void_p()
 
         def read(handle: ctypes.c_void_p) -> int:
             def call() -> int:
+                if path is None:
+                    return int(self._lib.marvot_lengths_of_source(handle, 1 if zero else 0,
+                                                                  ctypes.byref(lengths)))
                 return int(self._lib.marvot_lengths_open(handle, path, 1 if zero else 0,
                                                          ctypes.byref(lengths)))
             if self.links >= _LONG and _calls.stoppable():

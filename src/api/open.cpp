@@ -28,17 +28,34 @@ WalkState *borrow_state(marvot_network &network) { return borrow_spare(network.s
 
 void return_state(marvot_network &network, WalkState *state) { return_spare(network.spare, state); }
 
-marvot_status open_network(const char *path, const char *text, size_t size,
-                           const marvot_options *options, marvot_network **network) {
-  marvot_options chosen{};
+marvot_status chosen_options(const marvot_options *options, marvot_options &chosen) {
+  chosen = marvot_options{};
   if (options != nullptr) chosen = *options;
   if (chosen.id_width == 0) chosen.id_width = 64;
   if (chosen.id_width != 32 && chosen.id_width != 64) return MARVOT_INVALID_ARGUMENT;
   if (chosen.threads < 0) return MARVOT_INVALID_ARGUMENT;
+  return MARVOT_OK;
+}
+
+marvot_status open_records(FlowRecords &records, const marvot_options &chosen,
+                           std::unique_ptr<marvot_network> &opened) {
+  if (records.count == 0) return MARVOT_TABLE_EMPTY;
+  opened.reset(new marvot_network);
+  // Chosen once: the environment is not read again for this network.
+  opened->threads = workers_for(chosen.threads);
+  NetworkParts parts;
+  parts.down = parts.up = parts.index = true;
+  build_network(records, chosen.id_width, opened->threads, parts, opened->net);
+  return MARVOT_OK;
+}
+
+marvot_status open_network(const char *path, const char *text, size_t size,
+                           const marvot_options *options, marvot_network **network) {
+  marvot_options chosen;
+  if (const marvot_status bad = chosen_options(options, chosen)) return bad;
 
   LoadOptions load;
   load.id_width = chosen.id_width;
-  // Chosen once: the environment is not read again for this network.
   load.workers = workers_for(chosen.threads);
   load.keep_line_numbers = true;
   FlowRecords records;
@@ -50,16 +67,11 @@ marvot_status open_network(const char *path, const char *text, size_t size,
   } else {
     parse_flow_text(text, size, load, records, stats);
   }
-  if (records.count == 0) return MARVOT_TABLE_EMPTY;
-
-  std::unique_ptr<marvot_network> opened(new marvot_network);
-  opened->threads = load.workers;
+  std::vector<int64_t>().swap(stats.record_lines);
+  std::unique_ptr<marvot_network> opened;
+  if (const marvot_status empty = open_records(records, chosen, opened)) return empty;
   opened->skipped = stats.skipped;
   opened->skipped_lines = std::move(stats.skipped_lines);
-  std::vector<int64_t>().swap(stats.record_lines);
-  NetworkParts parts;
-  parts.down = parts.up = parts.index = true;
-  build_network(records, chosen.id_width, load.workers, parts, opened->net);
   *network = opened.release();
   return MARVOT_OK;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "base/cancel.h"
 #include "distance/distance.h"
 #include "marvot.h"
+#include "native/native.h"
 #include "navigation/navigation.h"
 #include "core/network.h"
 
@@ -49,6 +51,10 @@ struct marvot_network {
   std::atomic<uint32_t> interrupts{0};  // marvot_interrupt adds one; calls watch it
   std::atomic<WalkState *> spare[kSpareStates] = {};
   std::atomic<DistanceState *> distance_spare[kSpareStates] = {};
+  // Of a network opened from a native source that has lengths: its own,
+  // in the source's reach order, for marvot_lengths_of_source.
+  bool has_source_lengths = false;
+  std::vector<ReachValue> source_lengths;
   ~marvot_network();
 };
 
@@ -105,6 +111,17 @@ inline bool count_too_large(size_t count) {
 inline CancelWatch watch_of(const marvot_network &network) {
   return CancelWatch::of(network.interrupts);
 }
+
+// The options as given, or the defaults (id width 64) for null and zeros.
+// MARVOT_INVALID_ARGUMENT for a width other than 32 and 64 or a negative
+// thread count.
+marvot_status chosen_options(const marvot_options *options, marvot_options &chosen);
+
+// A new network in `opened` of `records` (consumed), with both runs and the
+// lookup of ids, at the width and threads of `chosen`. MARVOT_TABLE_EMPTY
+// when there is no record. Throws std::bad_alloc.
+marvot_status open_records(FlowRecords &records, const marvot_options &chosen,
+                           std::unique_ptr<marvot_network> &opened);
 
 // Loads by `options` from the file at `path`, or from `text` when `path`
 // is null, into a new network. Throws std::bad_alloc.

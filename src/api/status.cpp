@@ -38,6 +38,10 @@ constexpr StatusRow kStatuses[] = {
     {MARVOT_ID_OUTSIDE_WIDTH, "MARVOT_ID_OUTSIDE_WIDTH",
      "an id outside the network's width: a network of id width 32 holds ids from -2147483648 to "
      "2147483647"},
+    {MARVOT_SOURCE_UNAVAILABLE, "MARVOT_SOURCE_UNAVAILABLE",
+     "built without GDAL: this library reads no native source"},
+    {MARVOT_SOURCE_INVALID, "MARVOT_SOURCE_INVALID",
+     "the source cannot be read as a network"},
 };
 
 constexpr int kStatusCount = static_cast<int>(sizeof kStatuses / sizeof kStatuses[0]);

@@ -83,6 +83,24 @@ bool parse_native_format(const std::string &name, NativeFormat &format);
 // Every name parse_native_format takes, separated by ", ".
 std::string native_format_names();
 
+// Whether `path` is read as a native source rather than a flow table: a
+// file whose extension only sources have (.gpkg, .shp, .dbf, .nc, .gdb,
+// .geojson, .json, .fgb, .sqlite, .gml, .parquet, in any case), a File
+// Geodatabase folder, or a folder holding an NHDPlusV2 distribution
+// (NHDPlusAttributes) or shapefiles or dBASE tables. Anything else (dflow.txt, a .csv, a pipe) is a flow table unless
+// its layout is named. Reads no file and needs no GDAL.
+bool names_native_source(const std::string &path);
+
+// The flow table as import writes dflow.txt: the header
+// "from_id,to_id,branch_level,flow_code", the links in load order, CR LF
+// line ends.
+std::string flow_table_text(const FlowRecords &records);
+
+// A table of one value per reach as import writes lengths.txt and
+// areas.txt: the `header` line, then "id,value" rows in the order of
+// `values`, the values in their shortest exact form, CR LF line ends.
+std::string reach_values_text(const char *header, const std::vector<ReachValue> &values);
+
 // Reads the source at `path` (a file, or a folder such as a File
 // Geodatabase or an NHDPlusV2 distribution folder) into `network`.
 // Returns true, or false with `error` set to one line saying why and

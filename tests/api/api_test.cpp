@@ -207,8 +207,11 @@ TEST(ProgramApi, EveryStatusHasItsNameAndText) {
       {MARVOT_ID_OUTSIDE_WIDTH, "MARVOT_ID_OUTSIDE_WIDTH",
        "an id outside the network's width: a network of id width 32 holds ids from -2147483648 "
        "to 2147483647"},
+      {MARVOT_SOURCE_UNAVAILABLE, "MARVOT_SOURCE_UNAVAILABLE",
+       "built without GDAL: this library reads no native source"},
+      {MARVOT_SOURCE_INVALID, "MARVOT_SOURCE_INVALID", "the source cannot be read as a network"},
       {-1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
-      {MARVOT_ID_OUTSIDE_WIDTH + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
+      {MARVOT_SOURCE_INVALID + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
   };
   for (const auto &row : rows) {
     EXPECT_STREQ(marvot_status_name(row.status), row.name) << row.status;

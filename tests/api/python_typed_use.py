@@ -42,3 +42,14 @@ def the_module() -> None:
     assert_type(marvot.run_request("N03`1`a`b/`none`./"), int)
     error: marvot.Error = marvot.TableError(6, "the flow table holds no record")
     assert_type(error.status, int)
+
+
+def sources_arrays_and_frames() -> None:
+    # A source, its layout and fields named, and links held in memory.
+    assert_type(marvot.open("rivers.csv", layout="hydrorivers", lengths="source"), marvot.Network)
+    assert_type(marvot.open("rivers.csv", fields={"id": "HYRIV_ID", "to": "NEXT_DOWN"},
+                            length_unit="m"), marvot.Network)
+    assert_type(marvot.from_arrays([1, 2], np.array([2, 0]), levels=[0, 0], codes=None),
+                marvot.Network)
+    source_error: marvot.Error = marvot.SourceError(18, "the source cannot be read as a network")
+    assert_type(source_error.text, str)

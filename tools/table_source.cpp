@@ -1,0 +1,172 @@
+// The one reader of --table for every command: a flow table by its loading
+// rules, or a native source through the native reader, and the source's
+// own lengths and areas as the tables that import writes.
+#include "table_source.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+bool outside_32_bits(int64_t id) {
+  return id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+int take_source_option(const char *command, int argc, char **argv, int &i, SourceOptions &o,
+                       const char *layout_option) {
+  NativeFields &fields = o.native.fields;
+  struct Named {
+    const char *name;
+    std::string *slot;  // null for the layout and the unit, read below
+  };
+  const Named options[] = {{layout_option, nullptr},        {"--id", &fields.id},
+                           {"--from", &fields.from},        {"--to", &fields.to},
+                           {"--divergence", &fields.divergence},
+                           {"--length", &fields.length},    {"--length-unit", nullptr},
+                           {"--area", &fields.area}};
+  for (const Named &option : options) {
+    std::string value;
+    const int took = take_option(argc, argv, i, option.name, value);
+    if (took == 0) continue;
+    const std::string name = option.name;
+    if (took == -1 || value.empty()) return usage_error(command, name + " needs a value");
+    if (option.slot != nullptr) {
+      if (!option.slot->empty()) return usage_error(command, name + " given twice");
+      *option.slot = value;
+    } else if (name == "--length-unit") {
+      if (!o.length_unit.empty()) return usage_error(command, name + " given twice");
+      if (value != "km" && value != "m")
+        return usage_error(command, "--length-unit is km or m, found " + ::quoted(value));
+      o.length_unit = value;
+      fields.length_in_metres = value == "m";
+    } else {
+      if (o.layout_given) return usage_error(command, name + " given twice");
+      if (!parse_native_format(value, o.native.format))
+        return usage_error(command, name + " is one of " + native_format_names() + ", found " +
+                                        ::quoted(value));
+      o.layout_given = true;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+int finish_source_options(const char *command, SourceOptions &o, const char *layout_option) {
+  const NativeFields &fields = o.native.fields;
+  const bool named = !fields.id.empty() || !fields.from.empty() || !fields.to.empty() ||
+                     !fields.divergence.empty() || !fields.length.empty() ||
+                     !fields.area.empty() || !o.length_unit.empty();
+  const std::string layout = layout_option;
+  if (named) {
+    if (o.native.format != NativeFormat::kAuto && o.native.format != NativeFormat::kFields)
+      return usage_error(command,
+                         "--id, --from, --to and the other fields go with " + layout + " fields");
+    if (fields.to.empty() || fields.id.empty() == fields.from.empty())
+      return usage_error(command, "name the fields as --id F --to F or --from F --to F");
+    if (!o.length_unit.empty() && fields.length.empty())
+      return usage_error(command, "--length-unit goes with --length");
+    if (fields.id.empty() && (!fields.length.empty() || !fields.area.empty()))
+      return usage_error(command, "--length and --area need --id");
+    o.native.format = NativeFormat::kFields;
+  } else if (o.native.format == NativeFormat::kFields) {
+    return usage_error(command, layout + " fields needs --id F --to F or --from F --to F");
+  }
+  return 0;
+}
+
+bool reads_as_source(const std::string &path, const SourceOptions &o) {
+  return o.layout_given || o.native.format != NativeFormat::kAuto || names_native_source(path);
+}
+
+bool names_source_values(const std::string &value, const std::string &table,
+                         const SourceOptions &o) {
+  if (value != kSourceValues) return false;
+  std::error_code failed;
+  return reads_as_source(table, o) || !std::filesystem::exists(value, failed);
+}
+
+int source_id_width(const FlowRecords &records) {
+  for (size_t i = 0; i < static_cast<size_t>(records.count); ++i)
+    if (outside_32_bits(records.from_id[i]) || outside_32_bits(records.to_id[i])) return 64;
+  return 32;
+}
+
+void wrap_ids_to_32_bits(FlowRecords &records) {
+  for (size_t i = 0; i < static_cast<size_t>(records.count); ++i) {
+    records.from_id[i] = static_cast<int32_t>(static_cast<uint32_t>(records.from_id[i]));
+    records.to_id[i] = static_cast<int32_t>(static_cast<uint32_t>(records.to_id[i]));
+  }
+}
+
+int read_command_table(const char *command, const std::string &path, const SourceOptions &o,
+                       int &id_width, FlowRecords &records, CommandTable &table) {
+  table.path = path;
+  table.is_source = reads_as_source(path, o);
+  if (!table.is_source) {
+    LoadOptions options;
+    options.id_width = id_width == 0 ? 32 : id_width;
+    options.workers = worker_count();
+    options.keep_line_numbers = true;
+    LoadStats stats;
+    const LoadStatus loaded = load_flow_records(path, options, records, stats);
+    if (loaded == LoadStatus::kNotOpened)
+      return trouble(command, cannot("open", "flow table", path, stats.error));
+    if (loaded == LoadStatus::kReadFailed)
+      return trouble(command, cannot("read", "flow table", path, stats.error));
+    for (int64_t line : stats.skipped_lines)
+      std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n",
+                   command, path.c_str(), static_cast<long long>(line));
+    if (records.count == 0) return trouble(command, "the flow table " + path + " holds no record");
+    id_width = options.id_width;
+    return 0;
+  }
+  if (!native_reader_available())
+    return trouble(command, "cannot read the source " + path + ": built without GDAL");
+  std::string error;
+  if (!read_native_network(path, o.native, table.source, error)) return trouble(command, error);
+  // The warnings are the import report's (ids a call would wrap, to-ids
+  // beyond the source, duplicates): counted here, listed by import.
+  if (const size_t warnings = table.source.report.warnings.size(); warnings > 0)
+    std::fprintf(stderr, "marvot-navigate %s: %s read as %s with %zu %s (import lists %s in import.txt)\n",
+                 command, path.c_str(), table.source.report.format.c_str(), warnings,
+                 warnings == 1 ? "warning" : "warnings", warnings == 1 ? "it" : "them");
+  records = std::move(table.source.records);
+  table.source.records = FlowRecords();
+  const int needed = source_id_width(records);
+  if (id_width == 0) id_width = needed;
+  // Asked for 32 bits: the ids read as a call reads the imported dflow.txt.
+  if (id_width == 32 && needed == 64) wrap_ids_to_32_bits(records);
+  return 0;
+}
+
+int load_command_network(const char *command, const std::string &path, const SourceOptions &o,
+                         int &id_width, Network &net, CommandTable &table) {
+  FlowRecords records;
+  if (const int status = read_command_table(command, path, o, id_width, records, table))
+    return status;
+  NetworkParts parts;
+  parts.index = true;
+  build_network(records, id_width, worker_count(), parts, net);
+  return 0;
+}
+
+int source_values_text(const char *command, const CommandTable &table, const char *what,
+                       std::string &text) {
+  const std::string name = what;
+  if (!table.is_source)
+    return trouble(command, "--" + name + " source takes the " + name +
+                                " of a native source, and the flow table " + table.path +
+                                " is none");
+  const bool lengths = name == "lengths";
+  const bool has = lengths ? table.source.has_lengths : table.source.has_areas;
+  if (!has)
+    return trouble(command, "the source " + table.path + " holds no " + name +
+                                " (read as " + table.source.report.format + ")");
+  text = reach_values_text(lengths ? "reach_id,length" : "reach_id,area",
+                           lengths ? table.source.lengths : table.source.areas);
+  return 0;
+}
