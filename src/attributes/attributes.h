@@ -11,11 +11,22 @@
 
 #include "core/network.h"
 
+// What a level path weighs, after the name, to choose which reach above
+// continues it: the union arbolate sum, the arbolate sum routed down main
+// links only (a minor branch starting again from its own length), or the
+// caller's own weight.
+enum class LevelPathWeight { kUnion, kRouted, kGiven };
+
 // What the attributes are computed from besides the network.
 struct AttributeInputs {
   const double *length = nullptr;  // per dense reach; null: every reach is 1 long
   const double *area = nullptr;    // per dense reach; null: no area columns
   int workers = 0;                 // threads; 0 for worker_count()
+  LevelPathWeight weight = LevelPathWeight::kUnion;
+  const double *given_weight = nullptr;  // per dense reach for kGiven; NaN: none, below every weight
+  const uint32_t *name = nullptr;  // per dense reach, a number per name, 0 for none; null: no names
+  // Columns to sum, each per dense reach, NaN where a value is missing.
+  std::vector<const double *> accumulate;
 };
 
 // Seconds that each stage took.
@@ -42,6 +53,11 @@ struct NetworkAttributes {
   std::vector<int32_t> stream_order;
   std::vector<int32_t> stream_calc;
   std::vector<int64_t> upstream_count;  // the reach and all reaches upstream
+  // Per column of inputs.accumulate, per dense reach: the sum over the
+  // reach and its union upstream, and the sum routed down main links (as
+  // the routed area). A missing value adds 0; a sum that no value reached
+  // is NaN.
+  std::vector<std::vector<double>> accumulated_total, accumulated_routed;
   // The loops: groups of reaches each upstream of every other, by ascending
   // lowest id, each by ascending id. Their reaches are taken as one.
   std::vector<std::vector<int64_t>> loops;
