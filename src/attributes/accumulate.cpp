@@ -4,7 +4,9 @@
 // whether there was one, so that a sum no value reached stays missing
 // rather than reading as 0.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "attributes/attribute_passes.h"
@@ -44,4 +46,14 @@ void accumulate_columns(const NodeGraph &g, const MainPaths &paths, const std::v
     for (size_t r = 1; r < slots; ++r)
       if (routed_present[r] > 0) routed[r] = routed_value[r];
   }
+}
+
+void append_accumulated(const NetworkAttributes &a, Reach r, std::string &text) {
+  char digits[40];
+  for (size_t c = 0; c < a.accumulated_total.size(); ++c)
+    for (const std::vector<double> *sums : {&a.accumulated_total[c], &a.accumulated_routed[c]}) {
+      text += ',';
+      const double v = (*sums)[r];
+      if (!std::isnan(v)) text.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    }
 }

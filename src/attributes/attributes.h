@@ -97,4 +97,27 @@ struct ReachValues {
 bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
                        ReachValues &values, int workers = 0);
 
+// Columns per reach read from a table with the header "reach_id,NAME,...".
+struct ReachColumns {
+  std::vector<std::string> names;           // the columns after reach_id
+  std::vector<std::vector<double>> number;  // per column, per dense reach; NaN where missing
+  std::vector<std::vector<uint32_t>> text;  // per column, per dense reach: a number per text, 0 where empty
+  int64_t unknown_ids = 0;                  // rows whose id is no reach of the network
+  int64_t first_unknown_id = 0;
+  int64_t first_unknown_line = 0;
+  std::string error;                        // empty when the table is good
+};
+
+// Reads a table whose first line that is not blank is "reach_id,NAME,..."
+// (one column or more, each named once), then rows of as many fields,
+// numbers or, with `as_text`, texts (a field in double quotes may hold
+// commas). A reach missing from the table, or an empty field, has no
+// value. Ids are read as the network reads them; ids it lacks are counted.
+// Returns false with `columns.error` set to the first error, with its line.
+bool read_reach_columns(const char *text, size_t size, const Network &net, bool as_text, ReachColumns &columns);
+
+// Appends ",TOTAL,ROUTED" for each accumulated column of reach `r` to
+// `text`, an empty field where the sum is missing.
+void append_accumulated(const NetworkAttributes &a, Reach r, std::string &text);
+
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTES_H_
