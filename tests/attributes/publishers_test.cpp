@@ -48,9 +48,11 @@ struct Agreement {
   int64_t hydroseq = 0;        // links that the publisher's hydroseq does not order
   // Level paths: reaches whose level path is not the publisher's, and
   // confluences where another reach continues it, by the rule used.
-  int64_t levelpath_union = 0, levelpath_routed = 0, levelpath_named = 0;
+  // "named": the same name first, then the routed sum; "named_union": the
+  // same name, then the union sum.
+  int64_t levelpath_union = 0, levelpath_routed = 0, levelpath_named = 0, levelpath_named_union = 0;
   int64_t confluences = 0;
-  int64_t confluence_union = 0, confluence_routed = 0, confluence_named = 0;
+  int64_t confluence_union = 0, confluence_routed = 0, confluence_named = 0, confluence_named_union = 0;
   bool operator==(const Agreement &) const = default;
 };
 
@@ -69,14 +71,14 @@ struct Agreement {
 // - level paths by the union or the routed sum: the confluences where the
 //   publisher continues the reach of the same name.
 const std::map<std::string, Agreement> kMeasured = {
-    {"walker", {62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 25, 0, 0, 0}},
-    {"natseamless", {267, 0, 10, 0, 0, 0, 0, 0, 0, 0, 103, 29, 0, 89, 8, 3, 0}},
-    {"new_hope", {746, 0, 56, 0, 0, -1, 0, 0, 0, 0, 361, 131, 0, 226, 41, 9, 0}},
-    {"coastal", {535, 0, 16, 0, -1, -1, 0, 0, 535, 0, 215, 111, 0, 208, 22, 20, 0}},
-    {"cida", {237, 0, 6, 1, 1, 1, 1, 1, 0, 0, 20, 20, 0, 55, 3, 3, 0}},
-    {"tylerforks", {60, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17, 0, 0, 0}},
-    {"rondout_0202", {485, 0, 0, 0, 0, 0, 0, 0, 0, 0, 223, 83, 0, 103, 12, 4, 0}},
-    {"iceland", {1973, -1, -1, -1, 0, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+    {"walker", {62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 25, 0, 0, 0, 0}},
+    {"natseamless", {267, 0, 10, 0, 0, 0, 0, 0, 0, 0, 103, 29, 0, 19, 89, 8, 3, 0, 3}},
+    {"new_hope", {746, 0, 56, 0, 0, -1, 0, 0, 0, 0, 361, 131, 0, 109, 226, 41, 9, 0, 16}},
+    {"coastal", {535, 0, 16, 0, -1, -1, 0, 0, 535, 0, 215, 111, 0, 0, 208, 22, 20, 0, 0}},
+    {"cida", {237, 0, 6, 1, 1, 1, 1, 1, 0, 0, 20, 20, 0, 0, 55, 3, 3, 0, 0}},
+    {"tylerforks", {60, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17, 0, 0, 0, 0}},
+    {"rondout_0202", {485, 0, 0, 0, 0, 0, 0, 0, 0, 0, 223, 83, 0, 26, 103, 12, 4, 0, 2}},
+    {"iceland", {1973, -1, -1, -1, 0, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
 };
 
 const Published kPublished[] = {
@@ -266,8 +268,8 @@ Agreement measure(const Published &p, SampleRun &run, std::string &detail) {
     // MERIT publishes no path length, arbolate sum, routed area, calc,
     // terminal, hydroseq or level path.
     m.arbolate = m.arbolate_rounding = m.routed_area = m.stream_calc = m.pathlength = m.terminal = m.hydroseq = -1;
-    m.levelpath_union = m.levelpath_routed = m.levelpath_named = m.confluences = -1;
-    m.confluence_union = m.confluence_routed = m.confluence_named = -1;
+    m.levelpath_union = m.levelpath_routed = m.levelpath_named = m.levelpath_named_union = m.confluences = -1;
+    m.confluence_union = m.confluence_routed = m.confluence_named = m.confluence_named_union = -1;
     for (Reach r : compared) {
       if (number(own(r), "order") != a.stream_order[r]) ++m.stream_order, note("order", r, number(own(r), "order"), a.stream_order[r]);
       if (beyond(number(own(r), "uparea"), a.total_area[r], 1e-3)) ++m.total_area, note("uparea", r, number(own(r), "uparea"), a.total_area[r]);
@@ -340,7 +342,8 @@ Agreement measure(const Published &p, SampleRun &run, std::string &detail) {
   };
   const Rule rules[] = {{LevelPathWeight::kUnion, false, &m.levelpath_union, &m.confluence_union},
                         {LevelPathWeight::kRouted, false, &m.levelpath_routed, &m.confluence_routed},
-                        {LevelPathWeight::kRouted, true, &m.levelpath_named, &m.confluence_named}};
+                        {LevelPathWeight::kRouted, true, &m.levelpath_named, &m.confluence_named},
+                        {LevelPathWeight::kUnion, true, &m.levelpath_named_union, &m.confluence_named_union}};
   for (const Rule &rule : rules) {
     AttributeInputs with = in;
     with.weight = rule.weight;
@@ -362,7 +365,7 @@ Agreement measure(const Published &p, SampleRun &run, std::string &detail) {
       ++confluences;
       if (ours != theirs) {
         ++*rule.confluences;
-        if (rule.named) note("named level path at", r, static_cast<double>(net.ids[theirs]), static_cast<double>(net.ids[ours]));
+        if (rule.named && rule.weight == LevelPathWeight::kRouted) note("named level path at", r, static_cast<double>(net.ids[theirs]), static_cast<double>(net.ids[ours]));
       }
     }
     m.confluences = confluences;
@@ -373,6 +376,7 @@ Agreement measure(const Published &p, SampleRun &run, std::string &detail) {
 std::string row_of(const std::string &name, const Agreement &m) {
   auto count = [](int64_t n) { return n < 0 ? std::string("-") : std::to_string(n); };
   auto share = [&](int64_t wrong) {
+    if (m.confluences < 0) return std::string("-");
     char text[32];
     std::snprintf(text, sizeof text, "%.1f%%", m.confluences == 0 ? 100.0 : 100.0 * static_cast<double>(m.confluences - wrong) / static_cast<double>(m.confluences));
     return std::string(text);
@@ -381,8 +385,9 @@ std::string row_of(const std::string &name, const Agreement &m) {
          " (" + count(m.arbolate_rounding) + ") | " + count(m.total_area) + " | " + count(m.routed_area) + " | " +
          count(m.stream_order) + " | " + count(m.stream_calc) + " | " + count(m.terminal) + " | " +
          count(m.hydroseq) + " | " + count(m.levelpath_union) + " / " + count(m.levelpath_routed) + " / " +
-         count(m.levelpath_named) + " | " + std::to_string(m.confluences) + ": " + share(m.confluence_union) + " / " +
-         share(m.confluence_routed) + " / " + share(m.confluence_named) + " |\n";
+         count(m.levelpath_named) + " / " + count(m.levelpath_named_union) + " | " + count(m.confluences) +
+         ": " + share(m.confluence_union) + " / " + share(m.confluence_routed) + " / " + share(m.confluence_named) +
+         " / " + share(m.confluence_named_union) + " |\n";
 }
 
 // The measure as it stands in kMeasured, for a failure to show.
@@ -390,7 +395,8 @@ std::string initializer_of(const std::string &name, const Agreement &m) {
   std::string text = "{\"" + name + "\", {";
   for (int64_t v : {m.compared, m.pathlength, m.arbolate, m.arbolate_rounding, m.total_area, m.routed_area,
                     m.stream_order, m.stream_calc, m.terminal, m.hydroseq, m.levelpath_union, m.levelpath_routed,
-                    m.levelpath_named, m.confluences, m.confluence_union, m.confluence_routed, m.confluence_named})
+                    m.levelpath_named, m.levelpath_named_union, m.confluences, m.confluence_union,
+                    m.confluence_routed, m.confluence_named, m.confluence_named_union})
     text += std::to_string(v) + ", ";
   text.resize(text.size() - 2);
   return text + "}},";
@@ -400,7 +406,8 @@ TEST(Publishers, SamplesAgreeAsMeasured) {
   if (samples_folder().empty()) GTEST_SKIP() << "no shared samples on this machine";
   std::string table =
       "| sample | reaches | pathlength | arbolate_sum (beyond rounding) | total_area | routed_area | stream_order | "
-      "stream_calc | terminal | hydroseq | levelpath union / routed / named | confluences: union / routed / named |\n";
+      "stream_calc | terminal | hydroseq | levelpath union / routed / named / named_union | confluences: union / "
+      "routed / named / named_union |\n";
   for (const Published &p : kPublished) {
     SampleRun run;
     read_sample(p, run);
