@@ -106,6 +106,10 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
   std::vector<Reach> pick;
   for (size_t r = 1; r < slots; ++r) {
     if (begin[r] == begin[r + 1]) continue;
+    if (begin[r + 1] - begin[r] == 1) {  // most reaches: one reach above, nothing to choose
+      continues[r] = child[begin[r]];
+      continue;
+    }
     pick.assign(child.begin() + begin[r], child.begin() + begin[r + 1]);
     if (choice.name != nullptr && choice.name[r] != 0 && pick.size() > 1) {
       const uint32_t own = choice.name[r];
