@@ -95,8 +95,8 @@ bool read_reach_columns(const char *text, size_t size, const Network &net, bool 
     int64_t id = 0;
     if (!read_row_id(fields[0], id)) return fail(at_line(line) + "expected a reach id, found " + quoted(fields[0]));
     if (fields.size() != out.names.size() + 1)
-      return fail(at_line(line) + std::to_string(fields.size()) + " fields where the header has " +
-                  std::to_string(out.names.size() + 1));
+      return fail(at_line(line) + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+                  " where the header has " + std::to_string(out.names.size() + 1));
     const int64_t as_read = network_id(net, id);
     const Reach r = as_read == 0 ? kNoReach : find_reach(net, as_read);
     if (r == kNoReach || r == 0) {

@@ -117,6 +117,7 @@ while read -r name option text message; do
 done <<'ROWS'
 not-number --accumulate reach_id,pop\n10,x\n line 2: reach 10 has a pop that is not a number, "x"
 fields --accumulate reach_id,pop,rain\n10,1\n line 2: 2 fields where the header has 3
+one-field --accumulate reach_id,pop\n\n10\n line 3: 1 field where the header has 2
 twice --accumulate reach_id,pop\n10,1\n10,2\n lines 2 and 3: reach 10 stands twice
 header --weight id,w\n10,1\n line 1: expected a header reach_id,NAME,..., found "id,w"
 two-weights --weight reach_id,a,b\n10,1,2\n the weights table has 2 columns after reach_id; it takes one
