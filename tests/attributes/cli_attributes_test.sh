@@ -93,7 +93,8 @@ expect accumulate-stderr "$w/want" "$w/err"
 # Level paths: a weight puts 50 on 40's level path; a name then puts 30 on
 # it, though lighter; without either 20 goes on.
 printf 'reach_id,w\n50,9\n20,1\n' > "$w/w.csv"
-printf 'reach_id,gnis\n40,"Big, River"\n30,"Big, River"\n20,Other\n' > "$w/n.csv"
+# Quoted as ogr2ogr writes its CSV, ids too.
+printf 'reach_id,gnis\n"40","Big, River"\n30,"Big, River"\n20,Other\n' > "$w/n.csv"
 while read -r name want args; do
   # shellcheck disable=SC2086
   "$cli" attributes --table "$w/dflow.txt" $args 2> /dev/null | cut -d, -f4 | tr '\n' ' ' > "$w/out"
