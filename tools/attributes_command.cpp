@@ -13,7 +13,8 @@ constexpr char kCommand[] = "attributes";
 
 const char kAttributesUsage[] =
     "usage: marvot-navigate attributes --table PATH [--lengths PATH] [--areas PATH]\n"
-    "                                  [--out PATH]\n"
+    "                                  [--weight union|routed|PATH] [--name PATH]\n"
+    "                                  [--accumulate PATH] [--out PATH]\n"
     "\n"
     "Writes one row per reach, by ascending id:\n"
     "  reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,\n"
@@ -29,6 +30,21 @@ const char kAttributesUsage[] =
     "                  so pathlength and arbolate_sum count reaches\n"
     "  --areas PATH    the areas table: a header reach_id,area, then one row per\n"
     "                  reach; without it both area fields are empty\n"
+    "  --weight W      what a level path weighs, after the name, to choose the\n"
+    "                  reach above that continues it: union (the arbolate sum,\n"
+    "                  the default), routed (the arbolate sum routed down main\n"
+    "                  links, a minor branch starting again), or a table\n"
+    "                  reach_id,NAME of one number per reach (a reach missing\n"
+    "                  or empty has no weight, below every weight)\n"
+    "  --name PATH     a table reach_id,NAME of one text per reach (GNIS ids or\n"
+    "                  names; empty for none): a level path goes on first up\n"
+    "                  the reach of its own name (GNIS ids with --weight routed\n"
+    "                  give the NHDPlus level paths)\n"
+    "  --accumulate PATH  a table reach_id,NAME,... of numbers: adds NAME_total\n"
+    "                  (over the reach and its union upstream) and NAME_routed\n"
+    "                  (routed down main links) for each column; a missing value\n"
+    "                  (a reach not in it, an empty field) adds 0, and a sum that\n"
+    "                  no value reached is empty\n"
     "  --out PATH      where the rows go (standard output by default)\n"
     "\n"
     "A native source is read where a flow table is, through GDAL, with nothing\n"
@@ -51,17 +67,19 @@ const char kAttributesUsage[] =
     "Exit status:\n"
     "  0   done\n"
     "  2   trouble: a file cannot be opened, read or written, a table holds no\n"
-    "      record, the lengths or areas table has an error, --out names an\n"
-    "      input, out of memory (standard error says which)\n"
+    "      record, the lengths, areas, weights, names or accumulate table has\n"
+    "      an error, --out names an input, out of memory (standard error says\n"
+    "      which)\n"
     "  64  usage error\n";
 
 struct AttributeOptions {
-  std::string table, lengths, areas, out;
+  std::string table, lengths, areas, weight, name, accumulate, out;
   SourceOptions source;
 };
 
 int read_arguments(int argc, char **argv, AttributeOptions &o) {
-  static const char *const kOptions[] = {"--table", "--lengths", "--areas", "--out"};
+  static const char *const kOptions[] = {"--table", "--lengths", "--areas", "--weight",
+                                         "--name", "--accumulate", "--out"};
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kAttributesUsage);
@@ -75,8 +93,13 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
       if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
       return usage_error(kCommand, "unexpected argument " + quoted(arg));
     }
-    std::string &path = name == "--table" ? o.table : name == "--lengths" ? o.lengths
-                        : name == "--areas" ? o.areas : o.out;
+    std::string &path = name == "--table"        ? o.table
+                        : name == "--lengths"    ? o.lengths
+                        : name == "--areas"      ? o.areas
+                        : name == "--weight"     ? o.weight
+                        : name == "--name"       ? o.name
+                        : name == "--accumulate" ? o.accumulate
+                                                 : o.out;
     if (!path.empty()) return usage_error(kCommand, name + " given twice");
     if (value.empty()) return usage_error(kCommand, name + " needs a path");
     path = value;
@@ -89,6 +112,10 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
     inputs.push_back({"the lengths table", o.lengths});
   if (!o.areas.empty() && !names_source_values(o.areas, o.table, o.source))
     inputs.push_back({"the areas table", o.areas});
+  if (!o.weight.empty() && o.weight != "union" && o.weight != "routed")
+    inputs.push_back({"the weights table", o.weight});
+  if (!o.name.empty()) inputs.push_back({"the names table", o.name});
+  if (!o.accumulate.empty()) inputs.push_back({"the accumulate table", o.accumulate});
   // Before anything is read or created: the output never replaces an input.
   if (output_names_an_input(kCommand, o.out, inputs)) return kTrouble;
   return -1;
@@ -102,6 +129,15 @@ void warn_unknown(const std::string &path, int64_t count, int64_t first_id, int6
                static_cast<long long>(first_id), static_cast<long long>(first_line));
 }
 
+// Reads the table at `path` into `text`; false, having said why.
+bool read_table_file(const std::string &path, const char *role, std::string &text) {
+  int reason = 0;
+  const LoadStatus read = read_text_file(path, text, reason);
+  if (read == LoadStatus::kLoaded) return true;
+  trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read", role, path, reason));
+  return false;
+}
+
 // Reads a table beside the flow table into `text`, or the source's own
 // values (`what`: "lengths" or "areas") where it names them; false, having
 // said why.
@@ -109,11 +145,26 @@ bool read_beside(const AttributeOptions &o, const CommandTable &table, const std
                  const char *what, const char *role, std::string &text) {
   if (names_source_values(path, o.table, o.source))
     return source_values_text(kCommand, table, what, text) == 0;
-  int reason = 0;
-  const LoadStatus read = read_text_file(path, text, reason);
-  if (read == LoadStatus::kLoaded) return true;
-  trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read", role, path, reason));
-  return false;
+  return read_table_file(path, role, text);
+}
+
+// Reads a table of columns beside the flow table; false, having said why.
+// `one` asks for a single column.
+bool read_columns(const std::string &path, const char *role, const Network &net, bool as_text, bool one,
+                  ReachColumns &columns) {
+  std::string text;
+  if (!read_table_file(path, role, text)) return false;
+  if (!read_reach_columns(text.data(), text.size(), net, as_text, columns)) {
+    trouble(kCommand, path + ": " + columns.error);
+    return false;
+  }
+  if (one && columns.names.size() != 1) {
+    trouble(kCommand, path + ": the " + std::string(role) + " has " + std::to_string(columns.names.size()) +
+                          " columns after reach_id; it takes one");
+    return false;
+  }
+  warn_unknown(path, columns.unknown_ids, columns.first_unknown_id, columns.first_unknown_line);
+  return true;
 }
 
 // The loops, one line each: what the sums and the order took as one reach.
@@ -133,8 +184,12 @@ void report_loops(const NetworkAttributes &a) {
 }
 
 // The rows, formatted a block at a time on the threads and written in order.
-void write_rows(const Network &net, const NetworkAttributes &a, CommandOutput &out) {
-  out.write(kAttributeHeader, std::strlen(kAttributeHeader));
+void write_rows(const Network &net, const NetworkAttributes &a, const std::vector<std::string> &accumulated,
+                CommandOutput &out) {
+  std::string header(kAttributeHeader, std::strlen(kAttributeHeader) - 1);
+  for (const std::string &name : accumulated) header += "," + name + "_total," + name + "_routed";
+  header += '\n';
+  out.write(header.data(), header.size());
   constexpr size_t kRowsPerBlock = 1 << 15;
   const int workers = workers_for(0);
   const size_t rows = a.by_id.size();
@@ -146,7 +201,13 @@ void write_rows(const Network &net, const NetworkAttributes &a, CommandOutput &o
     run_parallel(workers, n, [&](size_t k) {
       text[k].clear();
       const size_t begin = (first + k) * kRowsPerBlock, end = std::min(rows, begin + kRowsPerBlock);
-      for (size_t i = begin; i < end; ++i) append_attribute_row(net, a, a.by_id[i], text[k]);
+      for (size_t i = begin; i < end; ++i) {
+        append_attribute_row(net, a, a.by_id[i], text[k]);
+        if (accumulated.empty()) continue;
+        text[k].pop_back();  // the row's line end, after the sums
+        append_accumulated(a, a.by_id[i], text[k]);
+        text[k] += '\n';
+      }
     });
     for (size_t k = 0; k < n; ++k) out.write(text[k].data(), text[k].size());
   }
@@ -182,6 +243,22 @@ int run(const AttributeOptions &o) {
     warn_unknown(label, areas.unknown_ids, areas.first_unknown_id, areas.first_unknown_line);
     inputs.area = areas.value.data();
   }
+  ReachColumns weights, names, sums;
+  if (o.weight == "routed") {
+    inputs.weight = LevelPathWeight::kRouted;
+  } else if (!o.weight.empty() && o.weight != "union") {
+    if (!read_columns(o.weight, "weights table", net, false, true, weights)) return kTrouble;
+    inputs.weight = LevelPathWeight::kGiven;
+    inputs.given_weight = weights.number[0].data();
+  }
+  if (!o.name.empty()) {
+    if (!read_columns(o.name, "names table", net, true, true, names)) return kTrouble;
+    inputs.name = names.text[0].data();
+  }
+  if (!o.accumulate.empty()) {
+    if (!read_columns(o.accumulate, "accumulate table", net, false, false, sums)) return kTrouble;
+    for (const std::vector<double> &column : sums.number) inputs.accumulate.push_back(column.data());
+  }
   NetworkAttributes a;
   compute_attributes(net, inputs, a);
   report_loops(a);
@@ -189,7 +266,7 @@ int run(const AttributeOptions &o) {
   // The rows go to a file beside the output, put in its place once whole.
   CommandOutput out;
   if (const int e = out.open(o.out)) return trouble(kCommand, cannot("create", "output file", o.out, e));
-  write_rows(net, a, out);
+  write_rows(net, a, sums.names, out);
   if (const int reason = out.finish())
     return trouble(kCommand, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) +
                                  ": " + system_error_text(reason));

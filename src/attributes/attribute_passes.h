@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "attributes/attribute_graph.h"
+#include "attributes/attributes.h"
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
 struct NodeWeight {
@@ -35,15 +36,38 @@ void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, s
 
 // Per reach, along the main-path choices: the terminal, the path length
 // (`length` null: 1 a reach), the routed area (`area` null: none), and the
-// level path's lowest reach, the reach above continuing it being the one
-// of greatest `arbolate` (within one part in 10^9; ties by smaller id).
+// level path's lowest reach. The reach above that continues a level path
+// is, among those whose main path comes to it: the ones of the reach's own
+// name (where `choice.name` is given and the reach has one), then those of
+// greatest weight, then of greatest `arbolate`, then the smaller id; two
+// weights within one part in 10^9 are taken as equal, since the same
+// reaches summed in another order differ in their last bits.
+struct LevelPathChoice {
+  LevelPathWeight weight = LevelPathWeight::kUnion;
+  const double *given = nullptr;   // per dense reach for kGiven, NaN for none
+  const uint32_t *name = nullptr;  // per dense reach, 0 for none
+};
 struct MainPaths {
   std::vector<Reach> terminal;
   std::vector<double> pathlength;
   std::vector<double> routed_area;
   std::vector<Reach> lowest;  // the lowest reach of the reach's level path
+  // The forest of main-path choices: each reach's parent (kNoReach at a
+  // root), and the reaches with every parent before its children.
+  std::vector<Reach> parent;
+  std::vector<Reach> order;
 };
 void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, MainPaths &out);
+                const std::vector<double> &arbolate, const LevelPathChoice &choice, MainPaths &out);
+
+// Sums `value` (per dense reach) down the forest of `paths`: each reach's
+// own value plus the sums of the reaches whose main path comes to it.
+void routed_sums(const MainPaths &paths, const double *value, std::vector<double> &out);
+
+// Sets out.accumulated_total and out.accumulated_routed for each column
+// (per dense reach, NaN where missing): a missing value adds 0, and a sum
+// that no value reached is NaN.
+void accumulate_columns(const NodeGraph &g, const MainPaths &paths, const std::vector<const double *> &columns,
+                        NetworkAttributes &out);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_

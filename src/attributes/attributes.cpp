@@ -149,7 +149,12 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.times.stream = since(mark);
 
   MainPaths paths;
-  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, paths);
+  LevelPathChoice choice;
+  choice.weight = inputs.weight;
+  choice.given = inputs.given_weight;
+  choice.name = inputs.name;
+  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, paths);
+  accumulate_columns(g, paths, inputs.accumulate, out);
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);

@@ -11,11 +11,22 @@
 
 #include "core/network.h"
 
+// What a level path weighs, after the name, to choose which reach above
+// continues it: the union arbolate sum, the arbolate sum routed down main
+// links only (a minor branch starting again from its own length), or the
+// caller's own weight.
+enum class LevelPathWeight { kUnion, kRouted, kGiven };
+
 // What the attributes are computed from besides the network.
 struct AttributeInputs {
   const double *length = nullptr;  // per dense reach; null: every reach is 1 long
   const double *area = nullptr;    // per dense reach; null: no area columns
   int workers = 0;                 // threads; 0 for worker_count()
+  LevelPathWeight weight = LevelPathWeight::kUnion;
+  const double *given_weight = nullptr;  // per dense reach for kGiven; NaN: none, below every weight
+  const uint32_t *name = nullptr;  // per dense reach, a number per name, 0 for none; null: no names
+  // Columns to sum, each per dense reach, NaN where a value is missing.
+  std::vector<const double *> accumulate;
 };
 
 // Seconds that each stage took.
@@ -42,6 +53,11 @@ struct NetworkAttributes {
   std::vector<int32_t> stream_order;
   std::vector<int32_t> stream_calc;
   std::vector<int64_t> upstream_count;  // the reach and all reaches upstream
+  // Per column of inputs.accumulate, per dense reach: the sum over the
+  // reach and its union upstream, and the sum routed down main links (as
+  // the routed area). A missing value adds 0; a sum that no value reached
+  // is NaN.
+  std::vector<std::vector<double>> accumulated_total, accumulated_routed;
   // The loops: groups of reaches each upstream of every other, by ascending
   // lowest id, each by ascending id. Their reaches are taken as one.
   std::vector<std::vector<int64_t>> loops;
@@ -80,5 +96,28 @@ struct ReachValues {
 // `values.error` set to the first error in the file, with its line.
 bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
                        ReachValues &values, int workers = 0);
+
+// Columns per reach read from a table with the header "reach_id,NAME,...".
+struct ReachColumns {
+  std::vector<std::string> names;           // the columns after reach_id
+  std::vector<std::vector<double>> number;  // per column, per dense reach; NaN where missing
+  std::vector<std::vector<uint32_t>> text;  // per column, per dense reach: a number per text, 0 where empty
+  int64_t unknown_ids = 0;                  // rows whose id is no reach of the network
+  int64_t first_unknown_id = 0;
+  int64_t first_unknown_line = 0;
+  std::string error;                        // empty when the table is good
+};
+
+// Reads a table whose first line that is not blank is "reach_id,NAME,..."
+// (one column or more, each named once), then rows of as many fields,
+// numbers or, with `as_text`, texts (a field in double quotes may hold
+// commas). A reach missing from the table, or an empty field, has no
+// value. Ids are read as the network reads them; ids it lacks are counted.
+// Returns false with `columns.error` set to the first error, with its line.
+bool read_reach_columns(const char *text, size_t size, const Network &net, bool as_text, ReachColumns &columns);
+
+// Appends ",TOTAL,ROUTED" for each accumulated column of reach `r` to
+// `text`, an empty field where the sum is missing.
+void append_accumulated(const NetworkAttributes &a, Reach r, std::string &text);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTES_H_

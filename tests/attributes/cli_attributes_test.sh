@@ -65,7 +65,7 @@ while read -r name args; do
   status "$name" 64 $?
 done <<ARGS
 no-table-option --lengths $w/lengths.csv
-unknown-option --table $w/dflow.txt --weight x
+unknown-option --table $w/dflow.txt --level x
 twice --table $w/dflow.txt --table $w/dflow.txt
 stray --table $w/dflow.txt extra
 no-value --table
@@ -76,6 +76,55 @@ expect usage-stderr "$w/want" "$w/err"
 "$cli" attributes --help > "$w/out"
 status help 0 $?
 grep -q '^usage: marvot-navigate attributes --table PATH' "$w/out" || { echo "FAIL help text"; fails=$((fails + 1)); }
+
+# Catchment sums of two columns: a missing value adds 0, a sum that no
+# value reached is empty (30's routed pop, the loop's every sum).
+printf 'reach_id,pop,rain\n10,1,\n20,2,\n30,,\n40,4,0.5\n50,,2\n60,1,\n99,5,5\n' > "$w/acc.csv"
+"$cli" attributes --table "$w/dflow.txt" --accumulate "$w/acc.csv" > "$w/out" 2> "$w/err"
+status accumulate 0 $?
+{ echo "$header,pop_total,pop_routed,rain_total,rain_routed"
+  printf '10,8,60,1,3,1,,,1,1,1,1,1,,\n20,5,60,1,2,2,,,1,1,2,3,3,,\n30,6,60,6,2,2,,,1,0,2,1,,,\n'
+  printf '40,4,60,1,1,5,,,2,2,5,7,7,2.5,2.5\n50,7,60,7,2,1,,,1,1,1,,,2,2\n60,1,60,1,0,6,,,2,2,6,8,8,2.5,2.5\n'
+  printf '70,2,70,2,0,2,,,1,1,2,,,,\n80,3,70,2,1,2,,,1,1,2,,,,\n'; } > "$w/want"
+expect accumulate "$w/want" "$w/out"
+printf 'marvot-navigate attributes: %s: 1 id is no reach of the network (the first, 99, on line 8)\nmarvot-navigate attributes: warning: reaches 70 80 lie on a loop, taken as one reach\n' "$w/acc.csv" > "$w/want"
+expect accumulate-stderr "$w/want" "$w/err"
+
+# Level paths: a weight puts 50 on 40's level path; a name then puts 30 on
+# it, though lighter; without either 20 goes on.
+printf 'reach_id,w\n50,9\n20,1\n' > "$w/w.csv"
+# Quoted as ogr2ogr writes its CSV, ids too.
+printf 'reach_id,gnis\n"40","Big, River"\n30,"Big, River"\n20,Other\n' > "$w/n.csv"
+while read -r name want args; do
+  # shellcheck disable=SC2086
+  "$cli" attributes --table "$w/dflow.txt" $args 2> /dev/null | cut -d, -f4 | tr '\n' ' ' > "$w/out"
+  # shellcheck disable=SC2086
+  printf '%s ' levelpath_id ${want//,/ } > "$w/want"
+  expect "level-$name" "$w/want" "$w/out"
+done <<ARGS
+union 1,1,6,1,7,1,2,2 --weight union
+routed 1,1,6,1,7,1,2,2 --weight routed
+weight 5,5,6,1,1,1,2,2 --weight $w/w.csv
+named 5,5,1,1,7,1,2,2 --weight $w/w.csv --name $w/n.csv
+ARGS
+
+# A table of columns with an error: exit 2, the line and what is wrong.
+while read -r name option text message; do
+  printf "$text" > "$w/bad.csv"
+  "$cli" attributes --table "$w/dflow.txt" "$option" "$w/bad.csv" > /dev/null 2> "$w/err"
+  status "columns-$name" 2 $?
+  printf 'marvot-navigate attributes: %s: %s\n' "$w/bad.csv" "$message" > "$w/want"
+  expect "columns-$name-stderr" "$w/want" "$w/err"
+done <<'ROWS'
+not-number --accumulate reach_id,pop\n10,x\n line 2: reach 10 has a pop that is not a number, "x"
+fields --accumulate reach_id,pop,rain\n10,1\n line 2: 2 fields where the header has 3
+one-field --accumulate reach_id,pop\n\n10\n line 3: 1 field where the header has 2
+twice --accumulate reach_id,pop\n10,1\n10,2\n lines 2 and 3: reach 10 stands twice
+header --weight id,w\n10,1\n line 1: expected a header reach_id,NAME,..., found "id,w"
+two-weights --weight reach_id,a,b\n10,1,2\n the weights table has 2 columns after reach_id; it takes one
+open-quote --name reach_id,gnis\n10,"Big\n line 2: a quoted field does not close: "10,\"Big"
+column-twice --accumulate reach_id,a,a\n line 1: column a stands twice
+ROWS
 
 [ "$fails" -eq 0 ] && echo "all attributes command checks pass"
 exit $((fails > 0))

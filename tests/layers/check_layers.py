@@ -29,7 +29,7 @@ INTERFACE = {
     "navigation": {"navigation.h"},
     "distance": {"distance.h", "lengths_watched.h"},
     "native": {"native.h"},
-    "attributes": {"attributes.h"},
+    "attributes": {"attributes.h", "nesting.h"},
     "entry": {"entry.h"},
     "api": set(),
     "tools": set(),

@@ -1,0 +1,59 @@
+// Catchment sums of the caller's own columns (precipitation, land cover,
+// population): over the union upstream by the union pass, and routed down
+// main links by the forest of main paths. Beside each value the pass sums
+// whether there was one, so that a sum no value reached stays missing
+// rather than reading as 0.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "attributes/attribute_passes.h"
+
+void accumulate_columns(const NodeGraph &g, const MainPaths &paths, const std::vector<const double *> &columns,
+                        NetworkAttributes &out) {
+  const size_t slots = g.node_of.size();
+  out.accumulated_total.assign(columns.size(), {});
+  out.accumulated_routed.assign(columns.size(), {});
+  std::vector<double> value(slots), present(slots), routed_value, routed_present;
+  std::vector<NodeWeight> own(slots);
+  UnionSums sums;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const double *column = columns[c];
+    std::fill(own.begin(), own.end(), NodeWeight{});
+    for (size_t r = 1; r < slots; ++r) {
+      const bool has = !std::isnan(column[r]);
+      value[r] = has ? column[r] : 0.0;
+      present[r] = has ? 1.0 : 0.0;
+      // The union pass carries a length and an area: here the value and
+      // its presence; a loop's node sums all its reaches.
+      NodeWeight &w = own[g.node_of[r]];
+      w.length += value[r];
+      w.area += present[r];
+    }
+    union_sums(g, own, sums);
+    std::vector<double> &total = out.accumulated_total[c];
+    total.assign(slots, NAN);
+    for (size_t r = 1; r < slots; ++r) {
+      const NodeWeight &w = sums.sum[g.node_of[r]];
+      if (w.area > 0) total[r] = w.length;
+    }
+    routed_sums(paths, value.data(), routed_value);
+    routed_sums(paths, present.data(), routed_present);
+    std::vector<double> &routed = out.accumulated_routed[c];
+    routed.assign(slots, NAN);
+    for (size_t r = 1; r < slots; ++r)
+      if (routed_present[r] > 0) routed[r] = routed_value[r];
+  }
+}
+
+void append_accumulated(const NetworkAttributes &a, Reach r, std::string &text) {
+  char digits[40];
+  for (size_t c = 0; c < a.accumulated_total.size(); ++c)
+    for (const std::vector<double> *sums : {&a.accumulated_total[c], &a.accumulated_routed[c]}) {
+      text += ',';
+      const double v = (*sums)[r];
+      if (!std::isnan(v)) text.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    }
+}

@@ -1,0 +1,181 @@
+// marvot-navigate nesting: how deep each site (a gauge) lies among the
+// sites of one flow table, and the next site down its main path.
+#include <algorithm>
+#include <map>
+#include <new>
+
+#include "attributes/nesting.h"
+#include "toolkit.h"
+
+namespace {
+
+constexpr char kCommand[] = "nesting";
+
+const char kNestingUsage[] =
+    "usage: marvot-navigate nesting --table PATH --sites PATH [--out PATH]\n"
+    "\n"
+    "Writes one row per site, by ascending id:\n"
+    "  site_id,level,downstream_site_id\n"
+    "level is 1 for a site with no site upstream, else one more than the\n"
+    "greatest level among the sites directly upstream (the first sites met\n"
+    "going up every path); downstream_site_id is the first site met going\n"
+    "down the main path, empty for none. The links are those of attributes:\n"
+    "709 and 714 between real reaches; the sites of one loop share a level.\n"
+    "\n"
+    "  --table PATH  the flow table, by the loading rules of dflow.txt; ids are\n"
+    "                read as signed 64-bit\n"
+    "  --sites PATH  one reach id per line, after an optional header site_id;\n"
+    "                blank lines passed over; ids that are no reach of the\n"
+    "                network are warned of and have no row\n"
+    "  --out PATH    where the rows go (standard output by default)\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done\n"
+    "  2   trouble: a file cannot be opened, read or written, the flow table\n"
+    "      holds no record, a line of the sites file is no id, a site stands\n"
+    "      twice, no site, --out names an input, out of memory\n"
+    "  64  usage error\n";
+
+struct NestingOptions {
+  std::string table, sites, out;
+};
+
+int read_arguments(int argc, char **argv, NestingOptions &o) {
+  static const char *const kOptions[] = {"--table", "--sites", "--out"};
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kNestingUsage);
+    std::string name, value;
+    const int took = take_any_option(argc, argv, i, kOptions, name, value);
+    if (took == -1) return usage_error(kCommand, name + " needs a value");
+    if (took == 0) {
+      if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
+      return usage_error(kCommand, "unexpected argument " + quoted(arg));
+    }
+    std::string &path = name == "--table" ? o.table : name == "--sites" ? o.sites : o.out;
+    if (!path.empty()) return usage_error(kCommand, name + " given twice");
+    if (value.empty()) return usage_error(kCommand, name + " needs a path");
+    path = value;
+  }
+  if (o.table.empty()) return usage_error(kCommand, "--table is required");
+  if (o.sites.empty()) return usage_error(kCommand, "--sites is required");
+  if (output_names_an_input(kCommand, o.out, {{"the flow table", o.table}, {"the sites file", o.sites}}))
+    return kTrouble;
+  return -1;
+}
+
+// A site as the file gives it.
+struct SiteLine {
+  int64_t id;
+  int64_t line;
+};
+
+// Reads the sites file into `sites`; false, having said why.
+bool read_sites(const std::string &path, std::vector<SiteLine> &sites) {
+  std::string text;
+  int reason = 0;
+  const LoadStatus read = read_text_file(path, text, reason);
+  if (read != LoadStatus::kLoaded) {
+    trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read", "sites file", path, reason));
+    return false;
+  }
+  std::string_view rest(text);
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  int64_t line = 0;
+  bool first = true;
+  std::map<int64_t, int64_t> line_of;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view raw = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    ++line;
+    int64_t id = 0;
+    const StartLine kind = parse_start(raw, id, 64);
+    if (kind == StartLine::kBlank) continue;
+    // The header, where there is one, is the first line that is not blank.
+    std::string_view trimmed = raw;
+    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\r'))
+      trimmed.remove_suffix(1);
+    const bool header = first && trimmed == "site_id";
+    first = false;
+    if (header) continue;
+    if (kind != StartLine::kReach) {
+      trouble(kCommand, path + " line " + std::to_string(line) + ": expected a site id, found " + quoted(raw));
+      return false;
+    }
+    const auto [at, fresh] = line_of.emplace(id, line);
+    if (!fresh) {
+      trouble(kCommand, path + " lines " + std::to_string(at->second) + " and " + std::to_string(line) +
+                            ": site " + std::to_string(id) + " stands twice");
+      return false;
+    }
+    sites.push_back({id, line});
+  }
+  if (sites.empty()) {
+    trouble(kCommand, "the sites file " + path + " holds no site");
+    return false;
+  }
+  return true;
+}
+
+int run(const NestingOptions &o) {
+  Network net;
+  LoadStats stats;
+  const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
+  if (loaded == LoadStatus::kNotOpened) return trouble(kCommand, cannot("open", "flow table", o.table, stats.error));
+  if (loaded == LoadStatus::kReadFailed) return trouble(kCommand, cannot("read", "flow table", o.table, stats.error));
+  for (int64_t line : stats.skipped_lines)
+    std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n", kCommand,
+                 o.table.c_str(), static_cast<long long>(line));
+  if (net.links == 0) return trouble(kCommand, "the flow table " + o.table + " holds no record");
+  std::vector<SiteLine> lines;
+  if (!read_sites(o.sites, lines)) return kTrouble;
+  std::sort(lines.begin(), lines.end(), [](const SiteLine &a, const SiteLine &b) { return a.id < b.id; });
+  std::vector<Reach> sites;
+  int64_t unknown = 0;
+  const SiteLine *first_unknown = nullptr;
+  for (const SiteLine &s : lines) {
+    const Reach r = s.id == 0 ? kNoReach : find_reach(net, s.id);
+    if (r == kNoReach) {
+      if (unknown++ == 0 || s.line < first_unknown->line) first_unknown = &s;
+      continue;
+    }
+    sites.push_back(r);
+  }
+  if (unknown > 0)
+    std::fprintf(stderr,
+                 "marvot-navigate %s: %s: %lld %s no reach of the network (the first, %lld, on line %lld)\n",
+                 kCommand, o.sites.c_str(), static_cast<long long>(unknown),
+                 unknown == 1 ? "site is" : "sites are", static_cast<long long>(first_unknown->id),
+                 static_cast<long long>(first_unknown->line));
+  std::vector<SiteNesting> nesting;
+  site_nesting(net, sites, 0, nesting);
+
+  CommandOutput out;
+  if (const int e = out.open(o.out)) return trouble(kCommand, cannot("create", "output file", o.out, e));
+  std::string text = "site_id,level,downstream_site_id\n";
+  for (const SiteNesting &n : nesting) {
+    text += std::to_string(net.ids[n.site]) + ',' + std::to_string(n.level) + ',';
+    if (n.downstream != kNoReach) text += std::to_string(net.ids[n.downstream]);
+    text += '\n';
+  }
+  out.write(text.data(), text.size());
+  if (const int reason = out.finish())
+    return trouble(kCommand, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) + ": " +
+                                 system_error_text(reason));
+  return 0;
+}
+
+}  // namespace
+
+int nesting_command(int argc, char **argv) {
+  try {
+    NestingOptions options;
+    const int status = read_arguments(argc, argv, options);
+    if (status >= 0) return status;
+    return run(options);
+  } catch (const std::bad_alloc &) {
+    return trouble(kCommand, "out of memory");
+  }
+}
