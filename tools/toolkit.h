@@ -33,6 +33,7 @@ int distance_command(const char *command, int argc, char **argv);
 // import: a native network written as dflow.txt, lengths.txt, areas.txt, import.txt.
 int import_command(int argc, char **argv);
 int attributes_command(int argc, char **argv);  // the attributes of every reach
+int map_command(int argc, char **argv);  // a picture of what a walk found
 
 // The one-request form: calls drainnavigation with `request` and returns
 // what it returns. Explains a status other than 0 on standard error (status
