@@ -283,7 +283,7 @@ void draw_distance_ramp(std::string &out, const MapScene &scene, LegendRows &row
   out += " width=\"18\"";
   attribute(out, "height", height);
   out += " fill=\"url(#distance-ramp)\" stroke=\"#666666\" stroke-width=\"0.5\"/>\n";
-  const double step = range > 0 ? scale_bar_km(range / 4) : 1;
+  const double step = range > 0 ? scale_bar_km(range / 3) : 1;
   for (int k = 0;; ++k) {
     const double value = k * step;
     if (range > 0 ? value > range * (1 + 1e-9) : k > 0) break;
