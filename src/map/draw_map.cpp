@@ -60,8 +60,8 @@ void append_path_data(std::string &out, const Canvas &canvas, const Flowline &li
 // flowlines a step thicker than the grey ones of the same order.
 double line_width(const MapScene &scene, int32_t order, bool reached) {
   double width = 0.8;
-  if (scene.has_orders && order > 0) width = 0.6 + 0.4 * (std::min(order, 10) - 1);
-  return reached ? width + 1.2 : width;
+  if (scene.has_orders && order > 0) width = 0.5 + 0.7 * (std::min(order, 10) - 1);
+  return reached ? width + 1.0 : width;
 }
 
 std::string distance_words(const MapScene &scene, double distance) {

@@ -59,7 +59,7 @@ def golden(cli, data, tmp):
           "tiny: each reach at the length of the reaches below it")
 
 
-def distances_agree(cli, new_hope, tmp):
+def distances_agree(cli, data, new_hope, tmp):
     imported = os.path.join(tmp, "imported")
     r = run(cli, "import", new_hope, "--out", imported)
     check(r.returncode == 0, "new_hope imported")
@@ -70,6 +70,11 @@ def distances_agree(cli, new_hope, tmp):
     r = run(cli, "map", "--table", new_hope, "--reach", "8893700", "--direction", "up",
             "--lengths", "source", "--out", out)
     check(r.returncode == 0, "new_hope distance map drawn")
+    readme = os.path.join(data, "..", "..", "..", "docs", "map", "new_hope_up.svg")
+    if os.environ.get("MARVOT_REGENERATE_MAPS"):
+        open(readme, "wb").write(open(out, "rb").read())
+    check(open(out, "rb").read() == open(readme, "rb").read(),
+          "docs/map/new_hope_up.svg, the README's map, is what the program draws")
     root, paths = reached_paths(out)
     got = {a["data-id"]: a["data-distance"] for a, _ in paths}
     check(got == expected, f"map distances equal distance --lengths lengths.txt ({len(got)} reaches)")
@@ -178,7 +183,7 @@ def main():
     cli, data, new_hope, with_png = sys.argv[1:5]
     with tempfile.TemporaryDirectory() as tmp:
         golden(cli, data, tmp)
-        distances_agree(cli, new_hope, tmp)
+        distances_agree(cli, data, new_hope, tmp)
         walks(cli, new_hope, tmp)
         png(cli, new_hope, tmp, with_png in ("1", "ON", "TRUE", "true"))
         bad_input(cli, data, new_hope, tmp)
