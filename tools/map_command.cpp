@@ -106,9 +106,12 @@ int read_arguments(int argc, char **argv, MapOptions &o) {
     else if (name == "--lengths") o.lengths = value;
     else if (name == "--out") o.out = value;
     else if (name == "--format") {
-      if (!parse_native_format(value, o.native.format) || o.native.format == NativeFormat::kFields)
-        return usage_error(kCommand, "--format is one of " + native_format_names() +
-                                         " but fields, found " + quoted(value));
+      if (!parse_native_format(value, o.native.format))
+        return usage_error(kCommand, "--format is one of " + native_format_names() + ", found " +
+                                         quoted(value));
+      // Its fields are named by import's options, which map does not take.
+      if (o.native.format == NativeFormat::kFields)
+        return usage_error(kCommand, "--format fields needs its fields named: import the source first");
     } else if (name == "--reach") {
       if (parse_start(value, o.start, 64) != StartLine::kReach)
         return usage_error(kCommand, "--reach expects a 64-bit reach id, found " + quoted(value));
