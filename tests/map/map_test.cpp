@@ -204,6 +204,18 @@ TEST(MapDrawing, DistancesColouredFromPurpleToYellowWithTheirTitles) {
   EXPECT_NE(svg.find("farthest: 0.5 km"), std::string::npos);
 }
 
+TEST(MapDrawing, PointsOnOneTenthOfAPixelAreOneAndAPartOfOnePointStillShows) {
+  MapScene scene = walk_scene();
+  // Reach 8: its second point a hair from its first, then a part of one point.
+  scene.reached_lines[1].points = {{-78.90, 35.99}, {-78.9000001, 35.99}, {-78.89, 35.98}, {-78.895, 35.985}};
+  scene.reached_lines[1].part_ends = {3, 4};
+  const MapPicture picture = draw_map(scene, frame_around(scene.reached_lines));
+  const size_t at = picture.svg.find("data-id=\"8\"");
+  const size_t d = picture.svg.rfind(" d=\"", at);
+  const std::string data = picture.svg.substr(d + 4, picture.svg.find('"', d + 4) - d - 4);
+  EXPECT_EQ(data, "M548.6 318.8 L707.1 514.8 M627.8 416.8 L627.8 416.8");
+}
+
 TEST(MapPage, HoldsTheSvgInlineAndNothingFromElsewhere) {
   const MapScene scene = walk_scene();
   const MapPicture picture = draw_map(scene, frame_around(scene.reached_lines));
