@@ -205,8 +205,11 @@ int read_lengths(const MapOptions &o, const Network &net, const std::string &sou
       return trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read", "lengths table",
                                       o.lengths, reason));
   }
-  if (!read_reach_lengths(table.data(), table.size(), net, o.rules, lengths))
-    return trouble(kCommand, o.lengths + ": " + lengths.error);
+  if (!read_reach_lengths(table.data(), table.size(), net, o.rules, lengths)) {
+    // A to-id beyond the source is a reach of the network without a length of its own.
+    const char *hint = o.lengths == "source" ? " (--missing-length zero counts such reaches 0)" : "";
+    return trouble(kCommand, o.lengths + ": " + lengths.error + hint);
+  }
   for (const std::string &w : lengths.warnings)
     std::fprintf(stderr, "marvot-navigate %s: %s: warning: %s\n", kCommand, o.lengths.c_str(), w.c_str());
   return 0;
