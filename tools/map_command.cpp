@@ -18,8 +18,8 @@ constexpr char kCommand[] = "map";
 
 const char kMapUsage[] =
     "usage: marvot-navigate map --table SOURCE [--format NAME] [--geometry SOURCE]\n"
-    "           --reach ID (--walk CODES | --direction up|down [--max D]\n"
-    "           [--lengths source|PATH] [--missing-length zero]) --out FILE.svg|.png|.html\n"
+    "           --reach ID (--walk CODES | --direction up|down [--max D])\n"
+    "           [--lengths source|PATH] [--missing-length zero] --out FILE.svg|.png|.html\n"
     "\n"
     "Draws what a walk from reach ID finds: the reached flowlines coloured over\n"
     "the source's other flowlines around them (light grey), line widths by\n"
@@ -32,7 +32,8 @@ const char kMapUsage[] =
     "  --geometry SOURCE  where the flowlines are (the table's source by default):\n"
     "                     the first line layer with COMID, NHDPlusID, HYRIV_ID,\n"
     "                     FEATUREID or link\n"
-    "  --walk CODES       the walks N01 to N04 (\"N03\", \"N01,N04\"), coloured by walk\n"
+    "  --walk CODES       the walks N01 to N04 (\"N03\", \"N01,N04\"), coloured by walk;\n"
+    "                     each reach's tooltip gives its distance the walk's way\n"
     "  --direction up|down  the reaches within --max of the start that way,\n"
     "                     coloured by distance (viridis)\n"
     "  --lengths source   the source's own lengths (km); --lengths PATH a table\n"
@@ -140,8 +141,9 @@ int read_arguments(int argc, char **argv, MapOptions &o) {
   if (o.table.empty()) return usage_error(kCommand, "--table is required");
   if (!o.has_start) return usage_error(kCommand, "--reach is required");
   if ((o.walks != 0) == o.has_direction) return usage_error(kCommand, "give --walk CODES or --direction up|down");
-  if (o.walks != 0 && (o.has_max || !o.lengths.empty() || o.rules.missing_as_zero))
-    return usage_error(kCommand, "--max, --lengths and --missing-length go with --direction");
+  if (o.walks != 0 && o.has_max) return usage_error(kCommand, "--max goes with --direction");
+  if (o.lengths.empty() && o.rules.missing_as_zero)
+    return usage_error(kCommand, "--missing-length goes with --lengths");
   if (o.out.empty()) return usage_error(kCommand, "--out FILE.svg, .png or .html is required");
   if (ends_with(o.out, ".svg")) o.drawing = Drawing::kSvg;
   else if (ends_with(o.out, ".png")) o.drawing = Drawing::kPng;
@@ -230,7 +232,9 @@ void find_reaches(const MapOptions &o, const Network &net, const double *length,
   // Each walk's reaches are what a call of the walks up to it adds to a
   // call of those before it: the walks share what they have visited.
   WalkState state;
-  std::vector<int64_t> collected;
+  DistanceState distance_state;
+  std::vector<int64_t> collected, ids;
+  std::vector<double> distances;
   WalkSet so_far = 0;
   for (size_t w = 0; w < kWalkCount; ++w) {
     if ((o.walks & kWalks[w].bit) == 0) continue;
@@ -240,8 +244,19 @@ void find_reaches(const MapOptions &o, const Network &net, const double *length,
     WalkOutput output;
     output.collected = &collected;
     navigate(net, state, so_far, o.start, output);
-    for (size_t i = before; i < collected.size(); ++i)
-      scene.reaches.push_back({collected[i], 0, static_cast<int>(w)});
+    // Each reach's distance the way its walk goes, for its tooltip.
+    const bool down = kWalks[w].reads_down;
+    distances_from_id(net, length, o.start, down ? Direction::kDown : Direction::kUp,
+                      std::numeric_limits<double>::infinity(), distance_state, ids, distances);
+    std::vector<std::pair<int64_t, double>> by_id(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) by_id[i] = {ids[i], distances[i]};
+    std::sort(by_id.begin(), by_id.end());
+    for (size_t i = before; i < collected.size(); ++i) {
+      const auto at = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(collected[i], -std::numeric_limits<double>::infinity()));
+      // A walk follows 709 and 714 links alone, as distances do, so it reaches no reach they miss.
+      const double distance = at != by_id.end() && at->first == collected[i] ? at->second : NAN;
+      scene.reaches.push_back({collected[i], distance, static_cast<int>(w)});
+    }
     if ((output.navigation_errors & kWalks[w].bit) != 0)
       std::fprintf(stderr, "marvot-navigate %s: %s stopped at its budget (NAVIGATION ERROR)\n", kCommand,
                    std::string(kWalks[w].code).c_str());

@@ -67,7 +67,8 @@ double line_width(const MapScene &scene, int32_t order, bool reached) {
 std::string distance_words(const MapScene &scene, double distance) {
   std::string text;
   append_shortest(text, distance);
-  return text + (scene.distance_unit == "km" ? " km" : " " + scene.distance_unit);
+  if (scene.distance_unit == "reaches" && distance == 1) return text + " reach";
+  return text + " " + scene.distance_unit;
 }
 
 void open_element(std::string &out, const char *name) {
@@ -139,13 +140,14 @@ void draw_reached(std::string &out, const MapScene &scene, const Canvas &canvas,
   std::vector<size_t> order;
   for (size_t k = 0; k < reach_of_line.size(); ++k)
     if (reach_of_line[k] != nullptr) order.push_back(k);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return reach_of_line[a]->distance > reach_of_line[b]->distance;
-  });
   if (scene.colouring == MapColouring::kByWalk) {
-    // Found later first: the walk's own order, reversed.
+    // Found later first: the walks' own order, reversed.
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
       return reach_of_line[a] > reach_of_line[b];
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return reach_of_line[a]->distance > reach_of_line[b]->distance;
     });
   }
   out += "<g id=\"reached\">\n";
@@ -162,14 +164,16 @@ void draw_reached(std::string &out, const MapScene &scene, const Canvas &canvas,
     append_integer(id, r.id);
     attribute(out, "data-id", id);
     std::string title = "reach " + id + ": ";
-    if (scene.colouring == MapColouring::kByDistance) {
+    if (scene.colouring == MapColouring::kByWalk) {
+      attribute(out, "data-walk", kWalks[r.walk].code);
+      title += walk_legend(r.walk);
+      if (!std::isnan(r.distance)) title += ", ";
+    }
+    if (!std::isnan(r.distance)) {
       std::string distance;
       append_shortest(distance, r.distance);
       attribute(out, "data-distance", distance);
       title += distance_words(scene, r.distance) + " from the start";
-    } else {
-      attribute(out, "data-walk", kWalks[r.walk].code);
-      title += walk_legend(r.walk);
     }
     out += "><title>";
     append_escaped(out, title);

@@ -60,8 +60,9 @@ double scale_bar_km(double km);
 // What colours the reached flowlines.
 enum class MapColouring { kByDistance, kByWalk };
 
-// A reach that the walk found: its id, its distance from the start, and the
-// walk that found it (an index into kWalks).
+// A reach that the walk found: its id, its distance from the start (NaN
+// where none is known: its tooltip then gives none), and the walk that
+// found it (an index into kWalks).
 struct MapReach {
   int64_t id;
   double distance;
@@ -91,8 +92,9 @@ struct MapPicture {
 // Draws `scene` in `frame` as one SVG document (UTF-8, every text escaped):
 // the network in light grey, the reached flowlines coloured (viridis by
 // distance, one colour a walk otherwise) with an SVG title each naming the
-// reach and its distance or walk, line widths by stream order where the
-// scene has them, the start marked, a legend, a scale bar and the title.
+// reach, its walk when coloured by walk, and its distance; line widths by
+// stream order where the scene has them, the start marked, a legend, a
+// scale bar and the title.
 MapPicture draw_map(const MapScene &scene, const MapFrame &frame);
 
 // One self-contained HTML page holding `picture`'s SVG inline, titled

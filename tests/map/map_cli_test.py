@@ -105,7 +105,8 @@ def walks(cli, new_hope, tmp):
     check(r.returncode == 0 and len(paths) == 746 and title_count(root) == 746,
           "N03 from the outlet reaches and draws every one of the 746 flowlines")
     out = os.path.join(tmp, "n01n02.svg")
-    r = run(cli, "map", "--table", new_hope, "--reach", "8893700", "--walk", "N01,N02", "--out", out)
+    r = run(cli, "map", "--table", new_hope, "--reach", "8893700", "--walk", "N01,N02", "--lengths", "source",
+            "--out", out)
     root, paths = reached_paths(out)
     colours = {}
     for a, _ in paths:
@@ -114,6 +115,15 @@ def walks(cli, new_hope, tmp):
           all(len(c) == 1 for c in colours.values()) and colours["N01"] != colours["N02"],
           "each walk has one colour of its own")
     check(root.find(f"{SVG}title").text.startswith("N01 + N02 from reach 8893700: "), "the title names the walks")
+    # Each tooltip gives the reach's distance the way its walk goes.
+    for walk, direction in (("N01", "down"), ("N02", "up")):
+        r = run(cli, "distance", "--table", os.path.join(tmp, "imported", "dflow.txt"), "--lengths",
+                os.path.join(tmp, "imported", "lengths.txt"), "--reach", "8893700", "--direction", direction)
+        expected = {line.split(",")[1]: line.split(",")[2] for line in r.stdout.splitlines()[1:]}
+        mine = [(a, t) for a, t in paths if a["data-walk"] == walk]
+        check(len(mine) > 1 and all(a["data-distance"] == expected[a["data-id"]] and
+                                    t.endswith(f", {a['data-distance']} km from the start") for a, t in mine),
+              f"{walk}'s tooltips give each reach's distance {direction} from the start")
 
 
 def png(cli, new_hope, tmp, with_png):
@@ -160,7 +170,9 @@ def bad_input(cli, data, new_hope, tmp):
          "give --walk CODES or --direction up|down"),
         ("an unknown walk", ["--table", tiny, "--reach", "14", "--walk", "N05"], 64, "--walk expects walk codes"),
         ("--max with a walk", ["--table", tiny, "--reach", "14", "--walk", "N03", "--max", "2"], 64,
-         "--max, --lengths and --missing-length go with --direction"),
+         "--max goes with --direction"),
+        ("--missing-length without lengths", ["--table", tiny, "--reach", "14", "--walk", "N03",
+                                              "--missing-length", "zero"], 64, "--missing-length goes with --lengths"),
         ("lengths of a flow table", ["--table", os.path.join(tmp, "d.txt"), "--geometry", tiny, "--reach", "14",
                                      "--direction", "up", "--lengths", "source"], 64, "no lengths of its own"),
         ("no flowlines in the geometry", ["--table", tiny, "--geometry", plain, "--reach", "14", "--walk", "N03"], 2,

@@ -155,7 +155,7 @@ MapScene walk_scene() {
   scene.start = 7;
   scene.colouring = MapColouring::kByWalk;
   scene.distance_unit = "reaches";
-  scene.reaches = {{7, 0, 0}, {8, 0, 0}, {9, 0, 3}};
+  scene.reaches = {{7, 0, 0}, {8, 1, 0}, {9, NAN, 3}};  // no distance known for 9
   scene.reached_lines = {line_of(7, {{-78.90, 36.00}, {-78.90, 35.99}}, 1),
                          line_of(8, {{-78.90, 35.99}, {-78.89, 35.98}}, 2),
                          line_of(9, {{-78.90, 35.99}, {-78.91, 35.98}, {-78.92, 35.975}, {-78.93, 35.97}}, 1)};
