@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,12 @@ struct FlowlineSource::Open {
   std::string layer_name, id_name, order_name;
   int id_field = -1, order_field = -1;
   OGRFieldType id_type = OFTInteger64;
+  // Orders from a table beside the flowlines (NHDPlus HR keeps them in its
+  // value-added attributes), by id, where the flowlines have none.
+  std::vector<std::pair<int64_t, int32_t>> orders_by_id;
+  std::string order_layer;
+
+  bool read_orders_beside();
   OGRSpatialReferenceH source_crs = nullptr, wgs84 = nullptr;
   OGRCoordinateTransformationH to_wgs84 = nullptr, from_wgs84 = nullptr;
 
@@ -182,6 +189,11 @@ struct FlowlineSource::Open {
         line.id = id;
         if (order_field >= 0 && OGR_F_IsFieldSetAndNotNull(feature, order_field))
           line.order = OGR_F_GetFieldAsInteger(feature, order_field);
+        if (order_field < 0 && !orders_by_id.empty()) {
+          const auto at = std::lower_bound(orders_by_id.begin(), orders_by_id.end(),
+                                           std::make_pair(id, std::numeric_limits<int32_t>::min()));
+          if (at != orders_by_id.end() && at->first == id) line.order = at->second;
+        }
         add_parts(geometry, line);
         if (!to_lon_lat(line, error)) {
           OGR_F_Destroy(feature);
@@ -198,6 +210,39 @@ struct FlowlineSource::Open {
     return true;
   }
 };
+
+// Finds a table beside the flowlines with their id field and an order
+// field, and reads its orders by id. True when there is none to read.
+bool FlowlineSource::Open::read_orders_beside() {
+  Open &open = *this;
+  for (int i = 0; i < GDALDatasetGetLayerCount(open.dataset); ++i) {
+    OGRLayerH table = GDALDatasetGetLayer(open.dataset, i);
+    if (table == open.layer) continue;
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(table);
+    const int id = OGR_FD_GetFieldIndex(definition, open.id_name.c_str());
+    int order = -1;
+    for (const char *name : kOrderFields)
+      if (order < 0) order = first_field(definition, {name});
+    if (id < 0 || order < 0) continue;
+    const OGRFieldType table_id_type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, id));
+    OGR_L_ResetReading(table);
+    CPLErrorReset();
+    for (;;) {
+      OGRFeatureH feature = OGR_L_GetNextFeature(table);
+      if (feature == nullptr) break;
+      int64_t reach = 0;
+      if (read_id(feature, id, table_id_type, reach) && OGR_F_IsFieldSetAndNotNull(feature, order))
+        open.orders_by_id.push_back({reach, OGR_F_GetFieldAsInteger(feature, order)});
+      OGR_F_Destroy(feature);
+    }
+    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) return false;
+    std::sort(open.orders_by_id.begin(), open.orders_by_id.end());
+    open.order_layer = OGR_L_GetName(table);
+    open.order_name = OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, order));
+    return true;
+  }
+  return true;
+}
 
 FlowlineSource::FlowlineSource() = default;
 FlowlineSource::~FlowlineSource() = default;
@@ -241,6 +286,10 @@ bool FlowlineSource::open(const std::string &path, std::string &error) {
   if (open->layer == nullptr) {
     error = path + " holds no layer of flowlines with a reach id (COMID, NHDPlusID, HYRIV_ID, "
             "FEATUREID or link): it holds " + describe_layers(open->dataset);
+    return false;
+  }
+  if (open->order_field < 0 && !open->read_orders_beside()) {
+    error = "cannot read the stream orders of " + path + ": " + last_gdal_error("GDAL gave no reason");
     return false;
   }
   if (OGRSpatialReferenceH crs = OGR_L_GetSpatialRef(open->layer); crs != nullptr) {
@@ -289,11 +338,14 @@ bool FlowlineSource::read_within(const LonLatBox &box, const std::vector<int64_t
   return read;
 }
 
-bool FlowlineSource::has_orders() const { return open_ != nullptr && open_->order_field >= 0; }
+bool FlowlineSource::has_orders() const {
+  return open_ != nullptr && (open_->order_field >= 0 || !open_->orders_by_id.empty());
+}
 
 std::string FlowlineSource::described() const {
   if (open_ == nullptr) return {};
   std::string text = "layer " + open_->layer_name + " (id field " + open_->id_name;
   if (open_->order_field >= 0) text += ", order field " + open_->order_name;
+  if (!open_->orders_by_id.empty()) text += ", orders from " + open_->order_layer + "." + open_->order_name;
   return text + ")";
 }

@@ -126,6 +126,28 @@ def walks(cli, new_hope, tmp):
               f"{walk}'s tooltips give each reach's distance {direction} from the start")
 
 
+def orders_beside(cli, new_hope, tmp):
+    """NHDPlus HR keeps its stream orders in the value-added attributes, not
+    on the flowlines: the widths come from there, by id."""
+    gdb = os.path.join(os.path.dirname(os.path.dirname(new_hope)), "nhdplushr_rondout_0202_gdb", "NHDPlus_HR_1.gdb")
+    out = os.path.join(tmp, "hr.svg")
+    r = run(cli, "map", "--table", gdb, "--reach", "10000700040004", "--walk", "N01", "--out", out)
+    root, paths = reached_paths(out)
+    check(r.returncode == 0 and "orders from NHDPlusFlowlineVAA.StreamOrde" in root.findall(f"{SVG}text")[1].text,
+          "NHDPlus HR: the orders come from NHDPlusFlowlineVAA")
+    widths = {a["data-id"]: float(a["stroke-width"]) for a, _ in paths}
+    try:
+        from osgeo import ogr
+    except ImportError:
+        check(len(set(widths.values())) > 1, "NHDPlus HR: the widths differ with the order")
+        return
+    source = ogr.Open(gdb)  # held while its layer is read: GDAL frees the layer with it
+    order = {str(int(f.GetField("NHDPlusID"))): f.GetField("StreamOrde")
+             for f in source.GetLayerByName("NHDPlusFlowlineVAA")}
+    check(all(abs(w - (1.5 + 0.7 * (min(order[i], 10) - 1))) < 0.006 for i, w in widths.items()) and
+          len(set(widths.values())) > 1, "NHDPlus HR: each reached flowline as wide as its own order")
+
+
 def png(cli, new_hope, tmp, with_png):
     out = os.path.join(tmp, "up.png")
     args = ["map", "--table", new_hope, "--reach", "8893700", "--direction", "up", "--lengths", "source"]
@@ -159,7 +181,7 @@ def bad_input(cli, data, new_hope, tmp):
     with open(out, "w") as f:
         f.write("old")
     link = os.path.join(tmp, "link.svg")
-    os.symlink(tiny, link)
+    os.symlink(os.path.abspath(tiny), link)
     plain = os.path.join(tmp, "plain.csv")
     with open(plain, "w") as f:
         f.write("COMID,name\n14,x\n")
@@ -197,6 +219,7 @@ def main():
         golden(cli, data, tmp)
         distances_agree(cli, data, new_hope, tmp)
         walks(cli, new_hope, tmp)
+        orders_beside(cli, new_hope, tmp)
         png(cli, new_hope, tmp, with_png in ("1", "ON", "TRUE", "true"))
         bad_input(cli, data, new_hope, tmp)
     print(f"{len(failures)} failed" if failures else "every check held")
