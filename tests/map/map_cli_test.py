@@ -185,7 +185,16 @@ def bad_input(cli, data, new_hope, tmp):
     plain = os.path.join(tmp, "plain.csv")
     with open(plain, "w") as f:
         f.write("COMID,name\n14,x\n")
+    cut = os.path.join(tmp, "cut.gpkg")  # a GeoPackage cut short
+    with open(new_hope, "rb") as f, open(cut, "wb") as g:
+        g.write(f.read(200000))
+    empty = os.path.join(tmp, "empty.shp")
+    open(empty, "wb").close()
     rows = [
+        ("a corrupt GeoPackage", ["--table", new_hope, "--geometry", cut, "--reach", "8893700", "--walk", "N03"], 2,
+         "cannot open " + cut),
+        ("a 0-byte .shp", ["--table", tiny, "--geometry", empty, "--reach", "14", "--walk", "N03"], 2,
+         "cannot open " + empty),
         ("a missing source", ["--table", os.path.join(tmp, "none.gpkg"), "--reach", "1", "--walk", "N01"], 2, "none.gpkg"),
         ("no walk asked", ["--table", tiny, "--reach", "14"], 64, "give --walk CODES or --direction up|down"),
         ("both kinds asked", ["--table", tiny, "--reach", "14", "--walk", "N03", "--direction", "up"], 64,
