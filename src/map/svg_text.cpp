@@ -99,3 +99,42 @@ std::string tick_text(double value) {
   const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 3);
   return std::string(digits, end.ptr);
 }
+
+void open_element(std::string &out, const char *name) {
+  out += '<';
+  out += name;
+}
+
+void attribute(std::string &out, const char *name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_escaped(out, value);
+  out += '"';
+}
+
+void attribute(std::string &out, const char *name, double value, int decimals) {
+  std::string text;
+  append_fixed(text, value, decimals);
+  attribute(out, name, text);
+}
+
+void text_element(std::string &out, double x, double y, std::string_view text,
+                  std::string_view extra) {
+  open_element(out, "text");
+  attribute(out, "x", x);
+  attribute(out, "y", y);
+  if (!extra.empty()) {
+    out += ' ';
+    out += extra;
+  }
+  out += '>';
+  append_escaped(out, text);
+  out += "</text>\n";
+}
+
+void append_point(std::string &out, double px, double py) {
+  append_fixed(out, px, 1);
+  out += ' ';
+  append_fixed(out, py, 1);
+}

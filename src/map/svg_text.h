@@ -25,4 +25,21 @@ void append_integer(std::string &out, int64_t value);
 // legend's tick.
 std::string tick_text(double value);
 
+// Appends "<NAME": an element opened, its attributes to follow.
+void open_element(std::string &out, const char *name);
+
+// Appends ` NAME="VALUE"`, the value escaped.
+void attribute(std::string &out, const char *name, std::string_view value);
+
+// Appends ` NAME="VALUE"`, the number with `decimals` digits after the point.
+void attribute(std::string &out, const char *name, double value, int decimals = 1);
+
+// Appends "X Y", a point of path data, each to a tenth of a pixel.
+void append_point(std::string &out, double px, double py);
+
+// Appends a whole text element at (x, y) holding `text` escaped, with the
+// attributes `extra` as they are.
+void text_element(std::string &out, double x, double y, std::string_view text,
+                  std::string_view extra = {});
+
 #endif  // MARVOT_MAP_SVG_TEXT_H_
