@@ -17,3 +17,5 @@ fi
 # The Debian packages' test: dpkg-shlibdeps and lintian.
 bash "$(dirname "$0")/install-package-tools.sh"
 bash "$(dirname "$0")/install-gdal.sh"
+# The map command: librsvg for PNG, Chromium and Pillow for its tests.
+bash "$(dirname "$0")/install-map-tools.sh"

@@ -18,7 +18,8 @@ cmake --build build/sanitize -j"$jobs"
 
 export ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=exitcode=86
+# fontconfig holds its fonts to the end of the process (a PNG map draws text).
+export LSAN_OPTIONS=exitcode=86:suppressions=$PWD/tests/map/lsan.supp
 # Two tests load the sanitized library into hosts that are not sanitized
 # (a C host built from the installed package, a Python interpreter), which
 # the sanitizer's runtime refuses; the Release run covers them.

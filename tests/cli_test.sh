@@ -64,7 +64,7 @@ done
 "$cli" -h >"$work/out" 2>&1; check "-h" 0 $?
 check "-h is --help" "$("$cli" --help)" "$(cat "$work/out")"
 out=$(cd "$work" && { "$cli" chek --table x 2>&1 >/dev/null; echo "status $?"; })
-check "unknown command" "marvot-navigate: unknown command \"chek\"${nl}The commands are batch, check, distance, nearest, import, attributes and nesting, or a request in one argument.${nl}Try 'marvot-navigate --help'.${nl}status 64" "$out"
+check "unknown command" "marvot-navigate: unknown command \"chek\"${nl}The commands are batch, check, distance, nearest, import, attributes, nesting and map, or a request in one argument.${nl}Try 'marvot-navigate --help'.${nl}status 64" "$out"
 out=$(cd "$work" && { "$cli" --verbose 2>&1 >/dev/null; echo "status $?"; })
 check "unknown option" "marvot-navigate: unknown option \"--verbose\"${nl}Try 'marvot-navigate --help'.${nl}status 64" "$out"
 

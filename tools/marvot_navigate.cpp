@@ -16,6 +16,7 @@ const char kUsage[] =
     "       marvot-navigate import SOURCE --out DIR [--format NAME] ...\n"
     "       marvot-navigate attributes --table PATH [--lengths PATH] [--areas PATH] ...\n"
     "       marvot-navigate nesting --table PATH --sites PATH [--out PATH]\n"
+    "       marvot-navigate map --table SOURCE --reach ID (--walk CODES | --direction up|down) --out FILE\n"
     "       marvot-navigate -h | --help | -V | --version\n"
     "\n"
     "Runs one navigation request through drainnavigation and exits with the\n"
@@ -76,7 +77,7 @@ int unknown_command(const char *word) {
   std::fprintf(stderr, "marvot-navigate: unknown %s %s\n", word[0] == '-' ? "option" : "command",
                quoted(word).c_str());
   if (word[0] != '-')
-    std::fputs("The commands are batch, check, distance, nearest, import, attributes and nesting, or a "
+    std::fputs("The commands are batch, check, distance, nearest, import, attributes, nesting and map, or a "
                "request in one argument.\n", stderr);
   std::fputs("Try 'marvot-navigate --help'.\n", stderr);
   return kUsageError;
@@ -97,6 +98,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(first, "import") == 0) return import_command(argc - 2, argv + 2);
   if (std::strcmp(first, "attributes") == 0) return attributes_command(argc - 2, argv + 2);
   if (std::strcmp(first, "nesting") == 0) return nesting_command(argc - 2, argv + 2);
+  if (std::strcmp(first, "map") == 0) return map_command(argc - 2, argv + 2);
   if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0)
     return print_to_stdout(nullptr, kUsage);
   if (std::strcmp(first, "-V") == 0 || std::strcmp(first, "--version") == 0)

@@ -34,6 +34,7 @@ int distance_command(const char *command, int argc, char **argv);
 int import_command(int argc, char **argv);
 int attributes_command(int argc, char **argv);  // the attributes of every reach
 int nesting_command(int argc, char **argv);     // the nesting of sites (gauges)
+int map_command(int argc, char **argv);  // a picture of what a walk found
 
 // The one-request form: calls drainnavigation with `request` and returns
 // what it returns. Explains a status other than 0 on standard error (status

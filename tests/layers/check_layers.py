@@ -18,7 +18,7 @@ import sys
 
 # Lowest first.
 FOLDERS = ["base", "platform", "core", "output", "flow", "navigation", "distance", "native",
-           "attributes", "entry", "api", "tools"]
+           "attributes", "map", "entry", "api", "tools"]
 # What each folder offers the folders above it; None: every header in it.
 INTERFACE = {
     "base": None,
@@ -30,6 +30,7 @@ INTERFACE = {
     "distance": {"distance.h", "lengths_watched.h"},
     "native": {"native.h"},
     "attributes": {"attributes.h", "nesting.h"},
+    "map": {"map.h"},
     "entry": {"entry.h"},
     "api": set(),
     "tools": set(),

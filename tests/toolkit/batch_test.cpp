@@ -448,7 +448,7 @@ TEST(BatchUsage, HelpAndTheOneArgumentForm) {
   EXPECT_EQ(word.status, 64);
   EXPECT_EQ(word.err,
             "marvot-navigate: unknown command \"batches\"\nThe commands are batch, check, distance, "
-            "nearest, import, attributes and nesting, or a request in one argument.\nTry "
+            "nearest, import, attributes, nesting and map, or a request in one argument.\nTry "
             "'marvot-navigate --help'.\n");
   EXPECT_EQ(run_cli(dir, {"N01`5"}).status, 2);
 }
