@@ -158,6 +158,26 @@ TEST(ResultLayer, EachCommandWritesItsColumns) {
   }
 }
 
+// --format csv is the rows as every command writes them without it.
+TEST(ResultLayer, CsvIsTheDefault) {
+  ScratchDir dir;
+  lay_network(dir);
+  const std::string table = dir.path + "dflow.txt";
+  const std::vector<std::vector<std::string>> commands = {
+      {"batch", "--table", table, "--checks", "N01", "--reach", "13"},
+      {"distance", "--table", table, "--reach", "13", "--direction", "down"},
+      {"attributes", "--table", table}};
+  for (const auto &command : commands) {
+    const CliRun plain = run_cli(dir, command);
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"--format", "csv"});
+    const CliRun csv = run_cli(dir, args);
+    ASSERT_EQ(csv.status, 0) << command[0] << ": " << csv.err;
+    EXPECT_EQ(csv.out, plain.out) << command[0];
+    EXPECT_EQ(csv.out.substr(0, 9), command[0] == "attributes" ? "reach_id," : "start_id,") << command[0];
+  }
+}
+
 // A projected source comes out in WGS 84 longitude/latitude: Web Mercator
 // inverts in closed form, so every coordinate is checked against it.
 TEST(ResultLayer, GeoJsonIsReprojectedToLongitudeLatitude) {
