@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <random>
 
 #include <cpl_conv.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include "native/layer_join.h"
 #include "native_support.h"
 #include "test_support.h"
 
@@ -87,6 +90,35 @@ std::string no_flowline_warning(const char *command, const std::string &source) 
   char text[512];
   std::snprintf(text, sizeof text, kNoFlowlineFor12, source.c_str());
   return std::string("marvot-navigate ") + command + ": " + text;
+}
+
+// The index of rows by id against a plain multimap: many ids, repeats,
+// negative and 64-bit ids, and ids of no row probed among them.
+TEST(ResultLayer, RowIndexFindsEveryRowOfAnId) {
+  std::mt19937_64 random(7);
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{37}, size_t{20000}}) {
+    std::vector<int64_t> keys(count);
+    for (int64_t &k : keys) {
+      const uint64_t draw = random();
+      k = draw % 4 == 0 ? static_cast<int64_t>(draw) : static_cast<int64_t>(draw % (count + 1)) - 5;
+    }
+    ResultRows rows;
+    rows.count = count;
+    rows.key = [&keys](size_t i) { return keys[i]; };
+    RowIndex index(rows);
+    std::multimap<int64_t, size_t> expected;
+    for (size_t i = 0; i < count; ++i) expected.emplace(keys[i], i);
+    std::vector<int64_t> probes(keys);
+    for (int i = 0; i < 1000; ++i) probes.push_back(static_cast<int64_t>(random()));
+    for (const int64_t id : probes) {
+      size_t begin = 1, end = 0;
+      index.rows_of(id, begin, end);
+      std::vector<size_t> found, wanted;
+      for (size_t k = begin; k < end; ++k) found.push_back(index.row(k));
+      for (auto [it, last] = expected.equal_range(id); it != last; ++it) wanted.push_back(it->second);
+      ASSERT_EQ(found, wanted) << "id " << id << " of " << count << " rows";
+    }
+  }
 }
 
 // Batch from 11 and from 13: every flowline a feature per row, in the
