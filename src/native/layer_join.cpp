@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <numeric>
 
-#include "base/bits.h"
-#include "platform/platform.h"
-
 namespace {
 
 // The id fields of the flowline layers hydrologists hold: NHDPlusV2 and
@@ -91,41 +88,14 @@ RowIndex::RowIndex(const ResultRows &rows) : order_(rows.count) {
   std::stable_sort(order_.begin(), order_.end(), [&key](size_t a, size_t b) { return key[a] < key[b]; });
   keys_.resize(rows.count);
   for (size_t k = 0; k < rows.count; ++k) keys_[k] = key[order_[k]];
-  std::vector<int64_t>().swap(key);
-  for (size_t k = 0; k < keys_.size(); ++k)
-    if (k == 0 || keys_[k] != keys_[k - 1]) group_.push_back(k);
-  const size_t groups = group_.size();
-  group_.push_back(keys_.size());
-  // Half full at most, so that a probe for an id of no row ends soon: most
-  // features of a source are not in the result.
-  size_t size = 16;
-  shift_ = 60;
-  while (size < 2 * groups) {
-    size *= 2;
-    --shift_;
-  }
-  slots_.assign(size, 0);
-  seed_ = draw_hash_seed();
-  for (size_t g = 0; g < groups; ++g) {
-    size_t slot = static_cast<size_t>(hash_wide(keys_[group_[g]], seed_) >> shift_);
-    while (slots_[slot] != 0) slot = (slot + 1) & (size - 1);
-    slots_[slot] = static_cast<uint32_t>(g + 1);  // a result of 4 billion ids would not fit in memory
-  }
   taken_.assign(rows.count, 0);
 }
 
 void RowIndex::rows_of(int64_t id, size_t &begin, size_t &end) const {
-  const size_t mask = slots_.size() - 1;
-  for (size_t slot = static_cast<size_t>(hash_wide(id, seed_) >> shift_);; slot = (slot + 1) & mask) {
-    const uint32_t g = slots_[slot];
-    if (g == 0) break;
-    if (keys_[group_[g - 1]] == id) {
-      begin = group_[g - 1];
-      end = group_[g];
-      return;
-    }
-  }
-  begin = end = 0;
+  const auto first = std::lower_bound(keys_.begin(), keys_.end(), id);
+  begin = static_cast<size_t>(first - keys_.begin());
+  end = begin;
+  while (end < keys_.size() && keys_[end] == id) ++end;
 }
 
 bool RowIndex::take(size_t begin) {

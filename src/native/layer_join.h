@@ -25,9 +25,8 @@ struct FlowlineLayer {
 bool open_flowlines(const LayerRequest &request, FlowlineLayer &flowlines, LayerReport &report,
                     std::string &error);
 
-// The rows by flowline id: their places sorted by key, and a hash of the
-// distinct keys to their first place, so that each feature of the source
-// costs one probe; which keys a feature has taken, so that each is written once.
+// The rows by flowline id: their places sorted by key, the keys beside, and
+// which keys a feature has taken, so that each id is written once.
 class RowIndex {
  public:
   explicit RowIndex(const ResultRows &rows);
@@ -41,13 +40,9 @@ class RowIndex {
   void count_untaken(LayerReport &report) const;
 
  private:
-  std::vector<int64_t> keys_;        // sorted
-  std::vector<size_t> order_;        // row of each sorted key
-  std::vector<size_t> group_;        // first place of each distinct key, then keys_.size()
-  std::vector<uint32_t> slots_;      // distinct key's number + 1 by hash; 0 for none
-  uint32_t seed_ = 0;
-  int shift_ = 64;
-  std::vector<uint8_t> taken_;       // by place of a key's first row
+  std::vector<int64_t> keys_;   // sorted
+  std::vector<size_t> order_;   // row of each sorted key
+  std::vector<uint8_t> taken_;  // by place of a key's first row
 };
 
 // Calls `write(feature, begin, end)` for every feature of the layer whose id
