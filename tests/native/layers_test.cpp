@@ -318,6 +318,40 @@ TEST(ResultLayer, GeoPackageReadsBackWithTheSourcesCrs) {
   GDALClose(read);
 }
 
+// A GeoPackage replaces the file at --out whole, as private as it was.
+TEST(ResultLayer, GeoPackageReplacesTheOldFileKeepingItsMode) {
+  ScratchDir dir;
+  lay_network(dir);
+  const std::string out = dir.path + "reached.gpkg";
+  ASSERT_TRUE(write_file(out, "an older file\n"));
+  std::filesystem::permissions(out, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const CliRun run = run_cli(dir, {"batch", "--table", dir.path + "dflow.txt", "--checks", "N01", "--reach",
+                                   "13", "--format", "gpkg", "--geometry", dir.path + "flowlines.gpkg",
+                                   "--out", out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::vector<Attributes> features = attributes_of(out);
+  ASSERT_EQ(features.size(), 3u);
+  EXPECT_EQ(features[0].at("com_id"), "13");
+  EXPECT_EQ(features[2].at("com_id"), "10");
+  Tree files = tree_of(dir.path);
+  for (const auto &[name, bytes] : files) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+// JSON has no infinity: a distance past the largest double is null.
+TEST(ResultLayer, GeoJsonWritesAnInfiniteDistanceAsNull) {
+  ScratchDir dir;
+  lay_network(dir);
+  ASSERT_TRUE(write_file(dir.path + "huge.txt", "reach_id,length\n10,1\n11,1e308\n12,1\n13,1e308\n"));
+  const CliRun run = run_cli(dir, {"distance", "--table", dir.path + "dflow.txt", "--lengths",
+                                   dir.path + "huge.txt", "--reach", "13", "--direction", "down",
+                                   "--format", "geojson", "--geometry", dir.path + "flowlines.gpkg"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(R"("com_id":11,"distance":1e+308,)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"("com_id":10,"distance":null,)"), std::string::npos) << run.out;
+}
+
 // Bad input: exit 2 with one clear line, the old output as it was and no
 // temporary left beside it; usage errors exit 64 before anything is read.
 TEST(ResultLayer, BadInputWritesNothing) {
