@@ -352,6 +352,64 @@ TEST(ResultLayer, GeoJsonWritesAnInfiniteDistanceAsNull) {
   EXPECT_NE(run.out.find(R"("com_id":10,"distance":null,)"), std::string::npos) << run.out;
 }
 
+// The new_hope sample, in an Albers CRS: everything upstream of its outlet,
+// imported and walked, comes back as one feature per row, every point in
+// longitude/latitude within the sample's own extent as GDAL reprojects it.
+TEST(ResultLayer, NewHopeUpstreamOfItsOutletInWgs84) {
+  const std::string samples = samples_folder();
+  if (samples.empty()) GTEST_SKIP() << "no shared samples on this machine";
+  const std::string source = samples + "nhdplusv2_newhope_gpkg/new_hope.gpkg";
+  ScratchDir dir;
+  ASSERT_EQ(run_cli(dir, {"import", source, "--out", dir.path + "net"}).status, 0);
+  const CliRun check = run_cli(dir, {"check", "--table", dir.path + "net/dflow.txt", "--ids", "64"});
+  const size_t at = check.out.find("basin: outlet ");
+  ASSERT_NE(at, std::string::npos) << check.out;
+  const std::string outlet = check.out.substr(at + 14, check.out.find(',', at) - at - 14);
+  const CliRun rows = run_cli(dir, {"batch", "--table", dir.path + "net/dflow.txt", "--ids", "64",
+                                    "--checks", "N03", "--reach", outlet});
+  ASSERT_EQ(rows.status, 0) << rows.err;
+  const CliRun run = run_cli(dir, {"batch", "--table", dir.path + "net/dflow.txt", "--ids", "64",
+                                   "--checks", "N03", "--reach", outlet, "--format", "geojson",
+                                   "--geometry", source, "--out", dir.path + "up.geojson"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+  // The sample's extent in WGS 84, through GDAL's own reprojection of it.
+  GDALAllRegister();
+  GDALDatasetH sample = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(sample, nullptr);
+  OGREnvelope extent;
+  ASSERT_EQ(OGR_L_GetExtent(GDALDatasetGetLayer(sample, 0), &extent, TRUE), OGRERR_NONE);
+  OGRSpatialReferenceH from = OSRClone(OGR_L_GetSpatialRef(GDALDatasetGetLayer(sample, 0)));
+  OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(wgs84, 4326);
+  OSRSetAxisMappingStrategy(from, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH to = OCTNewCoordinateTransformation(from, wgs84);
+  double west, south, east, north;
+  ASSERT_TRUE(OCTTransformBounds(to, extent.MinX, extent.MinY, extent.MaxX, extent.MaxY, &west,
+                                 &south, &east, &north, 21));
+  OCTDestroyCoordinateTransformation(to);
+  OSRRelease(from);
+  OSRRelease(wgs84);
+  GDALClose(sample);
+  GDALDatasetH read = GDALOpenEx((dir.path + "up.geojson").c_str(), GDAL_OF_VECTOR, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_NE(read, nullptr);
+  OGRLayerH layer = GDALDatasetGetLayer(read, 0);
+  const int64_t reached = std::count(rows.out.begin(), rows.out.end(), '\n') - 1;
+  EXPECT_GT(reached, 100);
+  EXPECT_EQ(OGR_L_GetFeatureCount(layer, TRUE), reached);
+  OGREnvelope written;
+  ASSERT_EQ(OGR_L_GetExtent(layer, &written, TRUE), OGRERR_NONE);
+  EXPECT_GE(written.MinX, west - 1e-9);
+  EXPECT_LE(written.MaxX, east + 1e-9);
+  EXPECT_GE(written.MinY, south - 1e-9);
+  EXPECT_LE(written.MaxY, north + 1e-9);
+  EXPECT_LT(written.MaxX, -78.0);  // North Carolina, not metres
+  EXPECT_GT(written.MinY, 35.0);
+  GDALClose(read);
+}
+
 // Bad input: exit 2 with one clear line, the old output as it was and no
 // temporary left beside it; usage errors exit 64 before anything is read.
 TEST(ResultLayer, BadInputWritesNothing) {
