@@ -75,6 +75,7 @@ const char kAttributesUsage[] =
 struct AttributeOptions {
   std::string table, lengths, areas, weight, name, accumulate, out;
   SourceOptions source;
+  LayerOptions layers;
 };
 
 int read_arguments(int argc, char **argv, AttributeOptions &o) {
@@ -82,10 +83,16 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
                                          "--name", "--accumulate", "--out"};
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kAttributesUsage);
+    if (arg == "--help" || arg == "-h")
+      return print_to_stdout(kCommand,
+                             (std::string(kAttributesUsage) + "\nMap layers:\n" + kLayerOptionsUsage).c_str());
     const int took_source = take_source_option(kCommand, argc, argv, i, o.source);
     if (took_source == kUsageError) return kUsageError;
     if (took_source == 1) continue;
+    if (const int took = take_layer_option(kCommand, argc, argv, i, o.layers)) {
+      if (took != 1) return took;
+      continue;
+    }
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(kCommand, name + " needs a value");
@@ -106,8 +113,8 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
   }
   if (o.table.empty()) return usage_error(kCommand, "--table is required");
   if (finish_source_options(kCommand, o.source) != 0) return kUsageError;
-  std::vector<NamedInput> inputs = {
-      {reads_as_source(o.table, o.source) ? "the source" : "the flow table", o.table}};
+  const bool from_source = reads_as_source(o.table, o.source);
+  std::vector<NamedInput> inputs = {{from_source ? "the source" : "the flow table", o.table}};
   if (!o.lengths.empty() && !names_source_values(o.lengths, o.table, o.source))
     inputs.push_back({"the lengths table", o.lengths});
   if (!o.areas.empty() && !names_source_values(o.areas, o.table, o.source))
@@ -116,6 +123,10 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
     inputs.push_back({"the weights table", o.weight});
   if (!o.name.empty()) inputs.push_back({"the names table", o.name});
   if (!o.accumulate.empty()) inputs.push_back({"the accumulate table", o.accumulate});
+  if (const int status = check_layer_options(kCommand, o.layers, o.out,
+                                            from_source ? o.table : std::string(), inputs);
+      status >= 0)
+    return status;
   // Before anything is read or created: the output never replaces an input.
   if (output_names_an_input(kCommand, o.out, inputs)) return kTrouble;
   return -1;
@@ -213,6 +224,40 @@ void write_rows(const Network &net, const NetworkAttributes &a, const std::vecto
   }
 }
 
+// The attributes as a layer: each reach's row read from the attributes as
+// the writer asks for it, so that no second table of them is made.
+ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a) {
+  using T = LayerFieldType;
+  ResultRows rows;
+  rows.fields = {{"reach_id", T::kInteger},     {"hydroseq", T::kInteger},
+                 {"terminal_id", T::kInteger},  {"levelpath_id", T::kInteger},
+                 {"pathlength", T::kReal},      {"arbolate_sum", T::kReal},
+                 {"total_area", T::kReal},      {"divergence_routed_area", T::kReal},
+                 {"stream_order", T::kInteger}, {"stream_calc", T::kInteger},
+                 {"upstream_count", T::kInteger}};
+  rows.count = a.by_id.size();
+  rows.key = [&net, &a](size_t i) { return net.ids[a.by_id[i]]; };
+  rows.values = [&net, &a](size_t i, LayerValue *c) {
+    const auto r = a.by_id[i];
+    const bool areas = !a.total_area.empty();
+    c[0].integer = net.ids[r];
+    c[1].integer = a.hydroseq[r];
+    c[2].integer = net.ids[a.terminal[r]];
+    c[3].integer = a.levelpath[r];
+    c[4].real = a.pathlength[r];
+    c[5].real = a.arbolate_sum[r];
+    c[6].null = c[7].null = !areas;
+    if (areas) {
+      c[6].real = a.total_area[r];
+      c[7].real = a.routed_area[r];
+    }
+    c[8].integer = a.stream_order[r];
+    c[9].integer = a.stream_calc[r];
+    c[10].integer = a.upstream_count[r];
+  };
+  return rows;
+}
+
 int run(const AttributeOptions &o) {
   Network net;
   CommandTable table;
@@ -262,6 +307,8 @@ int run(const AttributeOptions &o) {
   NetworkAttributes a;
   compute_attributes(net, inputs, a);
   report_loops(a);
+  if (o.layers.format != RowFormat::kCsv)
+    return write_result_layer(kCommand, o.layers, attribute_layer_rows(net, a), o.out);
 
   // The rows go to a file beside the output, put in its place once whole.
   CommandOutput out;

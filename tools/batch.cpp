@@ -16,6 +16,7 @@ const char kBatchUsage[] =
     "usage: marvot-navigate batch --table PATH --checks CODES\n"
     "                             (--starts PATH | --reach ID)... [--out PATH]\n"
     "                             [--ids 32|64]\n"
+    "                             [--format csv|geojson|gpkg --geometry SOURCE]\n"
     "       marvot-navigate batch --help\n"
     "\n"
     "Loads one flow table once and runs the walks from each start reach, as\n"
@@ -155,6 +156,7 @@ struct BatchOptions {
   int id_width = 0;  // 0 until --ids is given: 32 for a flow table, a source's own width
   SourceOptions source;
   std::vector<int64_t> starts;
+  LayerOptions layers;
 };
 
 // A --starts file or a --reach value, read once the id width is known.
@@ -174,10 +176,16 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
   std::vector<NamedInput> inputs;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kBatchUsage);
+    if (arg == "--help" || arg == "-h")
+      return print_to_stdout(kCommand,
+                             (std::string(kBatchUsage) + "\nMap layers:\n" + kLayerOptionsUsage).c_str());
     const int took_source = take_source_option(kCommand, argc, argv, i, options.source);
     if (took_source == kUsageError) return kUsageError;
     if (took_source == 1) continue;
+    if (const int took = take_layer_option(kCommand, argc, argv, i, options.layers)) {
+      if (took != 1) return took;
+      continue;
+    }
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(kCommand, name + " needs a value");
@@ -218,6 +226,9 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
   inputs.push_back({from_source ? "the source" : "the flow table", options.table});
   for (const StartSource &source : sources)
     if (source.is_file) inputs.push_back({"the starts file", source.value});
+  if (const int status = check_layer_options(kCommand, options.layers, options.out,
+                                          from_source ? options.table : std::string(), inputs); status >= 0)
+    return status;
   // Before a start is read or a file created: the output never replaces an input.
   if (output_names_an_input(kCommand, options.out, inputs)) return kTrouble;
   // A source's width is known once it is read: its starts are read at 64
@@ -245,13 +256,53 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
   return -1;
 }
 
+// Runs every start as a fresh call and hands `take(start, reaches)` what it output.
+template <class Take>
+void for_each_start(const Network &net, WalkSet walks, const std::vector<int64_t> &starts,
+                    std::vector<StartResult> &results, bool show_progress_line, Take take) {
+  // No message file and no results file: each output reach is collected.
+  std::vector<int64_t> collected;
+  WalkState state;
+  Progress progress{show_progress_line};
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const int64_t start = starts[k];
+    // A fresh call: every list empty (their room stays), no error yet.
+    WalkOutput output;
+    output.collected = &collected;
+    collected.clear();
+    navigate(net, state, walks, start, output);
+    take(start, collected);
+    results.push_back({start, static_cast<int64_t>(collected.size()), output.navigation_errors});
+    if (k + 1 < starts.size()) show_progress(progress, k + 1, starts.size(), false);
+  }
+  show_progress(progress, starts.size(), starts.size(), true);
+}
+
+// The rows of a batch held for a map layer: the start and the reach of each.
+struct BatchRows {
+  std::vector<int64_t> start, reach;
+};
+
+ResultRows batch_layer_rows(const BatchRows &rows) {
+  ResultRows layer;
+  layer.fields = {{"start_id", LayerFieldType::kInteger}, {"com_id", LayerFieldType::kInteger}};
+  layer.count = rows.reach.size();
+  layer.key = [&rows](size_t i) { return rows.reach[i]; };
+  layer.values = [&rows](size_t i, LayerValue *cells) {
+    cells[0].integer = rows.start[i];
+    cells[1].integer = rows.reach[i];
+  };
+  return layer;
+}
+
 int run_batch_command(const BatchOptions &options) {
   const WalkSet checks = options.checks;
+  const bool as_layer = options.layers.format != RowFormat::kCsv;
 
   // A failed or refused batch leaves the old output as it was: the rows go
-  // to a file beside it, put in its place once whole.
+  // to a file beside it, put in its place once whole (a layer's, once joined).
   CommandOutput out;
-  if (const int e = out.open(options.out))
+  if (const int e = as_layer ? 0 : out.open(options.out))
     return trouble(kCommand, cannot("create", "output file", options.out, e));
 
   Network net;
@@ -266,10 +317,22 @@ int run_batch_command(const BatchOptions &options) {
         return usage_error(kCommand, "start " + std::to_string(start) + " is outside the 32-bit "
                                      "range of the reach ids of " + options.table);
 
-  static const char kHeader[] = "start_id,com_id\n";
-  out.write(kHeader, sizeof kHeader - 1);
   std::vector<StartResult> results;
   results.reserve(options.starts.size());
+  if (as_layer) {
+    BatchRows rows;
+    for_each_start(net, checks, options.starts, results, stderr_is_terminal(),
+                   [&rows](int64_t start, const std::vector<int64_t> &reaches) {
+                     rows.start.insert(rows.start.end(), reaches.size(), start);
+                     rows.reach.insert(rows.reach.end(), reaches.begin(), reaches.end());
+                   });
+    if (const int status = write_result_layer(kCommand, options.layers, batch_layer_rows(rows), options.out))
+      return status;
+    print_summary(results);
+    return 0;
+  }
+  static const char kHeader[] = "start_id,com_id\n";
+  out.write(kHeader, sizeof kHeader - 1);
   run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
   if (const int reason = out.finish()) {
     return trouble(kCommand, "cannot write " +
@@ -301,25 +364,13 @@ LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &
 
 int run_batch(const Network &net, WalkSet walks, const std::vector<int64_t> &starts,
               CommandOutput &out, std::vector<StartResult> &results, bool show_progress_line) {
-  // No message file and no results file: each output reach is collected.
-  std::vector<int64_t> collected;
-  WalkState state;
   RowWriter rows;
   rows.out = &out;
-  Progress progress{show_progress_line};
-  for (size_t k = 0; k < starts.size(); ++k) {
-    const int64_t start = starts[k];
-    // A fresh call: every list empty (their room stays), no error yet.
-    WalkOutput output;
-    output.collected = &collected;
-    collected.clear();
-    navigate(net, state, walks, start, output);
-    for (int64_t reach : collected) put_row(rows, start, reach);
-    results.push_back({start, static_cast<int64_t>(collected.size()), output.navigation_errors});
-    if (k + 1 < starts.size()) show_progress(progress, k + 1, starts.size(), false);
-  }
+  for_each_start(net, walks, starts, results, show_progress_line,
+                 [&rows](int64_t start, const std::vector<int64_t> &reaches) {
+                   for (int64_t reach : reaches) put_row(rows, start, reach);
+                 });
   flush_rows(rows);
-  show_progress(progress, starts.size(), starts.size(), true);
   return out.error();
 }
 

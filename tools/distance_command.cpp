@@ -92,6 +92,7 @@ struct DistanceOptions {
   uint32_t k = 1;
   LengthRules rules;
   SourceOptions source;
+  LayerOptions layers;
 };
 
 bool read_number(const std::string &text, double &value) {
@@ -109,10 +110,16 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   bool has_max = false, has_k = false, has_missing_length = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return print_to_stdout(o.command, kDistanceUsage);
+    if (arg == "--help" || arg == "-h")
+      return print_to_stdout(o.command, (std::string(kDistanceUsage) + "\nMap layers (nearest: the\n"
+                                         "flowline of each target found):\n" + kLayerOptionsUsage).c_str());
     const int took_source = take_source_option(o.command, argc, argv, i, o.source);
     if (took_source == kUsageError) return kUsageError;
     if (took_source == 1) continue;
+    if (const int took = take_layer_option(o.command, argc, argv, i, o.layers)) {
+      if (took != 1) return took;
+      continue;
+    }
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(o.command, name + " needs a value");
@@ -161,14 +168,17 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
   if (o.table.empty()) return usage_error(o.command, "--table is required");
   if (!o.has_direction) return usage_error(o.command, "--direction is required");
   if (finish_source_options(o.command, o.source) != 0) return kUsageError;
-  std::vector<NamedInput> inputs = {
-      {reads_as_source(o.table, o.source) ? "the source" : "the flow table", o.table}};
+  const bool from_source = reads_as_source(o.table, o.source);
+  std::vector<NamedInput> inputs = {{from_source ? "the source" : "the flow table", o.table}};
   if (!o.lengths.empty() && !names_source_values(o.lengths, o.table, o.source))
     inputs.push_back({"the lengths table", o.lengths});
   for (const auto &[name, value] : sources) {
     if (name == "--starts") inputs.push_back({"the starts file", value});
     if (name == "--targets") inputs.push_back({"the targets file", value});
   }
+  if (const int status = check_layer_options(o.command, o.layers, o.out,
+                                          from_source ? o.table : std::string(), inputs); status >= 0)
+    return status;
   // Before anything is read or created: the output never replaces an input.
   if (output_names_an_input(o.command, o.out, inputs)) return kTrouble;
   bool has_starts = false, has_targets = false;
@@ -307,6 +317,71 @@ void write_nearest(const DistanceOptions &o, const Network &net, const double *l
   }
 }
 
+// The rows held for a map layer: for distance the reach reached, for
+// nearest the target found (a start with none has no row: it reached no flowline).
+struct HeldRows {
+  std::vector<int64_t> start, reach;
+  std::vector<double> distance;
+  int64_t starts_without_target = 0;
+};
+
+void hold_distances(const DistanceOptions &o, const Network &net, const double *length, HeldRows &rows) {
+  DistanceState state;
+  std::vector<int64_t> ids;
+  std::vector<double> distances;
+  Progress progress{o.command, stderr_is_terminal()};
+  for (size_t s = 0; s < o.starts.size(); ++s) {
+    distances_from_id(net, length, o.starts[s], o.direction, o.max_distance, state, ids, distances);
+    rows.start.insert(rows.start.end(), ids.size(), o.starts[s]);
+    rows.reach.insert(rows.reach.end(), ids.begin(), ids.end());
+    rows.distance.insert(rows.distance.end(), distances.begin(), distances.end());
+    progress.show(s + 1, o.starts.size());
+  }
+}
+
+void hold_nearest(const DistanceOptions &o, const Network &net, const double *length, HeldRows &rows) {
+  NearestQuery query;
+  query.direction = o.direction;
+  query.max_distance = o.max_distance;
+  query.k = o.k;
+  NearestAnswers a;
+  nearest_targets(net, length, o.starts.data(), o.starts.size(), o.targets.data(), o.targets.size(),
+                  query, a);
+  for (size_t s = 0; s < o.starts.size(); ++s) {
+    const size_t begin = static_cast<size_t>(a.offset[s]), end = static_cast<size_t>(a.offset[s + 1]);
+    if (begin == end) ++rows.starts_without_target;
+    rows.start.insert(rows.start.end(), end - begin, o.starts[s]);
+    rows.reach.insert(rows.reach.end(), a.target.begin() + static_cast<std::ptrdiff_t>(begin),
+                      a.target.begin() + static_cast<std::ptrdiff_t>(end));
+    rows.distance.insert(rows.distance.end(), a.distance.begin() + static_cast<std::ptrdiff_t>(begin),
+                         a.distance.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+}
+
+int write_layer(const DistanceOptions &o, const Network &net, const double *length) {
+  const bool nearest = std::string(o.command) == "nearest";
+  HeldRows held;
+  if (nearest) hold_nearest(o, net, length, held);
+  else hold_distances(o, net, length, held);
+  ResultRows rows;
+  rows.fields = {{"start_id", LayerFieldType::kInteger},
+                 {nearest ? "target_id" : "com_id", LayerFieldType::kInteger},
+                 {"distance", LayerFieldType::kReal}};
+  rows.count = held.reach.size();
+  rows.key = [&held](size_t i) { return held.reach[i]; };
+  rows.values = [&held](size_t i, LayerValue *cells) {
+    cells[0].integer = held.start[i];
+    cells[1].integer = held.reach[i];
+    cells[2].real = held.distance[i];
+  };
+  if (const int status = write_result_layer(o.command, o.layers, rows, o.out)) return status;
+  if (held.starts_without_target > 0)
+    std::fprintf(stderr, "marvot-navigate %s: %lld %s no target within the limit: no feature\n", o.command,
+                 static_cast<long long>(held.starts_without_target),
+                 held.starts_without_target == 1 ? "start has" : "starts have");
+  return 0;
+}
+
 int run(const DistanceOptions &o) {
   Network net;
   CommandTable table;
@@ -316,6 +391,7 @@ int run(const DistanceOptions &o) {
   ReachLengths lengths;
   if (!o.lengths.empty() && !read_lengths(o, table, net, lengths)) return kTrouble;
   const double *length = o.lengths.empty() ? nullptr : lengths.length.data();
+  if (o.layers.format != RowFormat::kCsv) return write_layer(o, net, length);
 
   // The rows go to a file beside the output, put in its place once whole.
   CommandOutput out;

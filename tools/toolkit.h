@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/replacement.h"
 #include "core/run_state.h"
+#include "native/result_layer.h"
 
 // Exit statuses of the commands, as diff and grep give them: 2 for trouble
 // (a file that cannot be opened, read or written, storage run out), 64 for
@@ -125,6 +126,46 @@ class CommandOutput {
 // set to the system's reason.
 LoadStatus read_text_file(const std::string &path, std::string &text, int &error);
 
+
+// ---- Map layers
+
+// What a command writes: its rows as CSV (the default), or the reached
+// flowlines of a geometry source with the rows' columns.
+enum class RowFormat { kCsv, kGeoJson, kGeoPackage };
+
+struct LayerOptions {
+  RowFormat format = RowFormat::kCsv;
+  bool has_format = false;
+  std::string geometry;     // --geometry: the source holding the flowlines
+  std::string geometry_id;  // --geometry-id: its id field, when not found by name
+};
+
+// The usage lines of the layer options, for a command's --help.
+extern const char kLayerOptionsUsage[];
+
+// Reads --format, --geometry or --geometry-id at argv[i]. Returns 0 when
+// argv[i] is none of them, 1 when it took one (`i` on its last argument),
+// else kUsageError, having said why on standard error.
+int take_layer_option(const char *command, int argc, char **argv, int &i, LayerOptions &options);
+
+// Checks the layer options once every argument is read, and adds the
+// geometry source to `inputs` so that --out never replaces it. A layer
+// format without --geometry takes its flowlines from `source`, the table
+// when the command reads it as a native source (empty otherwise). Returns -1
+// when the command may run; kUsageError for --geometry without a layer
+// format, a layer format with neither --geometry nor a source, a GeoPackage
+// without --out; kTrouble for a layer format in a build without GDAL
+// ("built without GDAL").
+int check_layer_options(const char *command, LayerOptions &options, const std::string &out,
+                        const std::string &source, std::vector<NamedInput> &inputs);
+
+// Writes `rows` as the layer the options ask for, to `out` (standard output
+// when empty; a GeoPackage needs a file), through the whole-file
+// replacement: a failure leaves the old file as it was and no part of a new
+// one. Warns on standard error of rows whose reach the geometry source has
+// no flowline for. Returns 0, or kTrouble having said why.
+int write_result_layer(const char *command, const LayerOptions &options, const ResultRows &rows,
+                       const std::string &out);
 
 // ---- Batch
 

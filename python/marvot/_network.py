@@ -12,7 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 
-from . import _arguments, _calls, _library, _sources
+from . import _arguments, _calls, _geometry, _library, _sources
 from ._errors import (OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY,  # noqa: F401
                       TABLE_NOT_OPENED, TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY,
                       INTERNAL_ERROR, LENGTHS_INVALID, CANCELLED, CancelledError, ClosedError,
@@ -909,23 +909,36 @@ class Network:
         return np.repeat(froms, np.diff(offsets)), target_id, distance
 
     def nearest_frame(self, starts: ReachIds, targets: ReachIds, direction: Direction = "down",
-                      max_distance: Limit = None, k: int = 1) -> pandas.DataFrame:
+                      max_distance: Limit = None, k: int = 1, *,
+                      geometry: Optional[Path] = None,
+                      geometry_id: Optional[str] = None) -> pandas.DataFrame:
         """The rows of `nearest` as a pandas DataFrame.
 
         Parameters
         ----------
         starts, targets, direction, max_distance, k
             As `nearest` takes them.
+        geometry : str or os.PathLike, optional
+            A source of flowlines (GeoPackage, shapefile, File Geodatabase):
+            the rows come as a geopandas GeoDataFrame with the flowline of
+            each target, in the source's CRS; rows without one are left out
+            with a warning.
+        geometry_id : str, optional
+            The source's id field, when it is none of COMID, NHDPlusID,
+            HYRIV_ID, LINKNO, link.
 
         Returns
         -------
         pandas.DataFrame
-            Columns start_id, target_id (int64) and distance (float64).
+            Columns start_id, target_id (int64) and distance (float64); with
+            `geometry`, a geopandas.GeoDataFrame with a geometry column too.
 
         Raises
         ------
         ImportError
-            pandas is not installed.
+            pandas is not installed; geopandas, for `geometry`.
+        FileNotFoundError, ValueError
+            The geometry source is missing, or has no id field.
         TypeError, ValueError, OverflowError, marvot.ClosedError, marvot.CancelledError
             As `nearest` raises them.
 
@@ -942,8 +955,11 @@ class Network:
         import pandas
         start_id, target_id, distance = self._nearest(starts, targets, direction,
                                                       max_distance, k)
-        return pandas.DataFrame({"start_id": start_id, "target_id": target_id,
-                                 "distance": distance})
+        frame = pandas.DataFrame({"start_id": start_id, "target_id": target_id,
+                                  "distance": distance})
+        if geometry is None:
+            return frame
+        return _geometry.with_geometry(frame, "target_id", geometry, geometry_id)
 
     def _batch(self, starts: ReachIds, walks: Walks, errors: bool) -> tuple[Ids, Ids, ErrorBits]:
         froms = _arguments.reach_ids(starts, "starts", self.id_width)
@@ -1054,23 +1070,35 @@ class Network:
         """
         return self._batch(starts, walks, True)
 
-    def batch_frame(self, starts: ReachIds, walks: Walks) -> pandas.DataFrame:
+    def batch_frame(self, starts: ReachIds, walks: Walks, *, geometry: Optional[Path] = None,
+                    geometry_id: Optional[str] = None) -> pandas.DataFrame:
         """The rows of `batch` as a pandas DataFrame.
 
         Parameters
         ----------
         starts, walks
             As `batch` takes them.
+        geometry : str or os.PathLike, optional
+            A source of flowlines (GeoPackage, shapefile, File Geodatabase):
+            the rows come as a geopandas GeoDataFrame with each reach's
+            flowline, in the source's CRS; rows without one are left out
+            with a warning.
+        geometry_id : str, optional
+            The source's id field, when it is none of COMID, NHDPlusID,
+            HYRIV_ID, LINKNO, link.
 
         Returns
         -------
         pandas.DataFrame
-            Columns start_id and com_id, int64.
+            Columns start_id and com_id, int64; with `geometry`, a
+            geopandas.GeoDataFrame with a geometry column too.
 
         Raises
         ------
         ImportError
-            pandas is not installed.
+            pandas is not installed; geopandas, for `geometry`.
+        FileNotFoundError, ValueError
+            The geometry source is missing, or has no id field.
         TypeError, ValueError, OverflowError, marvot.ClosedError, marvot.CancelledError
             As `batch` raises them.
 
@@ -1089,7 +1117,9 @@ class Network:
           5329339 5329303
         """
         start_id, com_id, _ = self._batch(starts, walks, False)
-        return _frame(start_id, com_id)
+        if geometry is None:
+            return _frame(start_id, com_id)
+        return _geometry.with_geometry(_frame(start_id, com_id), "com_id", geometry, geometry_id)
 
 
 def _frame(start_id: Ids, com_id: Ids) -> pandas.DataFrame:

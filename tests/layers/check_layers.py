@@ -28,7 +28,7 @@ INTERFACE = {
     "flow": {"flow.h"},
     "navigation": {"navigation.h"},
     "distance": {"distance.h", "lengths_watched.h"},
-    "native": {"native.h"},
+    "native": {"native.h", "result_layer.h"},
     "attributes": {"attributes.h", "nesting.h"},
     "map": {"map.h"},
     "entry": {"entry.h"},
