@@ -10,6 +10,7 @@
 #include "map/map.h"
 #include "native/native.h"
 #include "navigation/navigation.h"
+#include "table_source.h"
 #include "toolkit.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr char kCommand[] = "map";
 
 const char kMapUsage[] =
-    "usage: marvot-navigate map --table SOURCE [--format NAME] [--geometry SOURCE]\n"
+    "usage: marvot-navigate map --table SOURCE [--layout NAME] [--geometry SOURCE]\n"
     "           --reach ID (--walk CODES | --direction up|down [--max D])\n"
     "           [--lengths source|PATH] [--missing-length zero] --out FILE.svg|.png|.html\n"
     "\n"
@@ -27,8 +28,9 @@ const char kMapUsage[] =
     "the start marked, a legend, a scale bar in km and a title.\n"
     "\n"
     "  --table SOURCE     the network: a native source (as import reads it) or\n"
-    "                     a flow table ending in .txt (then --geometry is needed)\n"
-    "  --format NAME      the source's layout, as import takes it\n"
+    "                     a flow table (then --geometry is needed)\n"
+    "  --layout NAME      the source's layout, and --id, --from, --to, ... its\n"
+    "                     fields, as the other commands take them\n"
     "  --geometry SOURCE  where the flowlines are (the table's source by default):\n"
     "                     the first line layer with COMID, NHDPlusID, HYRIV_ID,\n"
     "                     FEATUREID or link\n"
@@ -57,7 +59,7 @@ enum class Drawing { kSvg, kPng, kHtml };
 
 struct MapOptions {
   std::string table, geometry, lengths, out;
-  NativeOptions native;
+  SourceOptions source;
   int64_t start = 0;
   bool has_start = false;
   WalkSet walks = 0;
@@ -81,16 +83,17 @@ bool ends_with(const std::string &text, const char *end) {
   return true;
 }
 
-bool is_flow_table(const std::string &path) { return ends_with(path, ".txt"); }
-
 int read_arguments(int argc, char **argv, MapOptions &o) {
-  static const char *const kOptions[] = {"--table", "--format", "--geometry", "--reach", "--walk",
+  static const char *const kOptions[] = {"--table", "--geometry", "--reach", "--walk",
                                          "--direction", "--max", "--lengths", "--missing-length",
                                          "--out"};
   std::vector<std::string> given;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kMapUsage);
+    const int took_source = take_source_option(kCommand, argc, argv, i, o.source);
+    if (took_source == kUsageError) return kUsageError;
+    if (took_source == 1) continue;
     std::string name, value;
     const int took = take_any_option(argc, argv, i, kOptions, name, value);
     if (took == -1) return usage_error(kCommand, name + " needs a value");
@@ -106,14 +109,7 @@ int read_arguments(int argc, char **argv, MapOptions &o) {
     else if (name == "--geometry") o.geometry = value;
     else if (name == "--lengths") o.lengths = value;
     else if (name == "--out") o.out = value;
-    else if (name == "--format") {
-      if (!parse_native_format(value, o.native.format))
-        return usage_error(kCommand, "--format is one of " + native_format_names() + ", found " +
-                                         quoted(value));
-      // Its fields are named by import's options, which map does not take.
-      if (o.native.format == NativeFormat::kFields)
-        return usage_error(kCommand, "--format fields needs its fields named: import the source first");
-    } else if (name == "--reach") {
+    else if (name == "--reach") {
       if (parse_start(value, o.start, 64) != StartLine::kReach)
         return usage_error(kCommand, "--reach expects a 64-bit reach id, found " + quoted(value));
       o.has_start = true;
@@ -139,6 +135,7 @@ int read_arguments(int argc, char **argv, MapOptions &o) {
     }
   }
   if (o.table.empty()) return usage_error(kCommand, "--table is required");
+  if (finish_source_options(kCommand, o.source) != 0) return kUsageError;
   if (!o.has_start) return usage_error(kCommand, "--reach is required");
   if ((o.walks != 0) == o.has_direction) return usage_error(kCommand, "give --walk CODES or --direction up|down");
   if (o.walks != 0 && o.has_max) return usage_error(kCommand, "--max goes with --direction");
@@ -149,7 +146,7 @@ int read_arguments(int argc, char **argv, MapOptions &o) {
   else if (ends_with(o.out, ".png")) o.drawing = Drawing::kPng;
   else if (ends_with(o.out, ".html") || ends_with(o.out, ".htm")) o.drawing = Drawing::kHtml;
   else return usage_error(kCommand, "--out names a .svg, .png or .html file, found " + quoted(o.out));
-  if (is_flow_table(o.table)) {
+  if (!reads_as_source(o.table, o.source)) {
     if (o.geometry.empty()) return usage_error(kCommand, "a flow table holds no flowlines: give --geometry SOURCE");
     if (o.lengths == "source") return usage_error(kCommand, "a flow table has no lengths of its own: give --lengths PATH");
   }
@@ -161,45 +158,14 @@ int read_arguments(int argc, char **argv, MapOptions &o) {
   return -1;
 }
 
-// The network from the source, or from a flow table by the loading rules;
-// the source's lengths as a lengths table's text, where it has them.
-int read_network(const MapOptions &o, Network &net, std::string &source_lengths, bool &has_lengths) {
-  if (is_flow_table(o.table)) {
-    LoadStats stats;
-    const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
-    if (loaded != LoadStatus::kLoaded)
-      return trouble(kCommand, cannot(loaded == LoadStatus::kNotOpened ? "open" : "read", "flow table",
-                                      o.table, stats.error));
-    if (net.links == 0) return trouble(kCommand, "the flow table " + o.table + " holds no record");
-    return 0;
-  }
-  NativeNetwork native;
-  std::string error;
-  if (!read_native_network(o.table, o.native, native, error)) return trouble(kCommand, error);
-  has_lengths = native.has_lengths;
-  // The same text that import writes as lengths.txt, read by the same rules,
-  // so that the map's distances are those of distance --lengths.
-  source_lengths = "reach_id,length\n";
-  for (const ReachValue &v : native.lengths) {
-    char text[64];
-    char *end = std::to_chars(text, text + sizeof text, v.id).ptr;
-    *end++ = ',';
-    end = std::to_chars(end, text + sizeof text, v.value).ptr;
-    *end++ = '\n';
-    source_lengths.append(text, end);
-  }
-  NetworkParts parts;
-  parts.index = true;
-  build_network(native.records, 64, worker_count(), parts, net);
-  return 0;
-}
-
-int read_lengths(const MapOptions &o, const Network &net, const std::string &source_lengths,
-                 bool has_lengths, ReachLengths &lengths) {
+// The lengths of --lengths: a table, or the source's own as the text that
+// import writes as lengths.txt, read by the same rules, so that the map's
+// distances are those of distance --lengths.
+int read_lengths(const MapOptions &o, const Network &net, const CommandTable &source,
+                 ReachLengths &lengths) {
   std::string text;
-  const std::string &table = o.lengths == "source" ? source_lengths : text;
   if (o.lengths == "source") {
-    if (!has_lengths) return trouble(kCommand, o.table + " has no lengths of its own");
+    if (const int status = source_values_text(kCommand, source, "lengths", text)) return status;
   } else {
     int reason = 0;
     const LoadStatus read = read_text_file(o.lengths, text, reason);
@@ -207,7 +173,7 @@ int read_lengths(const MapOptions &o, const Network &net, const std::string &sou
       return trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read", "lengths table",
                                       o.lengths, reason));
   }
-  if (!read_reach_lengths(table.data(), table.size(), net, o.rules, lengths)) {
+  if (!read_reach_lengths(text.data(), text.size(), net, o.rules, lengths)) {
     // A to-id beyond the source is a reach of the network without a length of its own.
     const char *hint = o.lengths == "source" ? " (--missing-length zero counts such reaches 0)" : "";
     return trouble(kCommand, o.lengths + ": " + lengths.error + hint);
@@ -300,15 +266,17 @@ int run(const MapOptions &o) {
   if (o.drawing == Drawing::kPng && !png_renderer_available())
     return trouble(kCommand, "built without librsvg: PNG maps cannot be drawn (write .svg or .html)");
   Network net;
-  std::string source_lengths;
-  bool has_lengths = false;
-  if (const int status = read_network(o, net, source_lengths, has_lengths)) return status;
+  CommandTable source;
+  // A flow table's ids at 64 bits, as the flowlines' ids are; a source's at its own width.
+  int id_width = reads_as_source(o.table, o.source) ? 0 : 64;
+  if (const int status = load_command_network(kCommand, o.table, o.source, id_width, net, source))
+    return status;
   if (find_reach(net, o.start) == kNoReach)
     std::fprintf(stderr, "marvot-navigate %s: warning: reach %lld is in no link of %s\n", kCommand,
                  static_cast<long long>(o.start), o.table.c_str());
   ReachLengths lengths;
   if (!o.lengths.empty())
-    if (const int status = read_lengths(o, net, source_lengths, has_lengths, lengths)) return status;
+    if (const int status = read_lengths(o, net, source, lengths)) return status;
 
   MapScene scene;
   scene.start = o.start;
