@@ -52,7 +52,7 @@ std::string FieldFinder::used() const {
 }
 
 // Reads an integer cell that must be there.
-bool need_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool need_integer(SourceRead &read, const Layer &layer, const Row &f, int64_t number, int field,
                   int64_t &value) {
   const Cell cell = read_integer(f, field, value);
   if (cell == Cell::kValue) return true;
@@ -61,7 +61,7 @@ bool need_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t n
 }
 
 // An optional integer: absent fields and nulls read as 0.
-bool may_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool may_integer(SourceRead &read, const Layer &layer, const Row &f, int64_t number, int field,
                  int64_t &value) {
   value = 0;
   if (field < 0) return true;
@@ -72,7 +72,7 @@ bool may_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t nu
   return false;
 }
 
-bool need_number(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool need_number(SourceRead &read, const Layer &layer, const Row &f, int64_t number, int field,
                  double &value) {
   const Cell cell = read_number(f, field, value);
   if (cell == Cell::kValue) return true;

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Row {
+struct ReachRow {
   int64_t id, to;
   bool minor;  // divergence 2: with --id of the reach, with --from of the row
 };
@@ -90,7 +90,7 @@ bool read_areas(SourceRead &read, const Layer &layer) {
   read.report.used.push_back(fields.used());
   fields.skip_the_rest();
   read.builder.set_has_areas();
-  return for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+  return for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     int64_t reach = 0;
     double km2 = 0;
     if (!need_integer(read, layer, f, number, id, reach) ||
@@ -121,9 +121,9 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
 
-  std::vector<Row> rows;
-  const bool whole = for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
-    Row row{};
+  std::vector<ReachRow> rows;
+  const bool whole = for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
+    ReachRow row{};
     int64_t value = 0;
     double v = 0;
     if (!need_integer(read, layer, f, number, id, row.id) ||
@@ -148,10 +148,10 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
   if (names.rows_are_links) {
     // Every id a row names is a reach of the source, once.
     std::unordered_set<int64_t> named;
-    for (const Row &row : rows)
+    for (const ReachRow &row : rows)
       for (int64_t reach : {row.id, row.to})
         if (reach != 0 && named.insert(reach).second) read.builder.add_reach(reach);
-    for (const Row &row : rows) {
+    for (const ReachRow &row : rows) {
       if (row.to == 0) continue;
       read.builder.add_link(row.id, row.to, row.minor ? 1 : 0,
                             row.id == 0 ? kFlowCodeConnector : kFlowCodeNetwork);
@@ -159,11 +159,11 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
     return true;
   }
   std::unordered_set<int64_t> entered, minor;
-  for (const Row &row : rows) {
+  for (const ReachRow &row : rows) {
     if (row.to != 0) entered.insert(row.to);
     if (row.minor) minor.insert(row.id);
   }
-  for (const Row &row : rows) {
+  for (const ReachRow &row : rows) {
     if (!entered.count(row.id)) read.builder.add_link(0, row.id, 0, kFlowCodeConnector);
     if (row.to != 0) read.builder.add_link(row.id, row.to, minor.count(row.to) ? 1 : 0,
                                            kFlowCodeNetwork);

@@ -50,7 +50,7 @@ bool read_attributes(SourceRead &read, const Layer &layer, const char *id_name,
   fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
-  return for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+  return for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     int64_t reach = 0, value = 0;
     double v = 0;
     if (!need_integer(read, layer, f, number, id, reach)) return false;
@@ -83,7 +83,7 @@ bool read_flow_rows(SourceRead &read, const Layer &layer, const FlowTableNames &
   read.report.used.insert(read.report.used.begin(), fields.used());
   fields.skip_the_rest();
   std::unordered_set<int64_t> started;
-  const bool whole = for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+  const bool whole = for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     int64_t a = 0, b = 0, code = 0;
     if (!need_integer(read, layer, f, number, from, a) ||
         !need_integer(read, layer, f, number, to, b) ||
@@ -170,7 +170,7 @@ bool read_nhdplus_hr(SourceRead &read, void *dataset) {
   read.report.used.push_back(fields.used());
   fields.skip_the_rest();
   read.builder.set_has_lengths();
-  const bool whole = for_each_feature(flowlines, read.error, [&](OGRFeatureH f, int64_t number) {
+  const bool whole = for_each_row(flowlines, read.error, [&](const Row &f, int64_t number) {
     int64_t reach = 0;
     double km = 0;
     if (!need_integer(read, flowlines, f, number, id, reach) ||

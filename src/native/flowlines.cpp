@@ -12,6 +12,10 @@ namespace {
 
 constexpr int64_t kCoastlineFcode = 56600;
 
+bool is_coastline(std::string_view ftype) {
+  return ftype.size() == 9 && strncasecmp(ftype.data(), "Coastline", 9) == 0;
+}
+
 struct Flowline {
   int64_t comid, from_node, to_node;
   int32_t divergence;
@@ -38,7 +42,7 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   if (area >= 0) read.builder.set_has_areas();
 
   std::vector<Flowline> lines;
-  const bool whole = for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+  const bool whole = for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     Flowline line{};
     int64_t value = 0;
     if (!need_integer(read, layer, f, number, comid, line.comid) ||
@@ -51,7 +55,7 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     line.start = value == 1;
     if (!may_integer(read, layer, f, number, fcode, value)) return false;
     line.coastline = value == kCoastlineFcode ||
-                     (ftype >= 0 && strcasecmp(read_text(f, ftype).c_str(), "Coastline") == 0);
+                     (ftype >= 0 && is_coastline(read_text(f, ftype)));
     double v = 0;
     if (length >= 0) {
       if (!need_number(read, layer, f, number, length, v)) return false;

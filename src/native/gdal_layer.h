@@ -1,5 +1,5 @@
 // The reader's view of GDAL: datasets and layers held for their lifetime,
-// fields found by name in any case, and cells read exactly.
+// and fields found by name in any case.
 #ifndef MARVOT_NATIVE_GDAL_LAYER_H_
 #define MARVOT_NATIVE_GDAL_LAYER_H_
 
@@ -16,11 +16,6 @@ struct DatasetCloser {
   void operator()(void *dataset) const { GDALClose(dataset); }
 };
 using Dataset = std::unique_ptr<void, DatasetCloser>;
-
-struct FeatureDestroyer {
-  void operator()(OGRFeatureH feature) const { OGR_F_Destroy(feature); }
-};
-using Feature = std::unique_ptr<std::remove_pointer_t<OGRFeatureH>, FeatureDestroyer>;
 
 // Keeps GDAL's messages away from standard error while a read runs (the
 // reader reports them itself), and registers the drivers once.
@@ -52,42 +47,7 @@ std::vector<Layer> layers_of(void *dataset);
 // "layer NAME (fields a, b, c)" for every layer, separated by "; ".
 std::string describe_layers(void *dataset);
 
-// How a cell reads.
-enum class Cell { kValue, kNull, kNotInteger };
-
-// Reads an integer cell exactly: integer fields as they are, a Real only
-// when it is integral and within 2^53 (where every integer is a double), a
-// text as its decimal digits.
-Cell read_integer(OGRFeatureH feature, int field, int64_t &value);
-
-// Reads a number cell: a Real, an integer or a decimal text.
-Cell read_number(OGRFeatureH feature, int field, double &value);
-
-// A cell as text; empty for a null.
-std::string read_text(OGRFeatureH feature, int field);
-
-// Calls `take(feature, number)` for every feature of `layer` in order
-// (number from 1). Returns false, with `error` naming the layer and GDAL's
-// reason, when reading fails part-way, or when `take` returns false
-// (`error` is then its own).
-template <class Take>
-bool for_each_feature(const Layer &layer, std::string &error, Take take);
-
 // Sets `error` for a read that GDAL stopped; true when none did.
 bool layer_read_whole(const Layer &layer, std::string &error);
-
-template <class Take>
-bool for_each_feature(const Layer &layer, std::string &error, Take take) {
-  CPLErrorReset();
-  OGR_L_ResetReading(layer.handle);
-  int64_t number = 0;
-  for (;;) {
-    Feature feature(OGR_L_GetNextFeature(layer.handle));
-    if (!feature) break;
-    ++number;
-    if (!take(feature.get(), number)) return false;
-  }
-  return layer_read_whole(layer, error);
-}
 
 #endif  // MARVOT_NATIVE_GDAL_LAYER_H_
