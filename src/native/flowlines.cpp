@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "native/readers.h"
+#include "native/sorting.h"
 
 namespace {
 
 constexpr int64_t kCoastlineFcode = 56600;
+
+// Flowlines a thread matches at a time.
+constexpr size_t kFlowlinesASlice = 1 << 16;
 
 bool is_coastline(std::string_view ftype) {
   return ftype.size() == 9 && strncasecmp(ftype.data(), "Coastline", 9) == 0;
@@ -76,16 +80,31 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   std::vector<std::pair<int64_t, size_t>> leaving;
   leaving.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) leaving.emplace_back(lines[i].from_node, i);
-  std::sort(leaving.begin(), leaving.end());
-  for (const Flowline &a : lines) {
-    if (a.start) read.builder.add_link(0, a.comid, 0, kFlowCodeConnector);
-    auto next = std::lower_bound(leaving.begin(), leaving.end(),
-                                 std::pair<int64_t, size_t>{a.to_node, 0});
-    for (; next != leaving.end() && next->first == a.to_node; ++next) {
-      const Flowline &b = lines[next->second];
-      read.builder.add_link(a.comid, b.comid, b.divergence == 2 ? 1 : 0,
-                            a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork);
+  parallel_sort(leaving);
+  // Each slice of the flowlines finds its links on a thread; the slices'
+  // links are then added in the layer's order.
+  struct Link {
+    int64_t from, to;
+    int32_t level, code;
+  };
+  const size_t slices = lines.size() / kFlowlinesASlice + 1;
+  std::vector<std::vector<Link>> found(slices);
+  run_parallel(worker_count(), slices, [&](size_t slice) {
+    std::vector<Link> &links = found[slice];
+    const size_t end = std::min(lines.size(), (slice + 1) * kFlowlinesASlice);
+    for (size_t i = slice * kFlowlinesASlice; i < end; ++i) {
+      const Flowline &a = lines[i];
+      if (a.start) links.push_back({0, a.comid, 0, kFlowCodeConnector});
+      auto next = std::lower_bound(leaving.begin(), leaving.end(),
+                                   std::pair<int64_t, size_t>{a.to_node, 0});
+      for (; next != leaving.end() && next->first == a.to_node; ++next) {
+        const Flowline &b = lines[next->second];
+        links.push_back({a.comid, b.comid, b.divergence == 2 ? 1 : 0,
+                         a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork});
+      }
     }
-  }
+  });
+  for (const std::vector<Link> &links : found)
+    for (const Link &l : links) read.builder.add_link(l.from, l.to, l.level, l.code);
   return true;
 }

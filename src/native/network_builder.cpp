@@ -1,7 +1,10 @@
 // The records, counts and warnings of a native network.
 #include "native/network_builder.h"
 
+#include "native/sorting.h"
+
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -43,6 +46,26 @@ void NetworkBuilder::add_link(int64_t from, int64_t to, int32_t level, int32_t c
   code_.push_back(code);
 }
 
+namespace {
+
+// The ids of `sorted` (ascending, distinct) that `others` (ascending,
+// distinct) lacks, counted.
+size_t count_missing(const std::vector<int64_t> &sorted, const std::vector<int64_t> &others) {
+  size_t missing = 0, j = 0;
+  for (int64_t id : sorted) {
+    while (j < others.size() && others[j] < id) ++j;
+    if (j == others.size() || others[j] != id) ++missing;
+  }
+  return missing;
+}
+
+void sort_distinct(std::vector<int64_t> &ids) {
+  parallel_sort(ids);
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+
 void NetworkBuilder::finish(NativeNetwork &network) {
   NativeReport &report = network.report;
   const size_t count = from_.size();
@@ -57,9 +80,10 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   std::copy(level_.begin(), level_.end(), records.branch_level.get());
   std::copy(code_.begin(), code_.end(), records.flow_code.get());
 
-  // Sorted copies answer every question below without a node per reach.
+  // Sorted copies answer every question below by merging, without a node
+  // per reach nor a search per link.
   std::vector<int64_t> sorted_reaches(reaches_);
-  std::sort(sorted_reaches.begin(), sorted_reaches.end());
+  parallel_sort(sorted_reaches);
   std::vector<std::string> twice;
   for (size_t i = 1; i < sorted_reaches.size(); ++i)
     if (sorted_reaches[i] == sorted_reaches[i - 1] &&
@@ -68,21 +92,38 @@ void NetworkBuilder::finish(NativeNetwork &network) {
                       " stands twice in the reach table");
   sorted_reaches.erase(std::unique(sorted_reaches.begin(), sorted_reaches.end()),
                        sorted_reaches.end());
-  const auto in_source = [&sorted_reaches](int64_t id) {
-    return std::binary_search(sorted_reaches.begin(), sorted_reaches.end(), id);
-  };
   report.reaches = static_cast<int64_t>(sorted_reaches.size());
   report.links = records.count;
 
-  std::vector<std::pair<int64_t, int64_t>> pairs, followed;
-  pairs.reserve(count);
+  // The to-ids that are no reach of the source, warned of in link order.
+  std::vector<int64_t> to_ids;
+  to_ids.reserve(count);
+  for (int64_t to : to_) if (to != 0) to_ids.push_back(to);
+  sort_distinct(to_ids);
+  std::vector<int64_t> beyond;
+  std::set_difference(to_ids.begin(), to_ids.end(), sorted_reaches.begin(), sorted_reaches.end(),
+                      std::back_inserter(beyond));
   std::vector<std::string> outside, wide;
-  std::unordered_set<int64_t> outside_seen, wide_seen;
+  if (!beyond.empty()) {
+    std::unordered_set<int64_t> outside_seen;
+    for (size_t i = 0; i < count; ++i) {
+      const int64_t to = to_[i];
+      if (to != 0 && std::binary_search(beyond.begin(), beyond.end(), to) &&
+          outside_seen.insert(to).second)
+        outside.push_back("to-id " + std::to_string(to) + " (from " + std::to_string(from_[i]) +
+                          ") is not a reach of the source: it is an outlet");
+    }
+  }
+
+  std::unordered_set<int64_t> wide_seen;
   const auto note_wide = [&](int64_t id) {
     if (!fits_32_bits(id) && wide_seen.insert(id).second)
       wide.push_back("id " + std::to_string(id) + " lies outside 32 bits: a call reads it as " +
                      std::to_string(static_cast<int32_t>(static_cast<uint32_t>(id))));
   };
+  std::vector<std::pair<int64_t, int64_t>> pairs, followed;
+  pairs.reserve(count);
+  followed.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const int64_t from = from_[i], to = to_[i];
     if (from == 0) ++report.starts;
@@ -90,16 +131,13 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     note_wide(from);
     note_wide(to);
     pairs.emplace_back(from, to);
-    if (to != 0 && !in_source(to) && outside_seen.insert(to).second)
-      outside.push_back("to-id " + std::to_string(to) + " (from " + std::to_string(from) +
-                        ") is not a reach of the source: it is an outlet");
     if (from != 0 && to != 0 && (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector))
       followed.emplace_back(from, to);
   }
   for (int64_t id : reaches_) note_wide(id);
 
   // Divergences: reaches whose followed links lead to two or more reaches.
-  std::sort(followed.begin(), followed.end());
+  parallel_sort(followed);
   followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
   std::vector<int64_t> leaving;
   for (size_t i = 0; i < followed.size(); ++i) {
@@ -111,11 +149,9 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   }
   // Outlets: reaches of the source that no followed link leaves, and the
   // to-ids beyond the source.
-  for (int64_t id : sorted_reaches)
-    if (!std::binary_search(leaving.begin(), leaving.end(), id)) ++report.outlets;
-  report.outlets += static_cast<int64_t>(outside_seen.size());
+  report.outlets = static_cast<int64_t>(count_missing(sorted_reaches, leaving) + beyond.size());
 
-  std::sort(pairs.begin(), pairs.end());
+  parallel_sort(pairs);
   std::vector<std::string> duplicates;
   for (size_t i = 0; i < pairs.size();) {
     size_t j = i + 1;
@@ -130,23 +166,39 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   std::vector<std::string> seconds;
   network.has_lengths = has_lengths_;
   network.has_areas = has_areas_;
-  if (has_lengths_) network.lengths = first_values(lengths_, "length", seconds);
-  if (has_areas_) network.areas = first_values(areas_, "area", seconds);
+  // Values given one a reach in the reach table's order, no reach twice,
+  // are kept whole: each is the first of its reach.
+  const auto one_a_reach = [&](const std::vector<ReachValue> &values) {
+    if (!twice.empty() || values.size() != reaches_.size()) return false;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (values[i].id != reaches_[i]) return false;
+    return true;
+  };
+  const bool lengths_by_reach = has_lengths_ && one_a_reach(lengths_);
+  if (has_lengths_)
+    network.lengths = lengths_by_reach ? std::move(lengths_) : first_values(lengths_, "length", seconds);
+  if (has_areas_)
+    network.areas = one_a_reach(areas_) ? std::move(areas_) : first_values(areas_, "area", seconds);
   if (has_lengths_) {
     std::vector<int64_t> with_length;
-    with_length.reserve(network.lengths.size());
-    for (const ReachValue &v : network.lengths) with_length.push_back(v.id);
-    std::sort(with_length.begin(), with_length.end());
-    // Every reach the network names: the source's and the links' ends.
-    std::vector<int64_t> named(sorted_reaches);
-    for (const auto &[from, to] : pairs) {
-      if (from != 0) named.push_back(from);
-      if (to != 0) named.push_back(to);
+    if (lengths_by_reach) {
+      with_length = sorted_reaches;
+    } else {
+      with_length.reserve(network.lengths.size());
+      for (const ReachValue &v : network.lengths) with_length.push_back(v.id);
+      sort_distinct(with_length);
     }
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    for (int64_t id : named)
-      if (!std::binary_search(with_length.begin(), with_length.end(), id)) ++report.without_length;
+    // Every reach the network names: the source's and the links' ends.
+    std::vector<int64_t> from_ids;
+    for (size_t i = 0; i < pairs.size(); ++i)
+      if (pairs[i].first != 0 && (i == 0 || pairs[i - 1].first != pairs[i].first))
+        from_ids.push_back(pairs[i].first);
+    std::vector<int64_t> ends, named;
+    std::set_union(from_ids.begin(), from_ids.end(), to_ids.begin(), to_ids.end(),
+                   std::back_inserter(ends));
+    std::set_union(sorted_reaches.begin(), sorted_reaches.end(), ends.begin(), ends.end(),
+                   std::back_inserter(named));
+    report.without_length = static_cast<int64_t>(count_missing(named, with_length));
   }
 
   add_findings(report.warnings, duplicates, "duplicate links");
