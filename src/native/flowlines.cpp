@@ -46,6 +46,14 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   if (area >= 0) read.builder.set_has_areas();
 
   std::vector<Flowline> lines;
+  // Room for every flowline at once, where the driver counts them cheaply:
+  // growing vectors of millions of rows costs more than filling them.
+  const int64_t expected = OGR_L_GetFeatureCount(layer.handle, FALSE);
+  if (expected > 0) {
+    const size_t rows = static_cast<size_t>(expected);
+    lines.reserve(rows);
+    read.builder.reserve(rows, length >= 0 ? rows : 0, area >= 0 ? rows : 0);
+  }
   const bool whole = for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     Flowline line{};
     int64_t value = 0;

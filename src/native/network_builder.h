@@ -17,6 +17,12 @@ class NetworkBuilder {
  public:
   // A reach of the source's reach table, in its order.
   void add_reach(int64_t id) { reaches_.push_back(id); }
+  // Room for `reaches` reaches and their values, as the source counts them.
+  void reserve(size_t reaches, size_t lengths, size_t areas) {
+    reaches_.reserve(reaches);
+    lengths_.reserve(lengths);
+    areas_.reserve(areas);
+  }
   // A link, in load order.
   void add_link(int64_t from, int64_t to, int32_t level, int32_t code);
   void add_length(int64_t id, double km) { lengths_.push_back({id, km}); }
