@@ -87,7 +87,7 @@ void FieldFinder::skip_the_rest() const {
   const int count = OGR_FD_GetFieldCount(definition);
   for (int i = 0; i < count; ++i)
     if (std::find(found_.begin(), found_.end(), i) == found_.end())
-      names.push_back(layer_.field_name(i));
+      names.push_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, i)));
   std::vector<const char *> list;
   for (const std::string &name : names) list.push_back(name.c_str());
   list.push_back(nullptr);

@@ -42,8 +42,24 @@ int Layer::field(const char *field_name) const {
   return -1;
 }
 
+std::string printable(const char *name) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char *c = name; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      text += *c;
+    } else {
+      text += "\\x";
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 15];
+    }
+  }
+  return text;
+}
+
 std::string Layer::field_name(int index) const {
-  return OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(OGR_L_GetLayerDefn(handle), index));
+  return printable(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(OGR_L_GetLayerDefn(handle), index)));
 }
 
 std::vector<Layer> layers_of(void *dataset) {
@@ -51,7 +67,7 @@ std::vector<Layer> layers_of(void *dataset) {
   const int count = GDALDatasetGetLayerCount(dataset);
   for (int i = 0; i < count; ++i) {
     OGRLayerH handle = GDALDatasetGetLayer(dataset, i);
-    if (handle != nullptr) layers.push_back(Layer{handle, OGR_L_GetName(handle)});
+    if (handle != nullptr) layers.push_back(Layer{handle, printable(OGR_L_GetName(handle))});
   }
   return layers;
 }

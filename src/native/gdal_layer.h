@@ -31,13 +31,18 @@ class QuietGdal {
 // GDAL's reason, when it cannot.
 Dataset open_vector(const std::string &path, std::string &error);
 
+// A name from a file as the reader's messages and reports show it: a
+// control character (a line end in a field's name) as \xHH, so that an
+// error stays one line and the report one line a layer.
+std::string printable(const char *name);
+
 // A layer and the fields a layout asks of it.
 struct Layer {
   OGRLayerH handle = nullptr;
-  std::string name;
+  std::string name;  // printable
   // The index of field `name` in any case; -1 when the layer has none.
   int field(const char *field_name) const;
-  // The field's name as the layer spells it.
+  // The field's name as the layer spells it, printable.
   std::string field_name(int index) const;
 };
 

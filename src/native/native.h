@@ -83,8 +83,9 @@ bool parse_native_format(const std::string &name, NativeFormat &format);
 // Every name parse_native_format takes, separated by ", ".
 std::string native_format_names();
 
-// Reads the source at `path` (a file, or a folder such as a File
-// Geodatabase or an NHDPlusV2 distribution folder) into `network`.
+// Reads the source at `path` (a file, a file held in GDAL's memory under
+// /vsimem/, or a folder such as a File Geodatabase or an NHDPlusV2
+// distribution folder) into `network`.
 // Returns true, or false with `error` set to one line saying why and
 // `network` empty: the source cannot be opened or read in full, matches no
 // layout (the layers and fields it holds are listed), lacks a needed field,
