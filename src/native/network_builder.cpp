@@ -48,6 +48,15 @@ void NetworkBuilder::add_link(int64_t from, int64_t to, int32_t level, int32_t c
 
 namespace {
 
+// A link's ends, and whether the walks follow it.
+struct LinkEnds {
+  int64_t from, to;
+  bool followed;
+  bool operator<(const LinkEnds &o) const {
+    return from != o.from ? from < o.from : to != o.to ? to < o.to : followed < o.followed;
+  }
+};
+
 // The ids of `sorted` (ascending, distinct) that `others` (ascending,
 // distinct) lacks, counted.
 size_t count_missing(const std::vector<int64_t> &sorted, const std::vector<int64_t> &others) {
@@ -121,44 +130,52 @@ void NetworkBuilder::finish(NativeNetwork &network) {
       wide.push_back("id " + std::to_string(id) + " lies outside 32 bits: a call reads it as " +
                      std::to_string(static_cast<int32_t>(static_cast<uint32_t>(id))));
   };
-  std::vector<std::pair<int64_t, int64_t>> pairs, followed;
+  // Every link once, sorted by its ends: duplicates are runs of equal
+  // ends, and the links the walks follow (709 and 714 between two reaches)
+  // are the marked ones, so one sort answers both.
+  std::vector<LinkEnds> pairs;
   pairs.reserve(count);
-  followed.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const int64_t from = from_[i], to = to_[i];
     if (from == 0) ++report.starts;
     if (level_[i] != 0) ++report.minor_links;
     note_wide(from);
     note_wide(to);
-    pairs.emplace_back(from, to);
-    if (from != 0 && to != 0 && (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector))
-      followed.emplace_back(from, to);
+    pairs.push_back({from, to,
+                     from != 0 && to != 0 &&
+                         (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector)});
   }
   for (int64_t id : reaches_) note_wide(id);
+  parallel_sort(pairs);
 
   // Divergences: reaches whose followed links lead to two or more reaches.
-  parallel_sort(followed);
-  followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
   std::vector<int64_t> leaving;
-  for (size_t i = 0; i < followed.size(); ++i) {
-    if (i > 0 && followed[i].first == followed[i - 1].first) {
-      if (i == 1 || followed[i - 2].first != followed[i].first) ++report.divergences;
-      continue;
+  int64_t last_from = 0, last_to = 0;
+  size_t tos_of_from = 0;
+  bool any = false;
+  for (const LinkEnds &link : pairs) {
+    if (!link.followed) continue;
+    if (any && link.from == last_from && link.to == last_to) continue;
+    if (!any || link.from != last_from) {
+      leaving.push_back(link.from);
+      tos_of_from = 0;
     }
-    leaving.push_back(followed[i].first);
+    if (++tos_of_from == 2) ++report.divergences;
+    last_from = link.from;
+    last_to = link.to;
+    any = true;
   }
   // Outlets: reaches of the source that no followed link leaves, and the
   // to-ids beyond the source.
   report.outlets = static_cast<int64_t>(count_missing(sorted_reaches, leaving) + beyond.size());
 
-  parallel_sort(pairs);
   std::vector<std::string> duplicates;
   for (size_t i = 0; i < pairs.size();) {
     size_t j = i + 1;
-    while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+    while (j < pairs.size() && pairs[j].from == pairs[i].from && pairs[j].to == pairs[i].to) ++j;
     if (j - i > 1)
-      duplicates.push_back("duplicate link " + std::to_string(pairs[i].first) + " -> " +
-                           std::to_string(pairs[i].second) + ", " + std::to_string(j - i) +
+      duplicates.push_back("duplicate link " + std::to_string(pairs[i].from) + " -> " +
+                           std::to_string(pairs[i].to) + ", " + std::to_string(j - i) +
                            " times");
     i = j;
   }
@@ -191,8 +208,8 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     // Every reach the network names: the source's and the links' ends.
     std::vector<int64_t> from_ids;
     for (size_t i = 0; i < pairs.size(); ++i)
-      if (pairs[i].first != 0 && (i == 0 || pairs[i - 1].first != pairs[i].first))
-        from_ids.push_back(pairs[i].first);
+      if (pairs[i].from != 0 && (i == 0 || pairs[i - 1].from != pairs[i].from))
+        from_ids.push_back(pairs[i].from);
     std::vector<int64_t> ends, named;
     std::set_union(from_ids.begin(), from_ids.end(), to_ids.begin(), to_ids.end(),
                    std::back_inserter(ends));
