@@ -95,6 +95,22 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     int64_t from, to;
     int32_t level, code;
   };
+  // Where each flowline's ToNode begins among the leaving pairs: the
+  // flowlines sorted by ToNode are merged with them once, rather than each
+  // searched for on its own (a search of millions is a cache miss a step).
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<size_t> first_leaving(lines.size(), kNone);
+  {
+    std::vector<std::pair<int64_t, size_t>> arriving;
+    arriving.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) arriving.emplace_back(lines[i].to_node, i);
+    parallel_sort(arriving);
+    size_t j = 0;
+    for (const auto &[node, i] : arriving) {
+      while (j < leaving.size() && leaving[j].first < node) ++j;
+      if (j < leaving.size() && leaving[j].first == node) first_leaving[i] = j;
+    }
+  }
   const size_t slices = lines.size() / kFlowlinesASlice + 1;
   std::vector<std::vector<Link>> found(slices);
   run_parallel(worker_count(), slices, [&](size_t slice) {
@@ -103,10 +119,10 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     for (size_t i = slice * kFlowlinesASlice; i < end; ++i) {
       const Flowline &a = lines[i];
       if (a.start) links.push_back({0, a.comid, 0, kFlowCodeConnector});
-      auto next = std::lower_bound(leaving.begin(), leaving.end(),
-                                   std::pair<int64_t, size_t>{a.to_node, 0});
-      for (; next != leaving.end() && next->first == a.to_node; ++next) {
-        const Flowline &b = lines[next->second];
+      if (first_leaving[i] == kNone) continue;
+      for (size_t next = first_leaving[i]; next < leaving.size() && leaving[next].first == a.to_node;
+           ++next) {
+        const Flowline &b = lines[leaving[next].second];
         links.push_back({a.comid, b.comid, b.divergence == 2 ? 1 : 0,
                          a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork});
       }
