@@ -52,31 +52,31 @@ std::string FieldFinder::used() const {
 }
 
 // Reads an integer cell that must be there.
-bool need_integer(SourceRead &read, const Layer &layer, const Row &f, int64_t number, int field,
+bool need_integer(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                   int64_t &value) {
   const Cell cell = read_integer(f, field, value);
   if (cell == Cell::kValue) return true;
-  read.error = cell_error(layer, number, field, cell);
+  error = cell_error(layer, number, field, cell);
   return false;
 }
 
 // An optional integer: absent fields and nulls read as 0.
-bool may_integer(SourceRead &read, const Layer &layer, const Row &f, int64_t number, int field,
+bool may_integer(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                  int64_t &value) {
   value = 0;
   if (field < 0) return true;
   const Cell cell = read_integer(f, field, value);
   if (cell == Cell::kNull) value = 0;
   if (cell != Cell::kNotInteger) return true;
-  read.error = cell_error(layer, number, field, cell);
+  error = cell_error(layer, number, field, cell);
   return false;
 }
 
-bool need_number(SourceRead &read, const Layer &layer, const Row &f, int64_t number, int field,
+bool need_number(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                  double &value) {
   const Cell cell = read_number(f, field, value);
   if (cell == Cell::kValue) return true;
-  read.error = at_feature(layer, number) + layer.field_name(field) +
+  error = at_feature(layer, number) + layer.field_name(field) +
                (cell == Cell::kNull ? " is null" : " is not a number");
   return false;
 }

@@ -93,8 +93,8 @@ bool read_areas(SourceRead &read, const Layer &layer) {
   return for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     int64_t reach = 0;
     double km2 = 0;
-    if (!need_integer(read, layer, f, number, id, reach) ||
-        !need_number(read, layer, f, number, area, km2))
+    if (!need_integer(read.error, layer, f, number, id, reach) ||
+        !need_number(read.error, layer, f, number, area, km2))
       return false;
     read.builder.add_area(reach, km2);
     return true;
@@ -126,17 +126,17 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
     ReachRow row{};
     int64_t value = 0;
     double v = 0;
-    if (!need_integer(read, layer, f, number, id, row.id) ||
-        !need_integer(read, layer, f, number, to, row.to))
+    if (!need_integer(read.error, layer, f, number, id, row.id) ||
+        !need_integer(read.error, layer, f, number, to, row.to))
       return false;
-    if (divergence >= 0 && !need_integer(read, layer, f, number, divergence, value)) return false;
+    if (divergence >= 0 && !need_integer(read.error, layer, f, number, divergence, value)) return false;
     row.minor = value == 2;
     if (length >= 0) {
-      if (!need_number(read, layer, f, number, length, v)) return false;
+      if (!need_number(read.error, layer, f, number, length, v)) return false;
       read.builder.add_length(row.id, names.in_metres ? v / 1000.0 : v);
     }
     if (area >= 0) {
-      if (!need_number(read, layer, f, number, area, v)) return false;
+      if (!need_number(read.error, layer, f, number, area, v)) return false;
       read.builder.add_area(row.id, v);
     }
     if (!names.rows_are_links) read.builder.add_reach(row.id);

@@ -54,33 +54,51 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     lines.reserve(rows);
     read.builder.reserve(rows, length >= 0 ? rows : 0, area >= 0 ? rows : 0);
   }
-  const bool whole = for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
+  // The rows of each batch read on a thread into a part of their own; the
+  // parts then join in the layer's order.
+  struct Part {
+    std::vector<Flowline> lines;
+    std::vector<double> lengths, areas;  // one a line, when the layer has them
+    std::string error;
+  };
+  std::vector<Part> parts;
+  const auto take = [&](const Row &f, int64_t number, Part &part) {
     Flowline line{};
     int64_t value = 0;
-    if (!need_integer(read, layer, f, number, comid, line.comid) ||
-        !need_integer(read, layer, f, number, from_node, line.from_node) ||
-        !need_integer(read, layer, f, number, to_node, line.to_node))
+    std::string &error = part.error;
+    if (!need_integer(error, layer, f, number, comid, line.comid) ||
+        !need_integer(error, layer, f, number, from_node, line.from_node) ||
+        !need_integer(error, layer, f, number, to_node, line.to_node))
       return false;
-    if (!may_integer(read, layer, f, number, divergence, value)) return false;
+    if (!may_integer(error, layer, f, number, divergence, value)) return false;
     line.divergence = value == 2 ? 2 : 0;
-    if (!may_integer(read, layer, f, number, start_flag, value)) return false;
+    if (!may_integer(error, layer, f, number, start_flag, value)) return false;
     line.start = value == 1;
-    if (!may_integer(read, layer, f, number, fcode, value)) return false;
+    if (!may_integer(error, layer, f, number, fcode, value)) return false;
     line.coastline = value == kCoastlineFcode ||
                      (ftype >= 0 && is_coastline(read_text(f, ftype)));
     double v = 0;
     if (length >= 0) {
-      if (!need_number(read, layer, f, number, length, v)) return false;
-      read.builder.add_length(line.comid, v);
+      if (!need_number(error, layer, f, number, length, v)) return false;
+      part.lengths.push_back(v);
     }
     if (area >= 0) {
-      if (!need_number(read, layer, f, number, area, v)) return false;
-      read.builder.add_area(line.comid, v);
+      if (!need_number(error, layer, f, number, area, v)) return false;
+      part.areas.push_back(v);
     }
-    read.builder.add_reach(line.comid);
-    lines.push_back(line);
+    part.lines.push_back(line);
     return true;
-  });
+  };
+  const bool whole = for_each_row_on_threads(layer, read.error, parts, take);
+  if (whole)
+    for (const Part &part : parts)
+      for (size_t i = 0; i < part.lines.size(); ++i) {
+        const Flowline &line = part.lines[i];
+        if (length >= 0) read.builder.add_length(line.comid, part.lengths[i]);
+        if (area >= 0) read.builder.add_area(line.comid, part.areas[i]);
+        read.builder.add_reach(line.comid);
+        lines.push_back(line);
+      }
   if (!whole) return false;
 
   // The flowlines leaving each node, in the layer's order: sorted pairs,

@@ -53,7 +53,6 @@ std::string_view text_at(const Column &c, int64_t at) {
 struct BatchStream::State {
   ArrowArrayStream stream{};
   ArrowSchema schema{};
-  ArrowArray array{};
   bool opened = false;
   std::vector<int> field_of_child;  // the layer's field index of each column, -1 for none
   int fields = 0;
@@ -89,7 +88,6 @@ BatchStream::BatchStream(const Layer &layer) : state_(new State) {
 }
 
 BatchStream::~BatchStream() {
-  if (state_->array.release != nullptr) state_->array.release(&state_->array);
   if (state_->schema.release != nullptr) state_->schema.release(&state_->schema);
   if (state_->opened && state_->stream.release != nullptr) state_->stream.release(&state_->stream);
   delete state_;
@@ -103,8 +101,15 @@ bool BatchStream::next(Batch &batch, std::string &error) {
     error = s.failure;
     return false;
   }
-  if (s.array.release != nullptr) s.array.release(&s.array);
-  if (s.stream.get_next(&s.stream, &s.array) != 0) {
+  batch.array.reset();
+  auto *held = new ArrowArray{};
+  std::shared_ptr<void> owner(held, [](void *p) {
+    auto *a = static_cast<ArrowArray *>(p);
+    if (a->release != nullptr) a->release(a);
+    delete a;
+  });
+  ArrowArray &array = *held;
+  if (s.stream.get_next(&s.stream, &array) != 0) {
     const char *why = s.stream.get_last_error(&s.stream);
     error = why != nullptr && why[0] != '\0' ? why : CPLGetLastErrorMsg();
     return false;
@@ -116,13 +121,14 @@ bool BatchStream::next(Batch &batch, std::string &error) {
     error = CPLGetLastErrorMsg();
     return false;
   }
-  if (s.array.release == nullptr || s.array.length == 0) return true;
-  batch.rows = s.array.length;
-  for (int64_t c = 0; c < s.array.n_children && c < static_cast<int64_t>(s.field_of_child.size());
+  if (array.release == nullptr || array.length == 0) return true;
+  batch.array = std::move(owner);
+  batch.rows = array.length;
+  for (int64_t c = 0; c < array.n_children && c < static_cast<int64_t>(s.field_of_child.size());
        ++c) {
     const int field = s.field_of_child[static_cast<size_t>(c)];
     if (field < 0) continue;
-    const ArrowArray &child = *s.array.children[c];
+    const ArrowArray &child = *array.children[c];
     Column &column = batch.columns[static_cast<size_t>(field)];
     column.kind = kind_of(s.schema.children[c]->format);
     column.offset = child.offset;

@@ -5,11 +5,13 @@
 #define MARVOT_NATIVE_ROWS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "native/gdal_layer.h"
+#include "platform/platform.h"
 
 // One column of a batch: its Arrow format's letter and its buffers.
 struct Column {
@@ -21,10 +23,12 @@ struct Column {
   const int32_t *text_offsets = nullptr;
 };
 
-// The columns of one batch, by the layer's field index.
+// The columns of one batch, by the layer's field index, and the Arrow
+// array that holds them, released with the last copy of the batch.
 struct Batch {
   int64_t rows = 0;
   std::vector<Column> columns;
+  std::shared_ptr<void> array;
 };
 
 // One row of a batch.
@@ -55,6 +59,16 @@ std::string_view read_text(const Row &row, int field);
 // then its own).
 template <class Take>
 bool for_each_row(const Layer &layer, std::string &error, Take take);
+
+// for_each_row with the rows of each batch taken on the threads:
+// `take(row, number, part)` fills `part`, the batch's own, appended to
+// `parts` in the layer's order; it returns false with part.error set.
+// Batches are read a few per thread at a time, so that they never all sit
+// in memory. Returns false with `error` set to the first failing row's
+// error in the layer's order, or as for_each_row.
+template <class Part, class Take>
+bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector<Part> &parts,
+                             Take take);
 
 // The stream of one layer's batches, released with its holder.
 class BatchStream {
@@ -87,6 +101,60 @@ bool for_each_row(const Layer &layer, std::string &error, Take take) {
     if (batch.rows == 0) break;
     for (int64_t i = 0; i < batch.rows; ++i)
       if (!take(Row{&batch, i}, ++number)) return false;
+  }
+  return layer_read_whole(layer, error);
+}
+
+template <class Part, class Take>
+bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector<Part> &parts,
+                             Take take) {
+  CPLErrorReset();
+  BatchStream stream(layer);
+  const int workers = worker_count();
+  const size_t group = 4 * static_cast<size_t>(workers > 0 ? workers : 1);
+  std::vector<Batch> held;
+  std::vector<int64_t> numbers;  // the number before each held batch's first row
+  int64_t number = 0;
+  std::string failed;  // GDAL's reason, once reading fails
+  bool end = false;
+  while (!end) {
+    held.clear();
+    numbers.clear();
+    while (held.size() < group) {
+      Batch batch;
+      if (!stream.next(batch, failed)) {
+        failed = "layer " + layer.name + " could not be read in full: " + failed;
+        end = true;
+        break;
+      }
+      if (batch.rows == 0) {
+        end = true;
+        break;
+      }
+      numbers.push_back(number);
+      number += batch.rows;
+      held.push_back(std::move(batch));
+    }
+    const size_t first = parts.size();
+    parts.resize(first + held.size());
+    std::vector<char> whole(held.size(), 1);
+    run_parallel(workers, held.size(), [&](size_t k) {
+      Part &part = parts[first + k];
+      for (int64_t i = 0; i < held[k].rows; ++i)
+        if (!take(Row{&held[k], i}, numbers[k] + i + 1, part)) {
+          whole[k] = 0;
+          return;
+        }
+    });
+    for (size_t k = 0; k < held.size(); ++k)
+      if (!whole[k]) {
+        error = parts[first + k].error;
+        return false;
+      }
+    if (!failed.empty()) {
+      error = failed;
+      return false;
+    }
   }
   return layer_read_whole(layer, error);
 }
