@@ -146,7 +146,16 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
       }
     }
   });
-  for (const std::vector<Link> &links : found)
-    for (const Link &l : links) read.builder.add_link(l.from, l.to, l.level, l.code);
+  std::vector<size_t> at(slices);
+  size_t total = 0;
+  for (size_t slice = 0; slice < slices; ++slice) {
+    at[slice] = total;
+    total += found[slice].size();
+  }
+  const size_t first = read.builder.extend_links(total);
+  run_parallel(worker_count(), slices, [&](size_t slice) {
+    size_t i = first + at[slice];
+    for (const Link &l : found[slice]) read.builder.set_link(i++, l.from, l.to, l.level, l.code);
+  });
   return true;
 }

@@ -75,19 +75,18 @@ void sort_distinct(std::vector<int64_t> &ids) {
 
 }  // namespace
 
+size_t NetworkBuilder::extend_links(size_t n) {
+  level_.extend(n);
+  code_.extend(n);
+  to_.extend(n);
+  return from_.extend(n);
+}
+
 void NetworkBuilder::finish(NativeNetwork &network) {
   NativeReport &report = network.report;
   const size_t count = from_.size();
   FlowRecords &records = network.records;
-  records.from_id = std::make_unique<int64_t[]>(count);
-  records.to_id = std::make_unique<int64_t[]>(count);
-  records.branch_level = std::make_unique<int32_t[]>(count);
-  records.flow_code = std::make_unique<int32_t[]>(count);
   records.count = static_cast<int64_t>(count);
-  std::copy(from_.begin(), from_.end(), records.from_id.get());
-  std::copy(to_.begin(), to_.end(), records.to_id.get());
-  std::copy(level_.begin(), level_.end(), records.branch_level.get());
-  std::copy(code_.begin(), code_.end(), records.flow_code.get());
 
   // Sorted copies answer every question below by merging, without a node
   // per reach nor a search per link.
@@ -217,6 +216,12 @@ void NetworkBuilder::finish(NativeNetwork &network) {
                    std::back_inserter(named));
     report.without_length = static_cast<int64_t>(count_missing(named, with_length));
   }
+
+  // The records take the links' blocks as they are.
+  records.from_id = from_.release();
+  records.to_id = to_.release();
+  records.branch_level = level_.release();
+  records.flow_code = code_.release();
 
   add_findings(report.warnings, duplicates, "duplicate links");
   add_findings(report.warnings, twice, "reaches standing twice");
