@@ -4,7 +4,6 @@
 #include "native/sorting.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -47,6 +46,9 @@ void NetworkBuilder::add_link(int64_t from, int64_t to, int32_t level, int32_t c
 }
 
 namespace {
+
+// Links a thread looks over at a time.
+constexpr size_t kLinksASlice = 1 << 16;
 
 // A link's ends, and whether the walks follow it.
 struct LinkEnds {
@@ -103,25 +105,59 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   report.reaches = static_cast<int64_t>(sorted_reaches.size());
   report.links = records.count;
 
-  // The to-ids that are no reach of the source, warned of in link order.
-  std::vector<int64_t> to_ids;
-  to_ids.reserve(count);
-  for (int64_t to : to_) if (to != 0) to_ids.push_back(to);
-  sort_distinct(to_ids);
-  std::vector<int64_t> beyond;
-  std::set_difference(to_ids.begin(), to_ids.end(), sorted_reaches.begin(), sorted_reaches.end(),
-                      std::back_inserter(beyond));
+  // One pass over the links on the threads, a slice each: the ends that
+  // are no reach of the source (searched in the sorted reaches), the
+  // counts, whether any id is outside 32 bits, and the links' ends for the
+  // one sort below. Every link once, sorted by its ends, gives the
+  // duplicates (runs of equal ends) and the links the walks follow (709
+  // and 714 between two reaches: the marked ones).
+  struct Slice {
+    std::vector<size_t> to_outside;  // links whose to-id is no reach, in order
+    std::vector<int64_t> from_outside;
+    int64_t starts = 0, minor = 0;
+    bool wide = false;
+  };
+  const auto in_source = [&sorted_reaches](int64_t id) {
+    return std::binary_search(sorted_reaches.begin(), sorted_reaches.end(), id);
+  };
+  std::vector<LinkEnds> pairs(count);
+  const size_t slices = count / kLinksASlice + 1;
+  std::vector<Slice> found(slices);
+  run_parallel(worker_count(), slices, [&](size_t k) {
+    Slice &slice = found[k];
+    const size_t end = std::min(count, (k + 1) * kLinksASlice);
+    for (size_t i = k * kLinksASlice; i < end; ++i) {
+      const int64_t from = from_[i], to = to_[i];
+      if (from == 0) ++slice.starts;
+      if (level_[i] != 0) ++slice.minor;
+      if (!fits_32_bits(from) || !fits_32_bits(to)) slice.wide = true;
+      if (to != 0 && !in_source(to)) slice.to_outside.push_back(i);
+      if (from != 0 && !in_source(from)) slice.from_outside.push_back(from);
+      pairs[i] = {from, to,
+                  from != 0 && to != 0 &&
+                      (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector)};
+    }
+  });
+  bool wide_ids = false;
+  std::vector<int64_t> beyond, ends_outside;  // to-ids, and every end, that are no reach
   std::vector<std::string> outside, wide;
-  if (!beyond.empty()) {
-    std::unordered_set<int64_t> outside_seen;
-    for (size_t i = 0; i < count; ++i) {
+  std::unordered_set<int64_t> outside_seen;
+  for (const Slice &slice : found) {
+    report.starts += slice.starts;
+    report.minor_links += slice.minor;
+    wide_ids = wide_ids || slice.wide;
+    for (size_t i : slice.to_outside) {
       const int64_t to = to_[i];
-      if (to != 0 && std::binary_search(beyond.begin(), beyond.end(), to) &&
-          outside_seen.insert(to).second)
+      ends_outside.push_back(to);
+      if (outside_seen.insert(to).second) {
+        beyond.push_back(to);
         outside.push_back("to-id " + std::to_string(to) + " (from " + std::to_string(from_[i]) +
                           ") is not a reach of the source: it is an outlet");
+      }
     }
+    ends_outside.insert(ends_outside.end(), slice.from_outside.begin(), slice.from_outside.end());
   }
+  sort_distinct(ends_outside);
 
   std::unordered_set<int64_t> wide_seen;
   const auto note_wide = [&](int64_t id) {
@@ -129,21 +165,12 @@ void NetworkBuilder::finish(NativeNetwork &network) {
       wide.push_back("id " + std::to_string(id) + " lies outside 32 bits: a call reads it as " +
                      std::to_string(static_cast<int32_t>(static_cast<uint32_t>(id))));
   };
-  // Every link once, sorted by its ends: duplicates are runs of equal
-  // ends, and the links the walks follow (709 and 714 between two reaches)
-  // are the marked ones, so one sort answers both.
-  std::vector<LinkEnds> pairs;
-  pairs.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const int64_t from = from_[i], to = to_[i];
-    if (from == 0) ++report.starts;
-    if (level_[i] != 0) ++report.minor_links;
-    note_wide(from);
-    note_wide(to);
-    pairs.push_back({from, to,
-                     from != 0 && to != 0 &&
-                         (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector)});
-  }
+  // The ids outside 32 bits, warned of in the order the links name them.
+  if (wide_ids)
+    for (size_t i = 0; i < count; ++i) {
+      note_wide(from_[i]);
+      note_wide(to_[i]);
+    }
   for (int64_t id : reaches_) note_wide(id);
   parallel_sort(pairs);
 
@@ -204,17 +231,10 @@ void NetworkBuilder::finish(NativeNetwork &network) {
       for (const ReachValue &v : network.lengths) with_length.push_back(v.id);
       sort_distinct(with_length);
     }
-    // Every reach the network names: the source's and the links' ends.
-    std::vector<int64_t> from_ids;
-    for (size_t i = 0; i < pairs.size(); ++i)
-      if (pairs[i].from != 0 && (i == 0 || pairs[i - 1].from != pairs[i].from))
-        from_ids.push_back(pairs[i].from);
-    std::vector<int64_t> ends, named;
-    std::set_union(from_ids.begin(), from_ids.end(), to_ids.begin(), to_ids.end(),
-                   std::back_inserter(ends));
-    std::set_union(sorted_reaches.begin(), sorted_reaches.end(), ends.begin(), ends.end(),
-                   std::back_inserter(named));
-    report.without_length = static_cast<int64_t>(count_missing(named, with_length));
+    // Every reach the network names: the source's, and the links' ends
+    // that are none of the source's.
+    report.without_length = static_cast<int64_t>(count_missing(sorted_reaches, with_length) +
+                                                 count_missing(ends_outside, with_length));
   }
 
   // The records take the links' blocks as they are.
