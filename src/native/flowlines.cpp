@@ -107,55 +107,55 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   leaving.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) leaving.emplace_back(lines[i].from_node, i);
   parallel_sort(leaving);
-  // Each slice of the flowlines finds its links on a thread; the slices'
-  // links are then added in the layer's order.
-  struct Link {
-    int64_t from, to;
-    int32_t level, code;
-  };
-  // Where each flowline's ToNode begins among the leaving pairs: the
-  // flowlines sorted by ToNode are merged with them once, rather than each
-  // searched for on its own (a search of millions is a cache miss a step).
+  // Where each flowline's ToNode begins among the leaving pairs, and how
+  // many leave it: the flowlines sorted by ToNode are merged with them
+  // once, rather than each searched for on its own (a search of millions
+  // is a cache miss a step).
   constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<size_t> first_leaving(lines.size(), kNone);
+  std::vector<size_t> first_leaving(lines.size(), kNone), leaving_count(lines.size(), 0);
   {
     std::vector<std::pair<int64_t, size_t>> arriving;
     arriving.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) arriving.emplace_back(lines[i].to_node, i);
     parallel_sort(arriving);
-    size_t j = 0;
+    size_t j = 0, run_end = 0;
     for (const auto &[node, i] : arriving) {
       while (j < leaving.size() && leaving[j].first < node) ++j;
-      if (j < leaving.size() && leaving[j].first == node) first_leaving[i] = j;
+      if (j == leaving.size() || leaving[j].first != node) continue;
+      if (run_end <= j) {
+        run_end = j;
+        while (run_end < leaving.size() && leaving[run_end].first == node) ++run_end;
+      }
+      first_leaving[i] = j;
+      leaving_count[i] = run_end - j;
     }
   }
+  // Each slice of the flowlines counts its links, then sets them in place
+  // on a thread, in the layer's order.
   const size_t slices = lines.size() / kFlowlinesASlice + 1;
-  std::vector<std::vector<Link>> found(slices);
+  const auto slice_end = [&](size_t slice) {
+    return std::min(lines.size(), (slice + 1) * kFlowlinesASlice);
+  };
+  std::vector<size_t> at(slices + 1, 0);
   run_parallel(worker_count(), slices, [&](size_t slice) {
-    std::vector<Link> &links = found[slice];
-    const size_t end = std::min(lines.size(), (slice + 1) * kFlowlinesASlice);
-    for (size_t i = slice * kFlowlinesASlice; i < end; ++i) {
+    size_t links = 0;
+    for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i)
+      links += (lines[i].start ? 1 : 0) + leaving_count[i];
+    at[slice + 1] = links;
+  });
+  for (size_t slice = 0; slice < slices; ++slice) at[slice + 1] += at[slice];
+  const size_t first = read.builder.extend_links(at[slices]);
+  run_parallel(worker_count(), slices, [&](size_t slice) {
+    size_t k = first + at[slice];
+    for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
       const Flowline &a = lines[i];
-      if (a.start) links.push_back({0, a.comid, 0, kFlowCodeConnector});
-      if (first_leaving[i] == kNone) continue;
-      for (size_t next = first_leaving[i]; next < leaving.size() && leaving[next].first == a.to_node;
-           ++next) {
-        const Flowline &b = lines[leaving[next].second];
-        links.push_back({a.comid, b.comid, b.divergence == 2 ? 1 : 0,
-                         a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork});
+      if (a.start) read.builder.set_link(k++, 0, a.comid, 0, kFlowCodeConnector);
+      for (size_t n = 0; n < leaving_count[i]; ++n) {
+        const Flowline &b = lines[leaving[first_leaving[i] + n].second];
+        read.builder.set_link(k++, a.comid, b.comid, b.divergence == 2 ? 1 : 0,
+                              a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork);
       }
     }
-  });
-  std::vector<size_t> at(slices);
-  size_t total = 0;
-  for (size_t slice = 0; slice < slices; ++slice) {
-    at[slice] = total;
-    total += found[slice].size();
-  }
-  const size_t first = read.builder.extend_links(total);
-  run_parallel(worker_count(), slices, [&](size_t slice) {
-    size_t i = first + at[slice];
-    for (const Link &l : found[slice]) read.builder.set_link(i++, l.from, l.to, l.level, l.code);
   });
   return true;
 }
