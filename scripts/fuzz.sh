@@ -6,7 +6,8 @@
 #
 # usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   SECONDS  per target; default $FUZZ_SECONDS, else 60
-#   TARGET   request, flow_loader, call; default all three
+#   TARGET   request, flow_loader, call, native; default all four (native
+#            only where the fuzz build found GDAL)
 #
 # Exit status: 0 when every target ran clean, 1 when one found a failure
 # (the input is kept in build/fuzz/artifacts/<target>/).
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-60}}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(request flow_loader call)
+[ ${#targets[@]} -eq 0 ] && targets=(request flow_loader call native)
 
 bash scripts/install-fuzz-tools.sh
 cmake -S fuzz -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -24,6 +25,10 @@ cmake --build build/fuzz -j"$(nproc)" >/dev/null
 
 status=0
 for target in "${targets[@]}"; do
+    if [ ! -x "build/fuzz/fuzz_$target" ] && [ "$target" = native ]; then
+        echo "== fuzz native: not built (no GDAL here)"
+        continue
+    fi
     # New inputs go to a corpus inside the build tree, not into the sources.
     work=build/fuzz/corpus/$target
     artifacts=build/fuzz/artifacts/$target/

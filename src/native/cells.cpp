@@ -52,31 +52,31 @@ std::string FieldFinder::used() const {
 }
 
 // Reads an integer cell that must be there.
-bool need_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool need_integer(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                   int64_t &value) {
   const Cell cell = read_integer(f, field, value);
   if (cell == Cell::kValue) return true;
-  read.error = cell_error(layer, number, field, cell);
+  error = cell_error(layer, number, field, cell);
   return false;
 }
 
 // An optional integer: absent fields and nulls read as 0.
-bool may_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool may_integer(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                  int64_t &value) {
   value = 0;
   if (field < 0) return true;
   const Cell cell = read_integer(f, field, value);
   if (cell == Cell::kNull) value = 0;
   if (cell != Cell::kNotInteger) return true;
-  read.error = cell_error(layer, number, field, cell);
+  error = cell_error(layer, number, field, cell);
   return false;
 }
 
-bool need_number(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool need_number(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                  double &value) {
   const Cell cell = read_number(f, field, value);
   if (cell == Cell::kValue) return true;
-  read.error = at_feature(layer, number) + layer.field_name(field) +
+  error = at_feature(layer, number) + layer.field_name(field) +
                (cell == Cell::kNull ? " is null" : " is not a number");
   return false;
 }
@@ -87,7 +87,7 @@ void FieldFinder::skip_the_rest() const {
   const int count = OGR_FD_GetFieldCount(definition);
   for (int i = 0; i < count; ++i)
     if (std::find(found_.begin(), found_.end(), i) == found_.end())
-      names.push_back(layer_.field_name(i));
+      names.push_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, i)));
   std::vector<const char *> list;
   for (const std::string &name : names) list.push_back(name.c_str());
   list.push_back(nullptr);

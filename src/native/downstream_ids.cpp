@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Row {
+struct ReachRow {
   int64_t id, to;
   bool minor;  // divergence 2: with --id of the reach, with --from of the row
 };
@@ -90,11 +90,11 @@ bool read_areas(SourceRead &read, const Layer &layer) {
   read.report.used.push_back(fields.used());
   fields.skip_the_rest();
   read.builder.set_has_areas();
-  return for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+  return for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     int64_t reach = 0;
     double km2 = 0;
-    if (!need_integer(read, layer, f, number, id, reach) ||
-        !need_number(read, layer, f, number, area, km2))
+    if (!need_integer(read.error, layer, f, number, id, reach) ||
+        !need_number(read.error, layer, f, number, area, km2))
       return false;
     read.builder.add_area(reach, km2);
     return true;
@@ -121,22 +121,22 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
 
-  std::vector<Row> rows;
-  const bool whole = for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
-    Row row{};
+  std::vector<ReachRow> rows;
+  const bool whole = for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
+    ReachRow row{};
     int64_t value = 0;
     double v = 0;
-    if (!need_integer(read, layer, f, number, id, row.id) ||
-        !need_integer(read, layer, f, number, to, row.to))
+    if (!need_integer(read.error, layer, f, number, id, row.id) ||
+        !need_integer(read.error, layer, f, number, to, row.to))
       return false;
-    if (divergence >= 0 && !need_integer(read, layer, f, number, divergence, value)) return false;
+    if (divergence >= 0 && !need_integer(read.error, layer, f, number, divergence, value)) return false;
     row.minor = value == 2;
     if (length >= 0) {
-      if (!need_number(read, layer, f, number, length, v)) return false;
+      if (!need_number(read.error, layer, f, number, length, v)) return false;
       read.builder.add_length(row.id, names.in_metres ? v / 1000.0 : v);
     }
     if (area >= 0) {
-      if (!need_number(read, layer, f, number, area, v)) return false;
+      if (!need_number(read.error, layer, f, number, area, v)) return false;
       read.builder.add_area(row.id, v);
     }
     if (!names.rows_are_links) read.builder.add_reach(row.id);
@@ -148,10 +148,10 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
   if (names.rows_are_links) {
     // Every id a row names is a reach of the source, once.
     std::unordered_set<int64_t> named;
-    for (const Row &row : rows)
+    for (const ReachRow &row : rows)
       for (int64_t reach : {row.id, row.to})
         if (reach != 0 && named.insert(reach).second) read.builder.add_reach(reach);
-    for (const Row &row : rows) {
+    for (const ReachRow &row : rows) {
       if (row.to == 0) continue;
       read.builder.add_link(row.id, row.to, row.minor ? 1 : 0,
                             row.id == 0 ? kFlowCodeConnector : kFlowCodeNetwork);
@@ -159,11 +159,11 @@ bool read_downstream_ids(SourceRead &read, void *dataset, const Layer &layer) {
     return true;
   }
   std::unordered_set<int64_t> entered, minor;
-  for (const Row &row : rows) {
+  for (const ReachRow &row : rows) {
     if (row.to != 0) entered.insert(row.to);
     if (row.minor) minor.insert(row.id);
   }
-  for (const Row &row : rows) {
+  for (const ReachRow &row : rows) {
     if (!entered.count(row.id)) read.builder.add_link(0, row.id, 0, kFlowCodeConnector);
     if (row.to != 0) read.builder.add_link(row.id, row.to, minor.count(row.to) ? 1 : 0,
                                            kFlowCodeNetwork);

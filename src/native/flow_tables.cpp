@@ -50,20 +50,20 @@ bool read_attributes(SourceRead &read, const Layer &layer, const char *id_name,
   fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
-  return for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+  return for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     int64_t reach = 0, value = 0;
     double v = 0;
-    if (!need_integer(read, layer, f, number, id, reach)) return false;
-    if (!may_integer(read, layer, f, number, divergence, value)) return false;
+    if (!need_integer(read.error, layer, f, number, id, reach)) return false;
+    if (!may_integer(read.error, layer, f, number, divergence, value)) return false;
     attributes.divergence[reach] = value == 2 ? 2 : 0;
-    if (!may_integer(read, layer, f, number, start_flag, value)) return false;
+    if (!may_integer(read.error, layer, f, number, start_flag, value)) return false;
     if (value == 1) attributes.flagged_starts.push_back(reach);
     if (length >= 0) {
-      if (!need_number(read, layer, f, number, length, v)) return false;
+      if (!need_number(read.error, layer, f, number, length, v)) return false;
       read.builder.add_length(reach, v);
     }
     if (area >= 0) {
-      if (!need_number(read, layer, f, number, area, v)) return false;
+      if (!need_number(read.error, layer, f, number, area, v)) return false;
       read.builder.add_area(reach, v);
     }
     if (are_reaches) read.builder.add_reach(reach);
@@ -83,11 +83,11 @@ bool read_flow_rows(SourceRead &read, const Layer &layer, const FlowTableNames &
   read.report.used.insert(read.report.used.begin(), fields.used());
   fields.skip_the_rest();
   std::unordered_set<int64_t> started;
-  const bool whole = for_each_feature(layer, read.error, [&](OGRFeatureH f, int64_t number) {
+  const bool whole = for_each_row(layer, read.error, [&](const Row &f, int64_t number) {
     int64_t a = 0, b = 0, code = 0;
-    if (!need_integer(read, layer, f, number, from, a) ||
-        !need_integer(read, layer, f, number, to, b) ||
-        !need_integer(read, layer, f, number, direction, code))
+    if (!need_integer(read.error, layer, f, number, from, a) ||
+        !need_integer(read.error, layer, f, number, to, b) ||
+        !need_integer(read.error, layer, f, number, direction, code))
       return false;
     if (code == kEndDirection || b == 0) return true;
     if (code == kStartDirection) {
@@ -170,11 +170,11 @@ bool read_nhdplus_hr(SourceRead &read, void *dataset) {
   read.report.used.push_back(fields.used());
   fields.skip_the_rest();
   read.builder.set_has_lengths();
-  const bool whole = for_each_feature(flowlines, read.error, [&](OGRFeatureH f, int64_t number) {
+  const bool whole = for_each_row(flowlines, read.error, [&](const Row &f, int64_t number) {
     int64_t reach = 0;
     double km = 0;
-    if (!need_integer(read, flowlines, f, number, id, reach) ||
-        !need_number(read, flowlines, f, number, length, km))
+    if (!need_integer(read.error, flowlines, f, number, id, reach) ||
+        !need_number(read.error, flowlines, f, number, length, km))
       return false;
     read.builder.add_reach(reach);
     read.builder.add_length(reach, km);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "native/features.h"
 #include "native/gdal_layer.h"
 #include "native/result_layer.h"
 

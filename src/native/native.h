@@ -101,8 +101,9 @@ std::string flow_table_text(const FlowRecords &records);
 // `values`, the values in their shortest exact form, CR LF line ends.
 std::string reach_values_text(const char *header, const std::vector<ReachValue> &values);
 
-// Reads the source at `path` (a file, or a folder such as a File
-// Geodatabase or an NHDPlusV2 distribution folder) into `network`.
+// Reads the source at `path` (a file, a file held in GDAL's memory under
+// /vsimem/, or a folder such as a File Geodatabase or an NHDPlusV2
+// distribution folder) into `network`.
 // Returns true, or false with `error` set to one line saying why and
 // `network` empty: the source cannot be opened or read in full, matches no
 // layout (the layers and fields it holds are listed), lacks a needed field,

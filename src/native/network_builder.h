@@ -4,21 +4,78 @@
 #ifndef MARVOT_NATIVE_NETWORK_BUILDER_H_
 #define MARVOT_NATIVE_NETWORK_BUILDER_H_
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "native/native.h"
+#include "platform/platform.h"
 
 // How many findings of one kind the report lists one by one before a count.
 constexpr size_t kWarningsShown = 100;
+
+// An array that grows by doubling and gives its block away whole, so that
+// the records take the links as gathered, with no copy of millions.
+template <class T>
+class GrowingArray {
+ public:
+  size_t size() const { return size_; }
+  T &operator[](size_t i) { return data_[i]; }
+  const T &operator[](size_t i) const { return data_[i]; }
+  const T *begin() const { return data_.get(); }
+  const T *end() const { return data_.get() + size_; }
+  void push_back(T value) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = value;
+  }
+  // Adds `n` elements for the caller to set; returns the first one's index.
+  size_t extend(size_t n) {
+    if (size_ + n > capacity_) grow(size_ + n);
+    const size_t first = size_;
+    size_ += n;
+    return first;
+  }
+  // The block, left empty.
+  std::unique_ptr<T[]> release() {
+    size_ = capacity_ = 0;
+    return std::move(data_);
+  }
+
+ private:
+  void grow(size_t at_least) {
+    const size_t capacity = std::max({at_least, 2 * capacity_, size_t{1024}});
+    std::unique_ptr<T[]> block = uninitialized_array<T>(capacity);
+    std::copy(begin(), end(), block.get());
+    data_ = std::move(block);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<T[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 class NetworkBuilder {
  public:
   // A reach of the source's reach table, in its order.
   void add_reach(int64_t id) { reaches_.push_back(id); }
+  // Room for `reaches` reaches and their values, as the source counts them.
+  void reserve(size_t reaches, size_t lengths, size_t areas) {
+    reaches_.reserve(reaches);
+    lengths_.reserve(lengths);
+    areas_.reserve(areas);
+  }
   // A link, in load order.
   void add_link(int64_t from, int64_t to, int32_t level, int32_t code);
+  // Room for `n` more links, set by set_link (threads may set distinct
+  // ones at once); returns the first one's index.
+  size_t extend_links(size_t n);
+  void set_link(size_t at, int64_t from, int64_t to, int32_t level, int32_t code) {
+    from_[at] = from;
+    to_[at] = to;
+    level_[at] = level;
+    code_[at] = code;
+  }
   void add_length(int64_t id, double km) { lengths_.push_back({id, km}); }
   void add_area(int64_t id, double km2) { areas_.push_back({id, km2}); }
   void set_has_lengths() { has_lengths_ = true; }
@@ -31,8 +88,9 @@ class NetworkBuilder {
   void finish(NativeNetwork &network);
 
  private:
-  std::vector<int64_t> reaches_, from_, to_;
-  std::vector<int32_t> level_, code_;
+  std::vector<int64_t> reaches_;
+  GrowingArray<int64_t> from_, to_;
+  GrowingArray<int32_t> level_, code_;
   std::vector<ReachValue> lengths_, areas_;
   bool has_lengths_ = false, has_areas_ = false;
 };

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <new>
 
+#include <cpl_vsi.h>
+
 #include "native/readers.h"
 
 namespace {
@@ -53,6 +55,15 @@ std::string plus_flow_in(const std::filesystem::path &folder) {
         return entry.path().string();
   }
   return std::string();
+}
+
+// A file of GDAL's own memory (/vsimem/), where a host or a test hands the
+// reader bytes it holds; other virtual paths (the network's among them)
+// stay refused, as any path that names no file.
+bool in_memory_file(const std::string &path) {
+  VSIStatBufL stat{};
+  return path.rfind("/vsimem/", 0) == 0 && VSIStatL(path.c_str(), &stat) == 0 &&
+         VSI_ISREG(stat.st_mode);
 }
 
 // Reads `dataset` by the layout of `format` from the layer it matches.
@@ -104,7 +115,7 @@ bool read_source(SourceRead &read, NativeOptions &options) {
   std::error_code failed;
   const std::filesystem::path path(read.path);
   const auto status = std::filesystem::status(path, failed);
-  if (!std::filesystem::exists(status)) {
+  if (!std::filesystem::exists(status) && !in_memory_file(read.path)) {
     read.error = "cannot open " + read.path + ": no such file or folder";
     return false;
   }
@@ -156,6 +167,10 @@ bool read_native_network(const std::string &path, const NativeOptions &options,
   // A flow table without a record would end the call's process: no source gives one.
   if (read_whole && builder.links() == 0) error = path + " holds no link";
   if (!read_whole || builder.links() == 0) {
+    // GDAL's own reasons may span lines (a parser quoting the file): the
+    // error is one line whatever they hold.
+    for (char &c : error)
+      if (c == '\n' || c == '\r') c = ' ';
     network = NativeNetwork();
     return false;
   }

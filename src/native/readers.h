@@ -10,6 +10,7 @@
 #include "native/layouts.h"
 #include "native/native.h"
 #include "native/network_builder.h"
+#include "native/rows.h"
 
 // Where a read stands: the source, its dataset, what to report.
 struct SourceRead {
@@ -57,15 +58,15 @@ std::string at_feature(const Layer &layer, int64_t number);
 std::string cell_error(const Layer &layer, int64_t number, int field, Cell cell);
 
 // Reads an integer cell that must be there; false with the error set.
-bool need_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool need_integer(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                   int64_t &value);
 
 // An optional integer cell: an absent field (-1) and a null read as 0.
-bool may_integer(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool may_integer(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                  int64_t &value);
 
 // Reads a number cell that must be there (a length, an area).
-bool need_number(SourceRead &read, const Layer &layer, OGRFeatureH f, int64_t number, int field,
+bool need_number(std::string &error, const Layer &layer, const Row &f, int64_t number, int field,
                  double &value);
 
 #endif  // MARVOT_NATIVE_READERS_H_

@@ -202,6 +202,13 @@ const BadSource kBadSources[] = {
        return d + "empty";
      },
      {}, "empty is a folder that holds no source GDAL can open"},
+    {"folder_of_other_files",
+     [](const std::string &d) {
+       write_file(d + "notes/readme.txt", "field notes\n");
+       write_file(d + "notes/photo.jpg", std::string("\xff\xd8\xff\xe0", 4));
+       return d + "notes";
+     },
+     {}, "notes is a folder that holds no source GDAL can open"},
     {"unknown_format",
      [](const std::string &d) {
        write_file(d + "notes.bin", std::string("\x01\x02 not a network\n", 18));
@@ -245,6 +252,30 @@ const BadSource kBadSources[] = {
        return d + "t.csv";
      },
      {"--id", "id", "--to", "to", "--length", "km"}, "layer t, feature 2: km is null"},
+    {"null_comid_of_a_flowline",
+     [](const std::string &d) {
+       write_file(d + "f.csv", "COMID,FromNode,ToNode\n1,10,20\n,20,30\n");
+       return d + "f.csv";
+     },
+     {}, "layer f, feature 2: COMID is null"},
+    {"null_next_down_of_a_river",
+     [](const std::string &d) {
+       write_file(d + "r.csv", "HYRIV_ID,NEXT_DOWN\n10,0\n11,\n");
+       return d + "r.csv";
+     },
+     {}, "layer r, feature 2: NEXT_DOWN is null"},
+    {"null_length_of_a_river",
+     [](const std::string &d) {
+       write_file(d + "r.csv", "HYRIV_ID,NEXT_DOWN,LENGTH_KM\n10,0,1\n11,10, \n");
+       return d + "r.csv";
+     },
+     {}, "layer r, feature 2: LENGTH_KM is null"},
+    {"plus_flow_without_its_attributes",
+     [](const std::string &d) {
+       write_file(d + "PlusFlow.csv", "FROMCOMID,TOCOMID,DIRECTION\n0,1,712\n1,2,709\n");
+       return d + "PlusFlow.csv";
+     },
+     {}, "no PlusFlowlineVAA table beside"},
     {"id_not_an_integer",
      [](const std::string &d) {
        write_file(d + "t.csv", "id,to\n1.5,2\n");
@@ -263,6 +294,31 @@ const BadSource kBadSources[] = {
                              d + "cut.gpkg", 200000);
      },
      {}, "cut.gpkg"},
+    // Cut at its header, within its first page and past its schema.
+    {"geopackage_cut_in_its_header",
+     [](const std::string &d) {
+       return copy_truncated(samples_folder() + "nhdplusv2_newhope_gpkg/new_hope.gpkg",
+                             d + "cut.gpkg", 60);
+     },
+     {}, "cut.gpkg cannot be opened as a network source"},
+    {"geopackage_cut_in_its_first_page",
+     [](const std::string &d) {
+       return copy_truncated(samples_folder() + "nhdplusv2_newhope_gpkg/new_hope.gpkg",
+                             d + "cut.gpkg", 3000);
+     },
+     {}, "cut.gpkg"},
+    {"geopackage_cut_past_its_schema",
+     [](const std::string &d) {
+       return copy_truncated(samples_folder() + "nhdplusv2_newhope_gpkg/new_hope.gpkg",
+                             d + "cut.gpkg", 40960);
+     },
+     {}, "cut.gpkg"},
+    {"empty_geopackage",
+     [](const std::string &d) {
+       write_file(d + "empty.gpkg", "");
+       return d + "empty.gpkg";
+     },
+     {}, "empty.gpkg cannot be opened as a network source"},
     {"geopackage_with_a_page_overwritten",
      [](const std::string &d) {
        std::string data = read_file(samples_folder() + "nhdplusv2_newhope_gpkg/new_hope.gpkg");
@@ -271,9 +327,24 @@ const BadSource kBadSources[] = {
        return d + "bad.gpkg";
      },
      {}, "layer nhdplus_flowline could not be read in full: "},
+    // A line end in a field's name would split the one-line error.
+    {"field_name_with_a_line_end",
+     [](const std::string &d) {
+       write_file(d + "odd.geojson",
+                  "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\","
+                  "\"properties\":{\"COMID\":4,\"Next\\nDown\":0},\"geometry\":null}]}");
+       return d + "odd.geojson";
+     },
+     {}, "matches no known layout; it holds layer odd (fields COMID, Next\\x0aDown)"},
     {"empty_shapefile",
      [](const std::string &d) {
        write_file(d + "rivers.shp", "");
+       return d + "rivers.shp";
+     },
+     {}, "rivers.shp cannot be opened as a network source"},
+    {"empty_shapefile_with_its_companions",
+     [](const std::string &d) {
+       for (const char *part : {"rivers.shp", "rivers.shx", "rivers.dbf"}) write_file(d + part, "");
        return d + "rivers.shp";
      },
      {}, "rivers.shp cannot be opened as a network source"},
@@ -297,6 +368,14 @@ TEST_P(ImportBadSource, IsAClearErrorWithNothingWritten) {
   EXPECT_TRUE(ends_with(run.err, ": nothing written\n")) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   EXPECT_FALSE(file_exists(dir.path + "o")) << "an output folder was made";
+  // Into a folder that holds an earlier import: it stays as it was.
+  ASSERT_TRUE(write_file(dir.path + "o/dflow.txt", crlf("from_id,to_id,branch_level,flow_code\n0,1,0,714\n")));
+  ASSERT_TRUE(write_file(dir.path + "o/import.txt", crlf("source: earlier\n")));
+  const Tree before = tree_of(dir.path + "o");
+  const CliRun again = run_cli(dir, args);
+  EXPECT_EQ(again.status, 2) << again.err;
+  EXPECT_EQ(again.err, run.err);
+  EXPECT_EQ(tree_of(dir.path + "o"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportBadSource, ::testing::ValuesIn(kBadSources),

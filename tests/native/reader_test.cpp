@@ -2,6 +2,9 @@
 // yields them, values by id, the report's counts, and errors as one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "native/native.h"
 #include "test_support.h"
 
@@ -61,6 +64,96 @@ TEST(Reader, SaysWhyItReadsNothing) {
   fields.fields.to = "to";
   EXPECT_FALSE(read_native_network(dir.path, fields, network, error));
   EXPECT_EQ(error, "a table of another layout needs --to and one of --id and --from");
+}
+
+// Sets MARVOT_THREADS for the life of the object, and puts back what was.
+class ThreadsSetTo {
+ public:
+  explicit ThreadsSetTo(const char *count) {
+    const char *was = std::getenv("MARVOT_THREADS");
+    had_ = was != nullptr;
+    if (had_) was_ = was;
+    setenv("MARVOT_THREADS", count, 1);
+  }
+  ~ThreadsSetTo() {
+    if (had_)
+      setenv("MARVOT_THREADS", was_.c_str(), 1);
+    else
+      unsetenv("MARVOT_THREADS");
+  }
+
+ private:
+  bool had_ = false;
+  std::string was_;
+};
+
+// NHDPlusV2 flowlines of a binary tree, enough rows for several of GDAL's
+// batches and several slices of node matching: every third reach a minor
+// path, every 97th on the coast, a reach standing twice. `bad_rows` get no
+// COMID.
+std::string tree_flowlines(int reaches, std::initializer_list<int> bad_rows) {
+  std::string text = "COMID,FromNode,ToNode,Divergence,StartFlag,FCODE,LENGTHKM,AreaSqKM\n";
+  for (int i = 1; i <= reaches; ++i) {
+    const bool bad = std::find(bad_rows.begin(), bad_rows.end(), i) != bad_rows.end();
+    const int comid = i == reaches ? 1017 : 1000 + i;
+    text += (bad ? std::string() : std::to_string(comid)) + "," + std::to_string(i) + "," +
+            std::to_string(i / 2) + "," + (i % 3 == 0 ? "2" : "0") + "," +
+            (2 * i > reaches ? "1" : "0") + "," + (i % 97 == 0 ? "56600" : "46006") + "," +
+            std::to_string(i % 50) + ".25," + std::to_string(i % 7) + ".5\n";
+  }
+  return text;
+}
+
+bool same_network(const NativeNetwork &a, const NativeNetwork &b) {
+  const FlowRecords &x = a.records, &y = b.records;
+  if (x.count != y.count) return false;
+  for (size_t i = 0; i < static_cast<size_t>(x.count); ++i)
+    if (x.from_id[i] != y.from_id[i] || x.to_id[i] != y.to_id[i] ||
+        x.branch_level[i] != y.branch_level[i] || x.flow_code[i] != y.flow_code[i])
+      return false;
+  const NativeReport &p = a.report, &q = b.report;
+  return same(a.lengths, b.lengths) && same(a.areas, b.areas) && p.used == q.used &&
+         p.reaches == q.reaches && p.links == q.links && p.starts == q.starts &&
+         p.minor_links == q.minor_links && p.divergences == q.divergences &&
+         p.outlets == q.outlets && p.without_length == q.without_length &&
+         p.warnings == q.warnings;
+}
+
+TEST(Reader, EveryThreadCountGivesTheSame) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(150000, {})));
+  NativeNetwork one;
+  std::string error;
+  {
+    ThreadsSetTo threads("1");
+    ASSERT_TRUE(read_native_network(dir.path + "f.csv", NativeOptions{}, one, error)) << error;
+  }
+  ASSERT_EQ(one.report.reaches, 149999);
+  const std::vector<std::string> warnings = {"reach 1017 stands twice in the reach table",
+                                             "reach 1017 has a second length, passed over",
+                                             "reach 1017 has a second area, passed over"};
+  EXPECT_EQ(one.report.warnings, warnings);
+  for (const char *count : {"2", "3", "8"}) {
+    ThreadsSetTo threads(count);
+    NativeNetwork many;
+    ASSERT_TRUE(read_native_network(dir.path + "f.csv", NativeOptions{}, many, error)) << error;
+    EXPECT_TRUE(same_network(one, many)) << count << " threads";
+  }
+}
+
+// Rows of different batches fail on different threads: the error is the
+// first in the layer's order, whichever thread finds its row first.
+TEST(Reader, TheFirstBadRowIsTheOneReportedOnEveryThreadCount) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(150000, {70001, 140001})));
+  for (const char *count : {"1", "2", "8"}) {
+    ThreadsSetTo threads(count);
+    NativeNetwork network;
+    std::string error;
+    EXPECT_FALSE(read_native_network(dir.path + "f.csv", NativeOptions{}, network, error));
+    EXPECT_EQ(error, "layer f, feature 70001: COMID is null") << count << " threads";
+    EXPECT_EQ(network.records.count, 0);
+  }
 }
 
 TEST(Reader, FormatNamesReadBack) {

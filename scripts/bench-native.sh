@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The native reader on a generated NHDPlusV2-like flowline GeoPackage (the
+# generated table of LINKS links, 3M by default, one straight two-point line
+# a reach: bench/native_gpkg.cpp), whole processes, median of 5, in turn:
+#   peer     GDAL's own fastest full read of the nine fields the reader takes
+#            (the layer's Arrow stream, the other fields and the geometry
+#            ignored: bench/native_peer.cpp)
+#   reader   read_native_network into a network (bench/native_bench.cpp)
+#   import   marvot-navigate import of the same file, every table written
+# and each against the peer.
+#
+# usage: scripts/bench-native.sh [LINKS]
+# The GeoPackage is kept in $MARVOT_BENCH_DATA (default build/bench/bench-data).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+links=${1:-3M}
+runs=5
+
+build=build/bench
+data=${MARVOT_BENCH_DATA:-$build/bench-data}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARVOT_BENCHMARKS=ON \
+    -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j8 --target marvot-gen-native marvot-bench-native-peer \
+    marvot-bench-native marvot-navigate >/dev/null
+bin=$build/bench
+gpkg=$("$bin/marvot-gen-native" --links "$links" --data-dir "$data")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Median wall time in seconds of `runs` runs of the command.
+median() {
+    local times=() t0 t1
+    for _ in $(seq "$runs"); do
+        t0=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || { echo "bench-native: failed: $*" >&2; return 1; }
+        t1=$(date +%s%N)
+        times+=($(( (t1 - t0) / 1000 )))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p" |
+        awk '{ printf "%.3f", $1 / 1e6 }'
+}
+
+echo "== $gpkg ($(du -h "$gpkg" | cut -f1))"
+"$bin/marvot-bench-native" "$gpkg"
+peer=$(median "$bin/marvot-bench-native-peer" "$gpkg")
+reader=$(median "$bin/marvot-bench-native" "$gpkg")
+import=$(median "$build/marvot-navigate" import "$gpkg" --out "$work/import")
+printf '%-8s %8s s\n' peer "$peer"
+awk -v p="$peer" -v r="$reader" -v i="$import" 'BEGIN {
+    printf "reader   %8.3f s  %.2f x the peer\nimport   %8.3f s  %.2f x the peer\n", r, r / p, i, i / p }'
