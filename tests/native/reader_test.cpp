@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "native/native.h"
 #include "test_support.h"
@@ -172,3 +175,32 @@ TEST(Reader, FormatNamesReadBack) {
 }
 
 }  // namespace
+
+// The tables import writes, formatted in slices on the threads: a table of
+// many slices, its ids wide and negative, equals the text written row by row.
+TEST(SourceText, ManySlicesJoinInTheirOrder) {
+  const size_t n = 200003;
+  FlowRecords records;
+  records.from_id.reset(new int64_t[n]);
+  records.to_id.reset(new int64_t[n]);
+  records.branch_level.reset(new int32_t[n]);
+  records.flow_code.reset(new int32_t[n]);
+  records.count = static_cast<int64_t>(n);
+  std::vector<ReachValue> values(n);
+  std::string links = "from_id,to_id,branch_level,flow_code\r\n", lengths = "reach_id,length\r\n";
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t id = static_cast<int64_t>(i * 7919) - 100000 + (i % 3 == 0 ? 40000000000000 : 0);
+    records.from_id[i] = id;
+    records.to_id[i] = id + 1;
+    records.branch_level[i] = static_cast<int32_t>(i % 2);
+    records.flow_code[i] = i % 5 == 0 ? 714 : 709;
+    values[i] = {id, static_cast<double>(i) / 7.0};
+    links += std::to_string(id) + "," + std::to_string(id + 1) + "," + std::to_string(i % 2) + "," +
+             (i % 5 == 0 ? "714" : "709") + "\r\n";
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + sizeof shortest, values[i].value).ptr;
+    lengths += std::to_string(id) + "," + std::string(shortest, end) + "\r\n";
+  }
+  EXPECT_EQ(flow_table_text(records), links);
+  EXPECT_EQ(reach_values_text("reach_id,length", values), lengths);
+}
