@@ -319,8 +319,10 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
   }
 }
 
-// Numbering, runs and choices are the same for every thread count and
-// every hash seed, and every id is found again, with and without the lookup.
+// Numbering, runs and choices are the same for every thread count, every
+// hash seed and both id widths (the ids here fit in 32 bits, and each width
+// numbers with a table of its own), and every id is found again, with and
+// without the lookup.
 TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   std::string bytes = "h\n";
   uint64_t x = 5;
@@ -333,9 +335,9 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     bytes += std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(r % 3) + "," +
              (r % 11 == 0 ? "714" : "709") + "\n";
   }
-  auto build = [&](int workers, bool index) {
+  auto build = [&](int workers, bool index, int width) {
     LoadOptions options;
-    options.id_width = 64;
+    options.id_width = width;
     options.workers = workers;
     FlowRecords records;
     LoadStats stats;
@@ -343,10 +345,10 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     auto net = std::make_unique<Network>();
     NetworkParts parts;
     parts.index = index;
-    build_network(records, 64, workers, parts, *net);
+    build_network(records, width, workers, parts, *net);
     return net;
   };
-  const auto one = build(1, false);
+  const auto one = build(1, false, 64);
   auto same = [](const LinkRuns &a, const LinkRuns &b, uint32_t slots) {
     for (uint32_t r = 0; r <= slots; ++r) {
       if (a.begin[r + 1] != b.begin[r + 1] || a.main[r] != b.main[r]) return false;
@@ -355,18 +357,23 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     }
     return true;
   };
-  for (int workers : {2, 3, 8}) {
-    const auto many = build(workers, true);
+  struct Row {
+    int workers, width;
+  };
+  const Row rows[] = {{2, 64}, {3, 64}, {8, 64}, {1, 32}, {3, 32}, {4, 32}, {8, 32}};
+  for (const Row &row : rows) {
+    const auto many = build(row.workers, true, row.width);
+    const std::string at = std::to_string(row.workers) + " threads, " + std::to_string(row.width) + " bits";
     // Each network hashes with a seed of its own and keeps the threads it
     // was built with; neither changes what it holds.
-    EXPECT_NE(many->hash_seed, one->hash_seed) << workers;
-    EXPECT_EQ(many->workers, workers);
-    ASSERT_EQ(many->slots, one->slots) << workers;
-    ASSERT_EQ(many->reaches, one->reaches) << workers;
-    EXPECT_TRUE(std::equal(&one->ids[0], &one->ids[0] + one->slots, &many->ids[0])) << workers;
-    EXPECT_TRUE(same(one->down, many->down, one->slots)) << workers;
-    EXPECT_TRUE(same(one->up, many->up, one->slots)) << workers;
-    for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << workers;
+    EXPECT_NE(many->hash_seed, one->hash_seed) << at;
+    EXPECT_EQ(many->workers, row.workers);
+    ASSERT_EQ(many->slots, one->slots) << at;
+    ASSERT_EQ(many->reaches, one->reaches) << at;
+    EXPECT_TRUE(std::equal(&one->ids[0], &one->ids[0] + one->slots, &many->ids[0])) << at;
+    EXPECT_TRUE(same(one->down, many->down, one->slots)) << at;
+    EXPECT_TRUE(same(one->up, many->up, one->slots)) << at;
+    for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << at;
     EXPECT_EQ(find_reach(*many, 1) == kNoReach, find_reach(*one, 1) == kNoReach);
   }
   // Ids are numbered in the order they first appear, from before to.

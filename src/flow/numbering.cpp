@@ -319,9 +319,13 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
 
   size_t size = static_cast<size_t>(estimate * 1.5) + 1024;
   size = std::min(size, 2 * n + 1024);
+  if (net.id_width == 32) {
+    number_narrow_reaches(records, size, workers, net);
+    return;
+  }
   // The threads' numbering does four passes where one thread does one: it
   // gains from four threads on (measured on 3M links).
-  if (workers < 4) {
+  if (workers < kSharedNumberingWorkers) {
     number_in_one_pass(records, size, net);
     return;
   }

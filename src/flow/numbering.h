@@ -10,4 +10,12 @@
 // with net.hash_seed, which must be drawn first.
 void number_reaches(FlowRecords &records, int workers, Network &net);
 
+// From this many threads on, the threads number together; below it one
+// thread numbers as it goes, which costs one pass where theirs cost four.
+constexpr int kSharedNumberingWorkers = 4;
+
+// number_reaches for a network of 32-bit ids, with a table of `size` slots
+// to begin with (grown as the ids need).
+void number_narrow_reaches(FlowRecords &records, size_t size, int workers, Network &net);
+
 #endif  // MARVOT_FLOW_NUMBERING_H_
