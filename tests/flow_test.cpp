@@ -94,6 +94,35 @@ TEST(Loader, KeepsTheFileLineOfRecordsAndSkippedLines) {
   EXPECT_EQ(got.load.skipped_lines, (std::vector<int64_t>{4}));
 }
 
+// The lines asked for, and no others: a caller that reports skipped lines
+// alone is not given a line number per record.
+TEST(Loader, KeepsOnlyTheLineNumbersAskedFor) {
+  const std::string text = "h\n11,12,0,709\n1,2\n\n13,14,0,709\nx\n";
+  struct Row {
+    bool all, skipped;
+    std::vector<int64_t> record_lines, skipped_lines;
+  };
+  const Row rows[] = {{false, false, {}, {}}, {true, false, {2, 5}, {3, 6}},
+                      {false, true, {}, {3, 6}}, {true, true, {2, 5}, {3, 6}}};
+  for (const Row &row : rows) {
+    for (int workers : {1, 3}) {
+      LoadOptions options;
+      options.keep_line_numbers = row.all;
+      options.keep_skipped_lines = row.skipped;
+      options.workers = workers;
+      FlowRecords records;
+      LoadStats stats;
+      parse_flow_text(text.data(), text.size(), options, records, stats);
+      const std::string at = std::to_string(row.all) + std::to_string(row.skipped) + ", " +
+                             std::to_string(workers) + " threads";
+      EXPECT_EQ(records.count, 2) << at;
+      EXPECT_EQ(stats.skipped, 2) << at;
+      EXPECT_EQ(stats.record_lines, row.record_lines) << at;
+      EXPECT_EQ(stats.skipped_lines, row.skipped_lines) << at;
+    }
+  }
+}
+
 TEST(Loader, ReadsALineOfAnyLengthWhole) {
   std::string line = "11,12,0,709," + std::string(300000, '9');
   Loaded got = load_bytes("h\r\n" + line + "\r\n" + std::string(250, ' ') + "5,6,0,709\r\n");
@@ -375,6 +404,8 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     EXPECT_TRUE(same(one->up, many->up, one->slots)) << at;
     for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << at;
     EXPECT_EQ(find_reach(*many, 1) == kNoReach, find_reach(*one, 1) == kNoReach);
+    // A 32-bit network holds no id beyond 32 bits, whatever its low half.
+    if (row.width == 32) EXPECT_EQ(find_reach(*many, many->ids[1] + (int64_t{1} << 32)), kNoReach) << at;
   }
   // Ids are numbered in the order they first appear, from before to.
   EXPECT_EQ(one->ids[1], static_cast<int64_t>(std::stoll(bytes.substr(2))));

@@ -40,7 +40,7 @@ marvot_status open_network(const char *path, const char *text, size_t size,
   load.id_width = chosen.id_width;
   // Chosen once: the environment is not read again for this network.
   load.workers = workers_for(chosen.threads);
-  load.keep_line_numbers = true;
+  load.keep_skipped_lines = true;
   FlowRecords records;
   LoadStats stats;
   if (path != nullptr) {
@@ -56,7 +56,6 @@ marvot_status open_network(const char *path, const char *text, size_t size,
   opened->threads = load.workers;
   opened->skipped = stats.skipped;
   opened->skipped_lines = std::move(stats.skipped_lines);
-  std::vector<int64_t>().swap(stats.record_lines);
   NetworkParts parts;
   parts.down = parts.up = parts.index = true;
   build_network(records, chosen.id_width, load.workers, parts, opened->net);

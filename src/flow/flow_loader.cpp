@@ -87,7 +87,8 @@ class RecordSink {
  private:
   RecordColumns columns() const {
     return {records_.from_id.get(), records_.to_id.get(), records_.branch_level.get(),
-            records_.flow_code.get(), options_.keep_line_numbers ? record_lines_.get() : nullptr};
+            records_.flow_code.get(), options_.keep_line_numbers ? record_lines_.get() : nullptr,
+            options_.keep_line_numbers || options_.keep_skipped_lines};
   }
 
   void ensure(int64_t needed) {

@@ -155,7 +155,7 @@ void parse_piece(const char *text, size_t size, int64_t first_line, int id_width
     if (parse_record_line(line, length, id_width, out.from_id[k], out.to_id[k], level, code) < 4) {
       if (is_blank_line(line, length)) continue;
       ++result.skipped;
-      if (out.record_lines != nullptr) result.skipped_lines.push_back(line_number);
+      if (out.skipped_lines) result.skipped_lines.push_back(line_number);
       continue;
     }
     out.branch_level[k] = level;

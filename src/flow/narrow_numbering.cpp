@@ -130,7 +130,7 @@ bool fill(SharedTable &t, FlowRecords &records, int workers) {
   return !t.full.load();
 }
 
-void number_shared(FlowRecords &records, size_t size, int workers, Network &net) {
+void number_shared(FlowRecords &records, size_t size, int workers, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   SharedTable t;
   t.seed = net.hash_seed;
@@ -195,6 +195,10 @@ void number_shared(FlowRecords &records, size_t size, int workers, Network &net)
     }
   });
   net.reaches = total + (t.names_zero.load() ? 1 : 0);
+  if (keep_lookup) {
+    net.id_words = std::move(t.slots);
+    net.id_word_count = t.size;
+  }
 }
 
 // One thread numbers as it goes: an id gets the next number when first
@@ -225,6 +229,8 @@ class OnePassTable {
   }
 
   size_t home(uint32_t key) const { return home_slot(key, size_, seed_); }
+  // Hands the table over: its words are what a lookup of ids reads.
+  std::unique_ptr<uint64_t[]> release() { return std::move(slots_); }
   const uint64_t *slot(size_t s) const { return &slots_[s]; }
   size_t size() const { return size_; }
 
@@ -257,7 +263,7 @@ class OnePassTable {
   size_t held_ = 0;
 };
 
-void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
+void number_in_one_pass(FlowRecords &records, size_t size, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   OnePassTable table(size, net.hash_seed);
   // Room for every end of every link; only what is written takes memory.
@@ -295,11 +301,28 @@ void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
   }
   net.slots = next;
   net.reaches = next - 1 + (names_zero ? 1 : 0);
+  if (keep_lookup) {
+    net.id_word_count = table.size();
+    net.id_words = table.release();
+  }
 }
 
 }  // namespace
 
-void number_narrow_reaches(FlowRecords &records, size_t size, int workers, Network &net) {
-  if (workers < kSharedNumberingWorkers) number_in_one_pass(records, size, net);
-  else number_shared(records, size, workers, net);
+void number_narrow_reaches(FlowRecords &records, size_t size, int workers, bool keep_lookup,
+                           Network &net) {
+  if (workers < kSharedNumberingWorkers) number_in_one_pass(records, size, keep_lookup, net);
+  else number_shared(records, size, workers, keep_lookup, net);
+}
+
+Reach find_narrow_reach(const Network &net, int64_t id) {
+  // An id outside 32 bits is none of this network's, not its low half.
+  if (id != static_cast<int32_t>(id)) return kNoReach;
+  const uint32_t key = static_cast<uint32_t>(id);
+  for (size_t s = home_slot(key, net.id_word_count, net.hash_seed);;) {
+    const uint64_t w = net.id_words[s];
+    if (w == 0) return kNoReach;
+    if (key_of(static_cast<int64_t>(w)) == key) return high_half(w);
+    if (++s == net.id_word_count) s = 0;
+  }
 }

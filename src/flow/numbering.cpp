@@ -297,7 +297,7 @@ void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
 
 }  // namespace
 
-void number_reaches(FlowRecords &records, int workers, Network &net) {
+void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t chunks = (n + kChunk - 1) / kChunk;
 
@@ -320,7 +320,7 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
   size_t size = static_cast<size_t>(estimate * 1.5) + 1024;
   size = std::min(size, 2 * n + 1024);
   if (net.id_width == 32) {
-    number_narrow_reaches(records, size, workers, net);
+    number_narrow_reaches(records, size, workers, keep_lookup, net);
     return;
   }
   // The threads' numbering does four passes where one thread does one: it
