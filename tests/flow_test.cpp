@@ -405,7 +405,9 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << at;
     EXPECT_EQ(find_reach(*many, 1) == kNoReach, find_reach(*one, 1) == kNoReach);
     // A 32-bit network holds no id beyond 32 bits, whatever its low half.
-    if (row.width == 32) EXPECT_EQ(find_reach(*many, many->ids[1] + (int64_t{1} << 32)), kNoReach) << at;
+    if (row.width == 32) {
+      EXPECT_EQ(find_reach(*many, many->ids[1] + (int64_t{1} << 32)), kNoReach) << at;
+    }
   }
   // Ids are numbered in the order they first appear, from before to.
   EXPECT_EQ(one->ids[1], static_cast<int64_t>(std::stoll(bytes.substr(2))));
