@@ -88,6 +88,60 @@ TEST(Loader, ReadsTheFileFormat) {
   }
 }
 
+// Every line, read with room after it for the sixteen-byte field reading,
+// loads as the byte rules of one line read it: digits of every length in
+// every field, LF and CR LF, and the odd lines that the fast reading must
+// leave to the byte rules.
+TEST(Loader, FieldsReadSixteenBytesAtATimeAsTheByteRulesReadThem) {
+  std::vector<std::string> lines;
+  const std::string digits = "98765432109876543210";
+  for (size_t n = 1; n <= digits.size(); ++n) {
+    for (int field = 0; field < 4; ++field) {
+      std::string fields[4] = {"11", "12", "0", "709"};
+      fields[field] = digits.substr(0, n);
+      for (const char *end : {"\n", "\r\n"})
+        lines.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + end);
+    }
+  }
+  for (const char *odd : {"+11,12,0,709\n", "-11,12,0,709\n", " 11,12,0,709\n", "11,,12,0,709\n",
+                          "11,12,0,709,5\n", "11,12,0,709 \n", "11,12,0,709\r\r\n", "11,12,0,7x9\n",
+                          "11,12,0\n", "11,12,0,\n", "\n", "  \n", "11;12;0;709\n", "11,12,0,709\r7\n",
+                          "0,0,0,0\n", "4294967297,4294967298,4294967299,4294967300\n"})
+    lines.push_back(odd);
+  // Each line of the table is followed by enough plain ones that the fast
+  // reading is tried on it: line i is file line 2 + 8 i.
+  const std::string tail = "1,2,0,709\n3,4,0,709\n5,6,0,709\n7,8,0,709\n8,9,0,709\n9,10,0,709\n1,3,0,709\n";
+  std::string text = "h\n";
+  for (const std::string &line : lines) text += line + tail;
+  for (int workers : {1, 3}) {
+    const Loaded got = load_bytes(text, workers);
+    size_t record = 0;
+    size_t skipped = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string &line = lines[i];
+      const int64_t file_line = 2 + 8 * static_cast<int64_t>(i);
+      size_t size = line.size() - 1;
+      if (size > 0 && line[size - 1] == '\r') --size;
+      FlowRecord r{};
+      const bool is_record = parse_flow_line(line.data(), size, r, 32) == 4;
+      const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+      // The records of the lines before this one and of their tails.
+      while (record < got.load.record_lines.size() && got.load.record_lines[record] < file_line) ++record;
+      const bool loaded = record < got.load.record_lines.size() && got.load.record_lines[record] == file_line;
+      ASSERT_EQ(loaded, is_record) << line << workers;
+      if (is_record) {
+        const Link want{static_cast<int32_t>(r.from_id), static_cast<int32_t>(r.to_id), r.branch_level,
+                        r.flow_code};
+        EXPECT_EQ(got.links[record], want) << line << workers;
+      } else if (!blank) {
+        ASSERT_LT(skipped, got.load.skipped_lines.size()) << line << workers;
+        EXPECT_EQ(got.load.skipped_lines[skipped++], file_line) << line << workers;
+      }
+    }
+    EXPECT_EQ(skipped, got.load.skipped_lines.size()) << workers;
+  }
+}
+
 TEST(Loader, KeepsTheFileLineOfRecordsAndSkippedLines) {
   Loaded got = load_bytes("h\r\n11,12,0,709\r\n\r\n1,2\r\n13,14,0,709\r\n");
   EXPECT_EQ(got.load.record_lines, (std::vector<int64_t>{2, 5}));

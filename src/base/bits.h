@@ -102,6 +102,25 @@ inline int leading_digits16(const char *text) {
 #endif
 }
 
+// How many of the sixteen bytes at `text` are line feeds.
+inline uint32_t line_feeds16(const char *text) {
+#if defined(MARVOT_HAVE_SSE2)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+  const __m128i feeds = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+  return count_bits(static_cast<uint32_t>(_mm_movemask_epi8(feeds)));
+#else
+  uint32_t n = 0;
+  for (int half = 0; half < 2; ++half) {
+    // A byte is a line feed when XOR with '\n' leaves it 0: the high bit
+    // of each byte of the sum below is then clear, and set for every other.
+    const uint64_t x = load_word(text + 8 * half) ^ 0x0A0A0A0A0A0A0A0Aull;
+    const uint64_t other = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+    n += 8 - count_bits(other);
+  }
+  return n;
+#endif
+}
+
 // The value of the `n` digits at `text`, 1 to 16, modulo 2^64; reads the
 // sixteen bytes at `text`.
 inline uint64_t digits_value16(const char *text, int n) {

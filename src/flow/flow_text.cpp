@@ -110,6 +110,8 @@ size_t count_lines(const char *text, size_t size) {
   size_t n = 0;
   const char *p = text;
   const char *end = text + size;
+  // Sixteen bytes at a time: a search per line costs more than its line.
+  for (; end - p >= 16; p += 16) n += line_feeds16(p);
   while (p < end) {
     const void *lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     if (lf == nullptr) break;
