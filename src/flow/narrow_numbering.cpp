@@ -174,11 +174,12 @@ void number_shared(FlowRecords &records, size_t size, int workers, bool keep_loo
       const uint64_t below = firsts[p >> 6] & ((uint64_t{1} << (p & 63)) - 1);
       const uint32_t dense = before[p >> 6] + count_bits(below) + 1;
       t.slots[s] = word_of(dense, key_of(static_cast<int64_t>(w)));
-      net.ids[dense] = id_of(key_of(static_cast<int64_t>(w)));
     }
   });
 
-  // Every end becomes the dense number its noted slot now holds.
+  // Every end becomes the dense number its noted slot now holds; the end
+  // at an id's first position writes its id, so that the ids are written
+  // in the order of their numbers, not at random.
   run_parallel(workers, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
@@ -188,9 +189,14 @@ void number_shared(FlowRecords &records, size_t size, int workers, bool keep_loo
         prefetch(&t.slots[slot_of(records.from_id[i + kAhead])]);
         prefetch(&t.slots[slot_of(records.to_id[i + kAhead])]);
       }
-      for (int64_t *end : {&records.from_id[i], &records.to_id[i]}) {
-        const uint32_t s = slot_of(*end);
-        *end = s == 0 ? 0 : high_half(t.slots[s - 1]);
+      for (size_t side = 0; side < 2; ++side) {
+        int64_t &end = side == 0 ? records.from_id[i] : records.to_id[i];
+        const uint32_t s = slot_of(end);
+        if (s == 0) continue;  // id 0, left 0
+        const uint32_t dense = high_half(t.slots[s - 1]);
+        const size_t p = 2 * i + side;
+        if ((firsts[p >> 6] >> (p & 63)) & 1) net.ids[dense] = id_of(key_of(end));
+        end = dense;
       }
     }
   });
