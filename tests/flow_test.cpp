@@ -88,10 +88,93 @@ TEST(Loader, ReadsTheFileFormat) {
   }
 }
 
+// Every line, read with room after it for the sixteen-byte field reading,
+// loads as the byte rules of one line read it: digits of every length in
+// every field, LF and CR LF, and the odd lines that the fast reading must
+// leave to the byte rules.
+TEST(Loader, FieldsReadSixteenBytesAtATimeAsTheByteRulesReadThem) {
+  std::vector<std::string> lines;
+  const std::string digits = "98765432109876543210";
+  for (size_t n = 1; n <= digits.size(); ++n) {
+    for (int field = 0; field < 4; ++field) {
+      std::string fields[4] = {"11", "12", "0", "709"};
+      fields[field] = digits.substr(0, n);
+      for (const char *end : {"\n", "\r\n"})
+        lines.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + end);
+    }
+  }
+  for (const char *odd : {"+11,12,0,709\n", "-11,12,0,709\n", " 11,12,0,709\n", "11,,12,0,709\n",
+                          "11,12,0,709,5\n", "11,12,0,709 \n", "11,12,0,709\r\r\n", "11,12,0,7x9\n",
+                          "11,12,0\n", "11,12,0,\n", "\n", "  \n", "11;12;0;709\n", "11,12,0,709\r7\n",
+                          "0,0,0,0\n", "4294967297,4294967298,4294967299,4294967300\n"})
+    lines.push_back(odd);
+  // Each line of the table is followed by enough plain ones that the fast
+  // reading is tried on it: line i is file line 2 + 8 i.
+  const std::string tail = "1,2,0,709\n3,4,0,709\n5,6,0,709\n7,8,0,709\n8,9,0,709\n9,10,0,709\n1,3,0,709\n";
+  std::string text = "h\n";
+  for (const std::string &line : lines) text += line + tail;
+  for (int workers : {1, 3}) {
+    const Loaded got = load_bytes(text, workers);
+    size_t record = 0;
+    size_t skipped = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string &line = lines[i];
+      const int64_t file_line = 2 + 8 * static_cast<int64_t>(i);
+      size_t size = line.size() - 1;
+      if (size > 0 && line[size - 1] == '\r') --size;
+      FlowRecord r{};
+      const bool is_record = parse_flow_line(line.data(), size, r, 32) == 4;
+      const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+      // The records of the lines before this one and of their tails.
+      while (record < got.load.record_lines.size() && got.load.record_lines[record] < file_line) ++record;
+      const bool loaded = record < got.load.record_lines.size() && got.load.record_lines[record] == file_line;
+      ASSERT_EQ(loaded, is_record) << line << workers;
+      if (is_record) {
+        const Link want{static_cast<int32_t>(r.from_id), static_cast<int32_t>(r.to_id), r.branch_level,
+                        r.flow_code};
+        EXPECT_EQ(got.links[record], want) << line << workers;
+      } else if (!blank) {
+        ASSERT_LT(skipped, got.load.skipped_lines.size()) << line << workers;
+        EXPECT_EQ(got.load.skipped_lines[skipped++], file_line) << line << workers;
+      }
+    }
+    EXPECT_EQ(skipped, got.load.skipped_lines.size()) << workers;
+  }
+}
+
 TEST(Loader, KeepsTheFileLineOfRecordsAndSkippedLines) {
   Loaded got = load_bytes("h\r\n11,12,0,709\r\n\r\n1,2\r\n13,14,0,709\r\n");
   EXPECT_EQ(got.load.record_lines, (std::vector<int64_t>{2, 5}));
   EXPECT_EQ(got.load.skipped_lines, (std::vector<int64_t>{4}));
+}
+
+// The lines asked for, and no others: a caller that reports skipped lines
+// alone is not given a line number per record.
+TEST(Loader, KeepsOnlyTheLineNumbersAskedFor) {
+  const std::string text = "h\n11,12,0,709\n1,2\n\n13,14,0,709\nx\n";
+  struct Row {
+    bool all, skipped;
+    std::vector<int64_t> record_lines, skipped_lines;
+  };
+  const Row rows[] = {{false, false, {}, {}}, {true, false, {2, 5}, {3, 6}},
+                      {false, true, {}, {3, 6}}, {true, true, {2, 5}, {3, 6}}};
+  for (const Row &row : rows) {
+    for (int workers : {1, 3}) {
+      LoadOptions options;
+      options.keep_line_numbers = row.all;
+      options.keep_skipped_lines = row.skipped;
+      options.workers = workers;
+      FlowRecords records;
+      LoadStats stats;
+      parse_flow_text(text.data(), text.size(), options, records, stats);
+      const std::string at = std::to_string(row.all) + std::to_string(row.skipped) + ", " +
+                             std::to_string(workers) + " threads";
+      EXPECT_EQ(records.count, 2) << at;
+      EXPECT_EQ(stats.skipped, 2) << at;
+      EXPECT_EQ(stats.record_lines, row.record_lines) << at;
+      EXPECT_EQ(stats.skipped_lines, row.skipped_lines) << at;
+    }
+  }
 }
 
 TEST(Loader, ReadsALineOfAnyLengthWhole) {
@@ -319,8 +402,10 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
   }
 }
 
-// Numbering, runs and choices are the same for every thread count and
-// every hash seed, and every id is found again, with and without the lookup.
+// Numbering, runs and choices are the same for every thread count, every
+// hash seed and both id widths (the ids here fit in 32 bits, and each width
+// numbers with a table of its own), and every id is found again, with and
+// without the lookup.
 TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   std::string bytes = "h\n";
   uint64_t x = 5;
@@ -333,9 +418,9 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     bytes += std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(r % 3) + "," +
              (r % 11 == 0 ? "714" : "709") + "\n";
   }
-  auto build = [&](int workers, bool index) {
+  auto build = [&](int workers, bool index, int width) {
     LoadOptions options;
-    options.id_width = 64;
+    options.id_width = width;
     options.workers = workers;
     FlowRecords records;
     LoadStats stats;
@@ -343,10 +428,10 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     auto net = std::make_unique<Network>();
     NetworkParts parts;
     parts.index = index;
-    build_network(records, 64, workers, parts, *net);
+    build_network(records, width, workers, parts, *net);
     return net;
   };
-  const auto one = build(1, false);
+  const auto one = build(1, false, 64);
   auto same = [](const LinkRuns &a, const LinkRuns &b, uint32_t slots) {
     for (uint32_t r = 0; r <= slots; ++r) {
       if (a.begin[r + 1] != b.begin[r + 1] || a.main[r] != b.main[r]) return false;
@@ -355,19 +440,28 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     }
     return true;
   };
-  for (int workers : {2, 3, 8}) {
-    const auto many = build(workers, true);
+  struct Row {
+    int workers, width;
+  };
+  const Row rows[] = {{2, 64}, {3, 64}, {8, 64}, {1, 32}, {3, 32}, {4, 32}, {8, 32}};
+  for (const Row &row : rows) {
+    const auto many = build(row.workers, true, row.width);
+    const std::string at = std::to_string(row.workers) + " threads, " + std::to_string(row.width) + " bits";
     // Each network hashes with a seed of its own and keeps the threads it
     // was built with; neither changes what it holds.
-    EXPECT_NE(many->hash_seed, one->hash_seed) << workers;
-    EXPECT_EQ(many->workers, workers);
-    ASSERT_EQ(many->slots, one->slots) << workers;
-    ASSERT_EQ(many->reaches, one->reaches) << workers;
-    EXPECT_TRUE(std::equal(&one->ids[0], &one->ids[0] + one->slots, &many->ids[0])) << workers;
-    EXPECT_TRUE(same(one->down, many->down, one->slots)) << workers;
-    EXPECT_TRUE(same(one->up, many->up, one->slots)) << workers;
-    for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << workers;
+    EXPECT_NE(many->hash_seed, one->hash_seed) << at;
+    EXPECT_EQ(many->workers, row.workers);
+    ASSERT_EQ(many->slots, one->slots) << at;
+    ASSERT_EQ(many->reaches, one->reaches) << at;
+    EXPECT_TRUE(std::equal(&one->ids[0], &one->ids[0] + one->slots, &many->ids[0])) << at;
+    EXPECT_TRUE(same(one->down, many->down, one->slots)) << at;
+    EXPECT_TRUE(same(one->up, many->up, one->slots)) << at;
+    for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << at;
     EXPECT_EQ(find_reach(*many, 1) == kNoReach, find_reach(*one, 1) == kNoReach);
+    // A 32-bit network holds no id beyond 32 bits, whatever its low half.
+    if (row.width == 32) {
+      EXPECT_EQ(find_reach(*many, many->ids[1] + (int64_t{1} << 32)), kNoReach) << at;
+    }
   }
   // Ids are numbered in the order they first appear, from before to.
   EXPECT_EQ(one->ids[1], static_cast<int64_t>(std::stoll(bytes.substr(2))));

@@ -350,12 +350,10 @@ LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &
   LoadOptions options;
   options.id_width = id_width;
   options.workers = worker_count();
-  options.keep_line_numbers = true;
+  options.keep_skipped_lines = true;
   FlowRecords records;
   const LoadStatus status = load_flow_records(path, options, records, stats);
   if (status != LoadStatus::kLoaded) return status;
-  // Only the skipped lines are reported; the records' lines are not needed.
-  std::vector<int64_t>().swap(stats.record_lines);
   NetworkParts parts;
   parts.index = true;
   build_network(records, options.id_width, options.workers, parts, net);

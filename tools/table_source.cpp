@@ -110,7 +110,7 @@ int read_command_table(const char *command, const std::string &path, const Sourc
     LoadOptions options;
     options.id_width = id_width == 0 ? 32 : id_width;
     options.workers = worker_count();
-    options.keep_line_numbers = true;
+    options.keep_skipped_lines = true;
     LoadStats stats;
     const LoadStatus loaded = load_flow_records(path, options, records, stats);
     if (loaded == LoadStatus::kNotOpened)

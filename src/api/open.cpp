@@ -57,7 +57,7 @@ marvot_status open_network(const char *path, const char *text, size_t size,
   LoadOptions load;
   load.id_width = chosen.id_width;
   load.workers = workers_for(chosen.threads);
-  load.keep_line_numbers = true;
+  load.keep_skipped_lines = true;
   FlowRecords records;
   LoadStats stats;
   if (path != nullptr) {
@@ -67,7 +67,6 @@ marvot_status open_network(const char *path, const char *text, size_t size,
   } else {
     parse_flow_text(text, size, load, records, stats);
   }
-  std::vector<int64_t>().swap(stats.record_lines);
   std::unique_ptr<marvot_network> opened;
   if (const marvot_status empty = open_records(records, chosen, opened)) return empty;
   opened->skipped = stats.skipped;

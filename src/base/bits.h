@@ -1,12 +1,17 @@
 // Helpers on words and bytes that the hot loops share: the seeded hash of
-// ids, loading ahead, counting bits and reading decimal digits eight at a
-// time. Below every folder.
+// ids, loading ahead, counting bits and reading decimal digits eight and
+// sixteen at a time. Below every folder.
 #ifndef MARVOT_BASE_BITS_H_
 #define MARVOT_BASE_BITS_H_
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MARVOT_HAVE_SSE2 1
+#endif
 
 // The seed, drawn once for each table when it is built (draw_hash_seed),
 // is mixed into every key before it is hashed: a fixed hash lets a table be
@@ -78,6 +83,50 @@ inline uint32_t digits_value(uint64_t word, int n) {
   v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
   v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
   return static_cast<uint32_t>(v);
+}
+
+// How many of the sixteen bytes at `text` are leading decimal digits, 0 to
+// 16: one compare of all sixteen where the processor has SSE2 (every
+// x86-64 one), two words of eight elsewhere. Reads all sixteen bytes.
+inline int leading_digits16(const char *text) {
+#if defined(MARVOT_HAVE_SSE2)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+  // '0' to '9' moved to the bottom of the signed range: one compare then.
+  const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
+  const __m128i digits = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 10)));
+  const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(digits));
+  return std::countr_zero(~mask);  // bit 16 is always clear
+#else
+  const int n = leading_digits(load_word(text));
+  return n < 8 ? n : 8 + leading_digits(load_word(text + 8));
+#endif
+}
+
+// How many of the sixteen bytes at `text` are line feeds.
+inline uint32_t line_feeds16(const char *text) {
+#if defined(MARVOT_HAVE_SSE2)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+  const __m128i feeds = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+  return count_bits(static_cast<uint32_t>(_mm_movemask_epi8(feeds)));
+#else
+  uint32_t n = 0;
+  for (int half = 0; half < 2; ++half) {
+    // A byte is a line feed when XOR with '\n' leaves it 0: the high bit
+    // of each byte of the sum below is then clear, and set for every other.
+    const uint64_t x = load_word(text + 8 * half) ^ 0x0A0A0A0A0A0A0A0Aull;
+    const uint64_t other = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+    n += 8 - count_bits(other);
+  }
+  return n;
+#endif
+}
+
+// The value of the `n` digits at `text`, 1 to 16, modulo 2^64; reads the
+// sixteen bytes at `text`.
+inline uint64_t digits_value16(const char *text, int n) {
+  constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  if (n <= 8) return digits_value(load_word(text), n);
+  return uint64_t{digits_value(load_word(text), 8)} * kPowers[n - 8] + digits_value(load_word(text + 8), n - 8);
 }
 
 // Converts decimal text at `text`: leading white space, one optional sign,

@@ -54,7 +54,8 @@ enum class LoadStatus {
 struct LoadOptions {
   int id_width = 32;          // 32: ids modulo 2^32, as a call reads them; 64: modulo 2^64
   int workers = 1;            // threads that may read and parse
-  bool keep_line_numbers = false;
+  bool keep_line_numbers = false;   // the file line of every skipped line and every record
+  bool keep_skipped_lines = false;  // the file line of every skipped line alone
   size_t window_bytes = 0;    // the most of the file held at once; 0 for 64 MB
 };
 
@@ -117,6 +118,10 @@ struct Network {
   std::unique_ptr<uint32_t[]> index;
   uint32_t index_shift = 32;
   bool has_index = false;
+  // For 32-bit ids the numbering's own table is the lookup instead: one
+  // word a slot, the id below and its dense number above, 0 for vacant.
+  std::unique_ptr<uint64_t[]> id_words;
+  size_t id_word_count = 0;
 };
 
 // Seconds that the stages of a build took.

@@ -18,12 +18,12 @@ constexpr size_t kBlockBytes = size_t{4} << 20;
 constexpr size_t kPieceBytes = size_t{1} << 20;
 
 // The shortest line that holds a record, "1,2,0,7" and its line feed: the
-// file's size over it bounds the records. Beyond this many records the room
-// is not reserved ahead but grows as they come, so that no file asks for
-// room its records do not need; and a reservation that fails is only a
+// file's size over it bounds the records. The room is reserved from the
+// lines of the first window, in proportion to the file's size, so that a
+// large table is not copied as its room grows, and no file asks for room
+// far beyond what its records need; a reservation that fails is only a
 // hint missed.
 constexpr int64_t kShortestRecordLine = 8;
-constexpr int64_t kMostRecordsReserved = int64_t{1} << 24;
 
 template <class T>
 void grow_column(std::unique_ptr<T[]> &column, int64_t used, int64_t room) {
@@ -42,18 +42,13 @@ class RecordSink {
     stats_.record_lines.clear();
   }
 
-  void reserve_hint(int64_t file_size) {
-    if (file_size <= 0) return;
-    const int64_t room = std::min(file_size / kShortestRecordLine + 1, kMostRecordsReserved);
-    try {
-      ensure(room);
-    } catch (const std::bad_alloc &) {
-      // A hint only: the room then grows from what the records need.
-    }
-  }
+  // The size of the file, when known: the first window's lines then tell
+  // how many the file holds.
+  void size_hint(int64_t file_size) { file_size_ = file_size; }
 
-  // Parses the whole lines of text[0, size) with `workers` threads.
-  void parse(const char *text, size_t size, int workers) {
+  // Parses the whole lines of text[0, size) with `workers` threads;
+  // `last` when no window follows.
+  void parse(const char *text, size_t size, int workers, bool last) {
     if (size == 0) return;
     std::vector<size_t> cuts = cut_pieces(text, size, workers);
     const size_t pieces = cuts.size() - 1;
@@ -64,6 +59,7 @@ class RecordSink {
     for (size_t i = 0; i < pieces; ++i) lines[i + 1] += lines[i];
     // A last line without a line feed is one more.
     const int64_t most = lines[pieces] + 1;
+    if (!last && file_size_ > 0) reserve_for_file(lines[pieces], size);
     ensure(records_.count + most);
     std::vector<PieceResult> results(pieces);
     const RecordColumns columns = this->columns();
@@ -87,7 +83,21 @@ class RecordSink {
  private:
   RecordColumns columns() const {
     return {records_.from_id.get(), records_.to_id.get(), records_.branch_level.get(),
-            records_.flow_code.get(), options_.keep_line_numbers ? record_lines_.get() : nullptr};
+            records_.flow_code.get(), options_.keep_line_numbers ? record_lines_.get() : nullptr,
+            options_.keep_line_numbers || options_.keep_skipped_lines};
+  }
+
+  // Room for the lines of the whole file, at the density of these; once.
+  void reserve_for_file(int64_t lines, size_t bytes) {
+    const int64_t size = file_size_;
+    file_size_ = 0;
+    const double density = static_cast<double>(lines) / static_cast<double>(bytes);
+    const int64_t expected = static_cast<int64_t>(density * static_cast<double>(size) * 1.02) + 1024;
+    try {
+      ensure(std::min(expected, size / kShortestRecordLine + 1));
+    } catch (const std::bad_alloc &) {
+      // A hint only: the room then grows from what the records need.
+    }
   }
 
   void ensure(int64_t needed) {
@@ -157,6 +167,7 @@ class RecordSink {
   std::unique_ptr<int64_t[]> record_lines_;
   int64_t room_ = 0;
   int64_t lines_before_ = 0;  // lines of the windows already parsed
+  int64_t file_size_ = 0;     // until the room for the whole file is reserved
 };
 
 // Fills buffer[0, size) from `offset` on: positioned reads of blocks by the
@@ -231,7 +242,7 @@ void parse_flow_text(const char *text, size_t size, const LoadOptions &options,
   RecordSink sink(options, records, stats);
   const int workers = std::max(options.workers, 1);
   size = find_end_mark(text, size, workers);
-  sink.parse(text, size, workers);
+  sink.parse(text, size, workers, true);
   sink.finish();
 }
 
@@ -247,7 +258,7 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
   const bool regular = size > 0;
   const int workers = std::max(options.workers, 1);
   RecordSink sink(options, records, stats);
-  sink.reserve_hint(size);
+  sink.size_hint(size);
 
   // The window holds the carried start of a line cut by the last window,
   // then what this read brings. It grows only for a line longer than it.
@@ -283,7 +294,7 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
       at_end = true;
     }
     if (at_end) {
-      sink.parse(window.get(), held, workers);
+      sink.parse(window.get(), held, workers, true);
       break;
     }
     // Whole lines now; the cut line waits for the next window.
@@ -297,7 +308,7 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
       carried = held;
       continue;
     }
-    sink.parse(text, whole, workers);
+    sink.parse(text, whole, workers, false);
     carried = held - whole;
     std::memmove(window.get(), window.get() + whole, carried);
   }

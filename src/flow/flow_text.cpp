@@ -2,6 +2,7 @@
 // at once: each piece is cut at a line end, so no line spans two pieces,
 // and the records come out in the load order that one thread gives.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "flow/flow_text.h"
@@ -38,6 +39,42 @@ inline uint64_t parse_wide(const char *&text, const char *end) {
   return negative ? 0 - value : value;
 }
 
+// The bytes from a line's start that the fast reading may look at: four
+// fields of sixteen and the line feed after a CR, so that no load passes
+// the piece's end.
+constexpr ptrdiff_t kFastLineReach = 4 * 16 + 1;
+
+// The common line, four fields of 1 to 15 digits with one comma between and
+// LF or CR LF at the end, read sixteen bytes a field. Returns the line's
+// end past its line feed, or nullptr for any other line, which the byte
+// rules then read: what this reads of a line it accepts is what they read.
+inline const char *read_plain_line(const char *text, uint64_t values[4]) {
+  const char *p = text;
+  for (int f = 0; f < 4; ++f) {
+    const int n = leading_digits16(p);
+    if (n == 0 || n == 16) return nullptr;
+    const char after = p[n];
+    if (f < 3) {
+      if (after != ',') return nullptr;
+    } else if (after != '\n' && !(after == '\r' && p[n + 1] == '\n')) {
+      return nullptr;
+    }
+    values[f] = digits_value16(p, n);
+    p += n + 1;
+  }
+  return p[-1] == '\r' ? p + 1 : p;
+}
+
+void store_ids(const uint64_t values[4], int id_width, int64_t &from, int64_t &to) {
+  if (id_width == 32) {
+    from = static_cast<int32_t>(static_cast<uint32_t>(values[0]));
+    to = static_cast<int32_t>(static_cast<uint32_t>(values[1]));
+  } else {
+    from = static_cast<int64_t>(values[0]);
+    to = static_cast<int64_t>(values[1]);
+  }
+}
+
 bool is_blank_line(const char *text, size_t size) {
   for (size_t i = 0; i < size; ++i)
     if (!is_blank_char(text[i])) return false;
@@ -62,13 +99,7 @@ int parse_record_line(const char *text, size_t size, int id_width, int64_t &from
       p = comma != nullptr ? static_cast<const char *>(comma) : end;
     }
   }
-  if (id_width == 32) {
-    from = static_cast<int32_t>(static_cast<uint32_t>(values[0]));
-    to = static_cast<int32_t>(static_cast<uint32_t>(values[1]));
-  } else {
-    from = static_cast<int64_t>(values[0]);
-    to = static_cast<int64_t>(values[1]);
-  }
+  store_ids(values, id_width, from, to);
   // The file gives the branch level before the flow code.
   level = static_cast<int32_t>(static_cast<uint32_t>(values[2]));
   code = static_cast<int32_t>(static_cast<uint32_t>(values[3]));
@@ -79,6 +110,8 @@ size_t count_lines(const char *text, size_t size) {
   size_t n = 0;
   const char *p = text;
   const char *end = text + size;
+  // Sixteen bytes at a time: a search per line costs more than its line.
+  for (; end - p >= 16; p += 16) n += line_feeds16(p);
   while (p < end) {
     const void *lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     if (lf == nullptr) break;
@@ -95,6 +128,22 @@ void parse_piece(const char *text, size_t size, int64_t first_line, int id_width
   int64_t line_number = first_line - 1;
   int64_t k = at;
   while (p < end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (line_number >= 1 && end - p >= kFastLineReach) {
+        uint64_t values[4];
+        if (const char *next = read_plain_line(p, values)) {
+          ++line_number;
+          store_ids(values, id_width, out.from_id[k], out.to_id[k]);
+          // The file gives the branch level before the flow code.
+          out.branch_level[k] = static_cast<int32_t>(static_cast<uint32_t>(values[2]));
+          out.flow_code[k] = static_cast<int32_t>(static_cast<uint32_t>(values[3]));
+          if (out.record_lines != nullptr) out.record_lines[k] = line_number;
+          ++k;
+          p = next;
+          continue;
+        }
+      }
+    }
     const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     const char *stop = lf != nullptr ? lf : end;
     size_t length = static_cast<size_t>(stop - p);
@@ -108,7 +157,7 @@ void parse_piece(const char *text, size_t size, int64_t first_line, int id_width
     if (parse_record_line(line, length, id_width, out.from_id[k], out.to_id[k], level, code) < 4) {
       if (is_blank_line(line, length)) continue;
       ++result.skipped;
-      if (out.record_lines != nullptr) result.skipped_lines.push_back(line_number);
+      if (out.skipped_lines) result.skipped_lines.push_back(line_number);
       continue;
     }
     out.branch_level[k] = level;

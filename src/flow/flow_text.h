@@ -25,7 +25,8 @@ struct RecordColumns {
   int64_t *to_id;
   int32_t *branch_level;
   int32_t *flow_code;
-  int64_t *record_lines;  // nullptr when line numbers are not kept
+  int64_t *record_lines;  // nullptr when the records' lines are not kept
+  bool skipped_lines;     // whether the skipped lines' numbers are kept
 };
 
 // What one piece held besides its records.

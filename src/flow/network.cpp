@@ -47,7 +47,7 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
   net.links = records.count;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point begin = Clock::now();
-  number_reaches(records, workers, net);
+  number_reaches(records, workers, parts.index, net);
   const Clock::time_point numbered = Clock::now();
   const size_t links = static_cast<size_t>(records.count);
   const RunInput down{records.from_id.get(), records.to_id.get(), records.branch_level.get(),
@@ -61,7 +61,7 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
   if (parts.down) build_run_heads(net.slots, workers, net.down);
   if (parts.up) build_run_heads(net.slots, workers, net.up);
   const Clock::time_point built = Clock::now();
-  if (parts.index) build_index(net, workers);
+  if (parts.index && net.id_words == nullptr) build_index(net, workers);
   if (parts.times != nullptr) {
     parts.times->number = std::chrono::duration<double>(numbered - begin).count();
     parts.times->runs = std::chrono::duration<double>(built - numbered).count();
@@ -71,6 +71,7 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
 
 Reach find_reach(const Network &net, int64_t id) {
   if (id == 0) return 0;
+  if (net.id_words != nullptr) return find_narrow_reach(net, id);
   if (net.has_index) {
     const size_t mask = (size_t{1} << (64 - net.index_shift)) - 1;
     for (size_t s = static_cast<size_t>(hash_wide(id, net.hash_seed) >> net.index_shift);; s = (s + 1) & mask) {

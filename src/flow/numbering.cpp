@@ -297,9 +297,16 @@ void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
 
 }  // namespace
 
-void number_reaches(FlowRecords &records, int workers, Network &net) {
+void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t chunks = (n + kChunk - 1) / kChunk;
+  if (net.id_width == 32 && workers < kSharedNumberingWorkers) {
+    // A river network has about one reach a link, since every reach but an
+    // outlet leaves by one: one thread starts from that and grows the
+    // table when the ids outrun it, rather than pay a pass to estimate them.
+    number_narrow_reaches(records, n + n / 2 + 1024, workers, keep_lookup, net);
+    return;
+  }
 
   // Size the table from the estimate of the distinct ids.
   std::vector<uint8_t> sketch(chunks * kRegisters, 0);
@@ -319,9 +326,13 @@ void number_reaches(FlowRecords &records, int workers, Network &net) {
 
   size_t size = static_cast<size_t>(estimate * 1.5) + 1024;
   size = std::min(size, 2 * n + 1024);
+  if (net.id_width == 32) {
+    number_narrow_reaches(records, size, workers, keep_lookup, net);
+    return;
+  }
   // The threads' numbering does four passes where one thread does one: it
   // gains from four threads on (measured on 3M links).
-  if (workers < 4) {
+  if (workers < kSharedNumberingWorkers) {
     number_in_one_pass(records, size, net);
     return;
   }
