@@ -5,7 +5,8 @@ The page loads without a console message, its DOM holds the inline SVG
 with a tooltip title on every reached flowline, and a screenshot shows a
 reached flowline's colour where the SVG puts it, over a white page.
 Skipped (exit 77) where Chromium or Pillow is missing or cannot run; with
-CI=true that is a failure instead.
+CI=true that is a failure instead. Skipped too where the shared samples
+are not beside the source tree.
 
 usage: map_chromium_test.py CLI DATA_DIR NEW_HOPE_GPKG
 """
@@ -41,6 +42,10 @@ def chromium(tmp, *args):
 
 def main():
     cli, _, new_hope = sys.argv[1:4]
+    if not os.path.exists(new_hope):
+        # The shared samples lie beside the source tree: no install brings them.
+        print(f"skip: no {new_hope}")
+        return SKIP
     if shutil.which("chromium") is None and shutil.which("chromium-browser") is None:
         return unavailable("no chromium")
     try:
