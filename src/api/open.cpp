@@ -24,6 +24,11 @@ marvot_network::~marvot_network() {
   for (std::atomic<DistanceState *> &slot : distance_spare) delete slot.load();
 }
 
+const ChainLayout *upstream_chains(marvot_network &network) {
+  std::call_once(network.chains_once, [&] { build_chain_layout(network.net, network.threads, network.chains); });
+  return &network.chains;
+}
+
 WalkState *borrow_state(marvot_network &network) { return borrow_spare(network.spare); }
 
 void return_state(marvot_network &network, WalkState *state) { return_spare(network.spare, state); }

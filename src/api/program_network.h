@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,10 @@ struct marvot_network {
   std::atomic<uint32_t> interrupts{0};  // marvot_interrupt adds one; calls watch it
   std::atomic<WalkState *> spare[kSpareStates] = {};
   std::atomic<DistanceState *> distance_spare[kSpareStates] = {};
+  // The chains upstream, laid out by the first N03 on the network: every
+  // later one reads ahead along them (upstream_chains).
+  std::once_flag chains_once;
+  ChainLayout chains;
   ~marvot_network();
 };
 
@@ -93,6 +98,11 @@ WalkState *borrow_state(marvot_network &network);
 // Gives the state back for another navigation, or frees it when the spares
 // are full.
 void return_state(marvot_network &network, WalkState *state);
+
+// The chain layout of the network, laid out on its first use by the
+// network's threads; every navigation after that shares it. Throws
+// std::bad_alloc, and the next use tries again.
+const ChainLayout *upstream_chains(marvot_network &network);
 
 // True when `count` starts or targets could never be answered: their
 // offsets alone would pass what a process can address.
