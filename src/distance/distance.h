@@ -77,13 +77,17 @@ struct ReachDistance {
 // serves one walk at a time.
 struct DistanceState {
   std::vector<double> best;        // per reach; not a number when not reached
+  std::vector<uint64_t> settled;   // a bit per reach: its distance is final and its links followed
   std::vector<Reach> touched;      // reaches whose best was set
+  std::vector<Reach> ahead;        // reached, by a first offer, not yet looked at
   struct Entry {
     double distance;
     Reach reach;
   };
   std::vector<Entry> heap;
-  std::vector<ReachDistance> found;  // of distances_from_id
+  std::vector<ReachDistance> sorted;  // the walk's reaches, placed in order
+  std::vector<uint32_t> bucket;       // where each bucket of distances begins in `sorted`
+  std::vector<ReachDistance> found;   // of distances_from_id
 };
 
 // Every reach whose distance from `start` is at most `max_distance`, in
