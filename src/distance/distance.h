@@ -79,11 +79,11 @@ struct DistanceState {
   std::vector<double> best;        // per reach; not a number when not reached
   std::vector<uint64_t> settled;   // a bit per reach: its distance is final and its links followed
   std::vector<Reach> touched;      // reaches whose best was set
-  std::vector<Reach> ahead;        // reached, by a first offer, not yet looked at
   struct Entry {
     double distance;
     Reach reach;
   };
+  std::vector<Entry> ahead;        // reached by a first offer, at its distance, not yet looked at
   std::vector<Entry> heap;
   std::vector<ReachDistance> sorted;  // the walk's reaches, placed in order
   std::vector<uint32_t> bucket;       // where each bucket of distances begins in `sorted`

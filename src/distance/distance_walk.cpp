@@ -38,14 +38,12 @@ inline bool arrives_once(const LinkRuns &back, Reach r) {
 }
 
 // What looking at a reach reads, loaded while the reaches before it are
-// settled: its runs both ways, its length and its best; and nearer the
-// time, the best of the reaches it will make offers to.
-inline void prefetch_reach(const LinkRuns &runs, const LinkRuns &back, const double *length,
-                           const double *best, Reach r) {
+// settled: its runs both ways and its length; and nearer the time, the
+// best of the reaches it will make offers to.
+inline void prefetch_reach(const LinkRuns &runs, const LinkRuns &back, const double *length, Reach r) {
   if (runs.heads != nullptr) prefetch(&runs.heads[r]);
   if (back.heads != nullptr) prefetch(&back.heads[r]);
   if (length != nullptr) prefetch(&length[r]);
-  prefetch(&best[r]);
 }
 
 inline void prefetch_offers(const LinkRuns &runs, const double *best, Reach r) {
@@ -75,7 +73,7 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   std::vector<double> &best = state.best;
   uint64_t *settled = state.settled.data();
   const auto is_settled = [settled](Reach r) { return (settled[r >> 6] >> (r & 63)) & 1; };
-  std::vector<Reach> &ahead = state.ahead;
+  std::vector<DistanceState::Entry> &ahead = state.ahead;
   MinHeap heap(state.heap);
   ahead.clear();
   best[start] = 0;
@@ -94,9 +92,8 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   // Settles `r` at its best: every link out of it costs what the walk
   // leaves, its length. A first offer goes ahead; a better one, which only
   // a reach of several arriving links can be made, goes to the heap.
-  const auto settle = [&](Reach r) {
+  const auto settle = [&](Reach r, double d) {
     settled[r >> 6] |= uint64_t{1} << (r & 63);
-    const double d = best[r];
     out.push_back({r, d});
     const double next = d + (length == nullptr ? 1.0 : length[r]);
     for_each_followed(runs, r, [&](Reach far) {
@@ -105,26 +102,26 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
       best[far] = next;
       if (std::isnan(held)) {
         state.touched.push_back(far);
-        ahead.push_back(far);
+        ahead.push_back({next, far});
       } else {
         heap.push({next, far});
       }
     });
   };
   try {
-    settle(start);
+    settle(start, 0);
     size_t cursor = 0;
     for (;;) {
       constexpr size_t kAhead = 16;
       while (cursor < ahead.size()) {
         looks.step();
-        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, back, length, best.data(), ahead[cursor + kAhead]);
-        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2]);
-        const Reach r = ahead[cursor++];
+        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, back, length, ahead[cursor + kAhead].reach);
+        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
+        // The distance of the first offer: the only one where one link arrives.
+        const auto [d, r] = ahead[cursor++];
         if (is_settled(r)) continue;
-        if (best[r] > max_distance) continue;  // past the limit: never settled
-        if (arrives_once(back, r)) settle(r);
-        else heap.push({best[r], r});
+        if (!arrives_once(back, r)) heap.push({best[r], r});
+        else if (d <= max_distance) settle(r, d);  // past the limit: never settled
       }
       ahead.clear();
       cursor = 0;
@@ -135,7 +132,7 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
         const DistanceState::Entry e = heap.pop();
         if (is_settled(e.reach) || e.distance > best[e.reach]) continue;  // settled, or a longer way
         if (e.distance > max_distance) break;
-        settle(e.reach);
+        settle(e.reach, e.distance);
         settled_one = true;
       }
       if (!settled_one) break;
