@@ -111,7 +111,11 @@ int main(int argc, char **argv) {
   write_ids(beside + "distance-starts.txt", starts);
   write_ids(beside + "distance-targets.txt", targets);
 
+  // Nearest reads along the chain layout, as an opened network lays it out.
+  ChainLayout chains;
+  build_chain_layout(net, load.workers, chains);
   NearestQuery query;
+  query.chains = &chains;
   query.direction = Direction::kDown;
   query.max_distance = std::numeric_limits<double>::infinity();
   NearestAnswers answers;
@@ -170,8 +174,6 @@ int main(int argc, char **argv) {
     write_reaches(beside + "distance-upstream-" + std::to_string(percent) + ".csv", net, within);
   }
   // The N03 walk of the same reaches as the walk within 100%.
-  ChainLayout chains;
-  build_chain_layout(net, load.workers, chains);
   WalkState walk;
   std::vector<int64_t> collected;
   const double n03 = median_of_3([&] {

@@ -12,6 +12,7 @@
 
 #include "base/cancel.h"
 #include "core/network.h"
+#include "navigation/navigation.h"
 
 // ---- Tables of one value per reach ("reach_id,NAME" rows)
 
@@ -118,6 +119,7 @@ struct NearestQuery {
   uint32_t k = 1;
   int workers = 0;  // threads for finding the starts and writing the answers; 0 for the network's own
   CancelWatch cancel;  // the pass throws Cancelled once it is interrupted
+  const ChainLayout *chains = nullptr;  // the network's, when built: the sums from the starts read along it
 };
 
 // The answers: the targets of start s are target[offset[s]] to

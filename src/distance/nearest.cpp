@@ -283,9 +283,13 @@ struct Hop {
   float clear_below;
 };
 
+// The hops by reach, or, with `place`, at the place of each reach on the
+// network's chains: a chain from a start mostly runs down or up a chain of
+// main links, and there the hops it takes lie side by side, four to a line.
 std::vector<Hop> hops_of(const std::vector<Offer> &offer, const double *length, double margin,
-                         int workers) {
-  std::vector<Hop> hops(offer.size());
+                         const uint32_t *place, int workers) {
+  // A layout has a place for the extra slot too.
+  std::vector<Hop> hops(offer.size() + (place != nullptr ? 1 : 0));
   constexpr size_t kChunk = 1 << 16;
   run_parallel(workers, (offer.size() + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t end = std::min(offer.size(), (c + 1) * kChunk);
@@ -298,7 +302,8 @@ std::vector<Hop> hops_of(const std::vector<Offer> &offer, const double *length, 
         const double g = o.gap;
         below = std::isnan(g) ? 0.0f : gap_below(g * (1 - margin) / margin);
       }
-      hops[r] = {length[r], o.via, below};
+      if (place == nullptr) hops[r] = {length[r], o.via, below};
+      else hops[place[r]] = {length[r], o.via == kNoReach ? kNoReach : place[o.via], below};
     }
   });
   return hops;
@@ -309,8 +314,8 @@ enum ChainEnd : uint8_t { kNoLabel, kSummed, kNeedsWalk };
 
 // Sums the chains of the starts `reach[0..n)` from the starts outwards, a
 // few chains at once so that their steps' loads overlap.
-void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, const Reach *reach,
-                size_t n, double *sum, uint8_t *end) {
+void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, const uint32_t *place,
+                const Reach *reach, size_t n, double *sum, uint8_t *end) {
   constexpr size_t kLanes = 16;
   struct Lane {
     size_t start;
@@ -328,8 +333,9 @@ void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, c
         end[s] = kNoLabel;
         continue;
       }
-      lanes[active++] = {s, r, offer[r].distance, 0};
-      prefetch(&hops[r]);
+      const Reach at = place == nullptr ? r : place[r];
+      lanes[active++] = {s, at, offer[r].distance, 0};
+      prefetch(&hops[at]);
     }
   };
   fill();
@@ -486,12 +492,15 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   std::vector<double> chain_sum;
   std::vector<uint8_t> chain_end;
   if (k == 1 && resummed) {
-    const std::vector<Hop> hops = hops_of(offer, length, margin, workers);
+    // Along the chain layout where the network has one of its own size.
+    const uint32_t *place =
+        query.chains != nullptr && query.chains->size == offer.size() + 1 ? query.chains->place.get() : nullptr;
+    const std::vector<Hop> hops = hops_of(offer, length, margin, place, workers);
     chain_sum.resize(start_count);
     chain_end.resize(start_count);
     run_parallel(workers, chunks, [&](size_t c) {
       const size_t begin = c * kStartChunk, end = std::min(start_count, begin + kStartChunk);
-      sum_chains(hops, offer, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
+      sum_chains(hops, offer, place, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
                  chain_end.data() + begin);
     });
   }

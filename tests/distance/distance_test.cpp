@@ -510,6 +510,18 @@ TEST(NearestAgreement, EveryAnswerIsTheWalksDistanceBitForBit) {
     NearestAnswers a;
     nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
                     targets.size(), query, a);
+    // Along the network's chain layout the sums from the starts read their
+    // hops from other places: the answers are the same, bit for bit.
+    ChainLayout chains;
+    build_chain_layout(net, query.workers, chains);
+    NearestQuery along = query;
+    along.chains = &chains;
+    NearestAnswers b;
+    nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                    targets.size(), along, b);
+    EXPECT_EQ(b.offset, a.offset) << "round " << round;
+    EXPECT_EQ(b.target, a.target) << "round " << round;
+    EXPECT_EQ(b.distance, a.distance) << "round " << round;
     for (size_t s = 0; s < starts.size(); ++s) {
       std::vector<int64_t> ids;
       std::vector<double> distances;
