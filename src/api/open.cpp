@@ -24,8 +24,16 @@ marvot_network::~marvot_network() {
   for (std::atomic<DistanceState *> &slot : distance_spare) delete slot.load();
 }
 
+// A lock and a flag rather than std::call_once: a layout that runs out of
+// storage throws, and the next navigation must be able to try again.
 const ChainLayout *upstream_chains(marvot_network &network) {
-  std::call_once(network.chains_once, [&] { build_chain_layout(network.net, network.threads, network.chains); });
+  if (!network.chains_laid.load(std::memory_order_acquire)) {
+    const std::lock_guard<std::mutex> hold(network.chains_lock);
+    if (!network.chains_laid.load(std::memory_order_relaxed)) {
+      build_chain_layout(network.net, network.threads, network.chains);
+      network.chains_laid.store(true, std::memory_order_release);
+    }
+  }
   return &network.chains;
 }
 

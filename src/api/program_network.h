@@ -50,9 +50,10 @@ struct marvot_network {
   std::atomic<uint32_t> interrupts{0};  // marvot_interrupt adds one; calls watch it
   std::atomic<WalkState *> spare[kSpareStates] = {};
   std::atomic<DistanceState *> distance_spare[kSpareStates] = {};
-  // The chains upstream, laid out by the first N03 on the network: every
-  // later one reads ahead along them (upstream_chains).
-  std::once_flag chains_once;
+  // The chains upstream, laid out by the first N03 or nearest on the
+  // network: every later one reads ahead along them (upstream_chains).
+  std::mutex chains_lock;
+  std::atomic<bool> chains_laid{false};
   ChainLayout chains;
   ~marvot_network();
 };
