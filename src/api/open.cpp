@@ -24,16 +24,27 @@ marvot_network::~marvot_network() {
   for (std::atomic<DistanceState *> &slot : distance_spare) delete slot.load();
 }
 
-// A lock and a flag rather than std::call_once: a layout that runs out of
-// storage throws, and the next navigation must be able to try again.
+namespace {
+enum ChainsState : int { kChainsUnlaid = 0, kChainsLaying = 1, kChainsLaid = 2 };
+}  // namespace
+
+// One navigation lays the chains out and the others go on without them
+// meanwhile, so that no thread waits on another, and no lock is needed
+// (std::call_once would also leave the next one waiting for ever after a
+// layout that ran out of storage).
 const ChainLayout *upstream_chains(marvot_network &network) {
-  if (!network.chains_laid.load(std::memory_order_acquire)) {
-    const std::lock_guard<std::mutex> hold(network.chains_lock);
-    if (!network.chains_laid.load(std::memory_order_relaxed)) {
-      build_chain_layout(network.net, network.threads, network.chains);
-      network.chains_laid.store(true, std::memory_order_release);
-    }
+  int state = network.chains_state.load(std::memory_order_acquire);
+  if (state == kChainsLaid) return &network.chains;
+  if (state != kChainsUnlaid ||
+      !network.chains_state.compare_exchange_strong(state, kChainsLaying, std::memory_order_acquire))
+    return nullptr;
+  try {
+    build_chain_layout(network.net, network.threads, network.chains);
+  } catch (...) {
+    network.chains_state.store(kChainsUnlaid, std::memory_order_release);
+    throw;
   }
+  network.chains_state.store(kChainsLaid, std::memory_order_release);
   return &network.chains;
 }
 

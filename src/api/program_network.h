@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstddef>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -52,8 +51,7 @@ struct marvot_network {
   std::atomic<DistanceState *> distance_spare[kSpareStates] = {};
   // The chains upstream, laid out by the first N03 or nearest on the
   // network: every later one reads ahead along them (upstream_chains).
-  std::mutex chains_lock;
-  std::atomic<bool> chains_laid{false};
+  std::atomic<int> chains_state{0};  // kChainsUnlaid, kChainsLaying or kChainsLaid
   ChainLayout chains;
   ~marvot_network();
 };
@@ -101,7 +99,8 @@ WalkState *borrow_state(marvot_network &network);
 void return_state(marvot_network &network, WalkState *state);
 
 // The chain layout of the network, laid out on its first use by the
-// network's threads; every navigation after that shares it. Throws
+// network's threads; every navigation after that shares it. Null while
+// another navigation lays it out: that one walks without. Throws
 // std::bad_alloc, and the next use tries again.
 const ChainLayout *upstream_chains(marvot_network &network);
 
