@@ -4,8 +4,9 @@
 // 10% and 100% of the big basin's farthest distance upstream of its outlet.
 // Writes the lengths, the starts and the targets beside the table, with
 // every nearest answer, the reaches within each limit and the times, for
-// the scipy comparison (bench/distance_peer.py). Medians of 3; no goal
-// asserted.
+// the scipy comparison (bench/distance_peer.py). The walk within 100% is
+// set beside the N03 walk of the same reaches, as an opened network walks
+// it (along its chain layout). Medians of 3; no goal asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "bench_tables.h"
 #include "distance/distance.h"
 #include "generated_network.h"
+#include "navigation/navigation.h"
 #include "platform/platform.h"
 #include "process_stats.h"
 
@@ -109,7 +111,11 @@ int main(int argc, char **argv) {
   write_ids(beside + "distance-starts.txt", starts);
   write_ids(beside + "distance-targets.txt", targets);
 
+  // Nearest reads along the chain layout, as an opened network lays it out.
+  ChainLayout chains;
+  build_chain_layout(net, load.workers, chains);
   NearestQuery query;
+  query.chains = &chains;
   query.direction = Direction::kDown;
   query.max_distance = std::numeric_limits<double>::infinity();
   NearestAnswers answers;
@@ -121,7 +127,7 @@ int main(int argc, char **argv) {
   for (size_t s = 0; s < starts.size(); ++s) answered += answers.offset[s + 1] > answers.offset[s];
   std::printf("table %s: %lld links, %u reaches\n", t.flow_path.c_str(),
               static_cast<long long>(net.links), net.reaches);
-  std::printf("nearest down, %zu starts, %zu targets: %8.1f ms (goal 1000), %zu starts answered\n",
+  std::printf("nearest down, %zu starts, %zu targets: %8.1f ms (goal 300), %zu starts answered\n",
               starts.size(), targets.size(), nearest * 1000, answered);
   write_answers(beside + "distance-nearest.csv", starts, answers);
 
@@ -167,6 +173,26 @@ int main(int argc, char **argv) {
                  percent, limit, percent, s, percent, within.size());
     write_reaches(beside + "distance-upstream-" + std::to_string(percent) + ".csv", net, within);
   }
+  // The N03 walk of the same reaches as the walk within 100%.
+  WalkState walk;
+  std::vector<int64_t> collected;
+  const double n03 = median_of_3([&] {
+    collected.clear();
+    WalkOutput out;
+    out.collected = &collected;
+    out.chains = &chains;
+    navigate(net, walk, kWalks[2].bit, t.summary.outlet, out);
+  });
+  double within_all = 0;
+  {
+    std::vector<ReachDistance> within;
+    within_all = median_of_3([&] {
+      reaches_within(net, length.data(), outlet, Direction::kUp, farthest, state, within);
+    });
+  }
+  std::printf("N03 from outlet %d: %zu reaches, %8.2f ms; upstream within 100%% / N03 %.2f (goal 1.5)\n",
+              t.summary.outlet, collected.size(), n03 * 1000, within_all / n03);
+  std::fprintf(figures, "n03_seconds %.6f\n", n03);
   std::fclose(figures);
   return 0;
 }

@@ -9,7 +9,8 @@
 //            and programs build)
 //   N01..N04 one navigation on a network built both ways: N01 and N04 from
 //            the largest basin's farthest headwater, N02 and N03 from its
-//            outlet
+//            outlet; N03 also along the chain layout, as an opened network
+//            walks it
 //   call     drainnavigation with N03 from the outlet: load, build, walk and
 //            both files
 // and the N03 call on a table where every reach braids, which the walk
@@ -60,6 +61,7 @@ struct SizeFixture {
   bool has_braided = false;
   FlowRecords records;  // load order
   Network network;      // both ways, with the lookup
+  ChainLayout chains;   // of the network, as an opened one lays them out
   std::vector<int64_t> collected;
   bool ready = false;
 };
@@ -112,6 +114,7 @@ SizeFixture *ready_fixture(benchmark::State &state, int64_t links) {
     NetworkParts parts;
     parts.index = true;
     build_network(copy, 32, worker_count(), parts, f.network);
+    build_chain_layout(f.network, worker_count(), f.chains);
     f.ready = true;
   }
   return &f;
@@ -168,7 +171,7 @@ void bm_build(benchmark::State &state, bool both_ways) {
   count_links(state, links);
 }
 
-void bm_walk(benchmark::State &state, WalkSet checks, bool from_outlet) {
+void bm_walk(benchmark::State &state, WalkSet checks, bool from_outlet, bool along_chains) {
   const int64_t links = state.range(0);
   SizeFixture *f = ready_fixture(state, links);
   if (f == nullptr) return;
@@ -187,6 +190,7 @@ void bm_walk(benchmark::State &state, WalkSet checks, bool from_outlet) {
     WalkOutput out;
     out.collected = &f->collected;
     out.messages = log.get();
+    if (along_chains) out.chains = &f->chains;
     state.ResumeTiming();
     navigate(f->network, walk, checks, start, out);
     errors |= out.navigation_errors;
@@ -340,13 +344,15 @@ int main(int argc, char **argv) {
   shape(benchmark::RegisterBenchmark("build_upstream", bm_build, false), s);
   shape(benchmark::RegisterBenchmark("build_both_ways", bm_build, true), s);
   shape(benchmark::RegisterBenchmark("N01_from_headwater", bm_walk,
-                                     kWalks[0].bit, false), s);
+                                     kWalks[0].bit, false, false), s);
   shape(benchmark::RegisterBenchmark("N02_from_outlet", bm_walk,
-                                     kWalks[1].bit, true), s);
+                                     kWalks[1].bit, true, false), s);
   shape(benchmark::RegisterBenchmark("N03_from_outlet", bm_walk,
-                                     kWalks[2].bit, true), s);
+                                     kWalks[2].bit, true, false), s);
+  shape(benchmark::RegisterBenchmark("N03_from_outlet_along_chains", bm_walk,
+                                     kWalks[2].bit, true, true), s);
   shape(benchmark::RegisterBenchmark("N04_from_headwater", bm_walk,
-                                     kWalks[3].bit, false), s);
+                                     kWalks[3].bit, false, false), s);
   shape(benchmark::RegisterBenchmark("call_N03_from_outlet", bm_call, false), s);
   shape(benchmark::RegisterBenchmark("call_N03_braided_everywhere", bm_call, true), s,
         kLargestBraided);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -328,6 +329,123 @@ TEST(RealNetworks, N04FromEachHeadwaterHoldsExactlyWhatLiesDownstream) {
     EXPECT_EQ(unique.size(), got.size()) << head;
     EXPECT_EQ(unique, reachable(links, head, true)) << head;
     EXPECT_EQ(read_file(dir.path + "t.out").find("NAVIGATION ERROR"), std::string::npos) << head;
+  }
+}
+
+// A network built in memory from links, as a program opens one: both runs
+// and the lookup, on `workers` threads.
+void build_links(const std::vector<Link> &links, int workers, Network &net) {
+  const std::string text = flow_file(links);
+  LoadOptions options;
+  FlowRecords records;
+  LoadStats stats;
+  parse_flow_text(text.data(), text.size(), options, records, stats);
+  NetworkParts parts;
+  parts.index = true;
+  build_network(records, 32, workers, parts, net);
+}
+
+struct Walked {
+  std::vector<int64_t> ids;
+  WalkSet errors;
+  bool operator==(const Walked &) const = default;
+};
+
+Walked walk_n03(const Network &net, WalkState &state, int64_t start, const ChainLayout *chains) {
+  Walked w;
+  WalkOutput out;
+  out.collected = &w.ids;
+  out.chains = chains;
+  navigate(net, state, kWalks[2].bit, start, out);
+  w.errors = out.navigation_errors;
+  return w;
+}
+
+// The layout holds every reach once, `place` finds it there, and each
+// reach of a chain but its last is followed by the reach N03 steps to from
+// it when nothing refuses the step.
+void expect_chains_part_the_reaches(const Network &net, const ChainLayout &layout, const char *name) {
+  ASSERT_EQ(layout.size, net.slots + 1) << name;
+  std::vector<int> seen(layout.size, 0);
+  for (uint32_t i = 0; i < layout.size; ++i) {
+    const Reach r = layout.order[i] & ~kChainLast;
+    ASSERT_LT(r, layout.size) << name;
+    ++seen[r];
+    EXPECT_EQ(layout.place[r], i) << name << " reach " << r;
+  }
+  for (uint32_t r = 0; r < layout.size; ++r) EXPECT_EQ(seen[r], 1) << name << " reach " << r;
+  EXPECT_NE(layout.order[layout.size - 1] & kChainLast, 0u) << name;
+  const LinkRuns &up = net.up;
+  for (uint32_t i = 0; i + 1 < layout.size; ++i) {
+    if ((layout.order[i] & kChainLast) != 0) continue;
+    const Reach r = layout.order[i];
+    Reach step = 0;
+    for (uint32_t p = up.begin[r]; p < up.begin[r + 1] && step == 0; ++p)
+      if (up.kind[p] == kMainLink) step = up.far[p];
+    EXPECT_EQ(layout.order[i + 1] & ~kChainLast, step) << name << " after reach " << r;
+  }
+}
+
+// Random tables of tributaries with braids, links that join two chains at
+// one reach, loops, links to and from reach 0, runs of many links and
+// other codes: everything that can make N03 leave the layout's chains.
+std::vector<Link> tangled_table(uint32_t seed, int reaches) {
+  std::mt19937 rng(seed);
+  std::vector<Link> links;
+  auto pick = [&](int below) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(below)); };
+  for (int32_t r = 2; r <= reaches; ++r) {
+    const int32_t down = 1 + pick(r - 1);
+    links.push_back({r, down, pick(3) == 0 ? 1 + pick(3) : 0, 709});
+    switch (pick(12)) {
+      case 0: links.push_back({r, 1 + pick(reaches), pick(2), 709}); break;   // a braid, maybe a loop
+      case 1: links.push_back({r, down, 0, 714}); break;                      // twice to one reach
+      case 2: links.push_back({0, r, 0, 709}); break;                         // a network start
+      case 3: links.push_back({r, 0, 0, 709}); break;                         // a terminal
+      case 4: links.push_back({r, down, 0, 999}); break;                      // another code
+      case 5: links.push_back({r, r, 0, 709}); break;                         // onto itself
+      case 6:
+        for (int k = 0; k < 4; ++k) links.push_back({1 + pick(reaches), r, pick(2), 709});
+        break;
+      default: break;
+    }
+  }
+  std::shuffle(links.begin(), links.end(), rng);
+  return links;
+}
+
+// N03 reads ahead along the layout but decides nothing by it: from every
+// start, with the layout and without, the same reaches in the same order
+// and the same NAVIGATION ERROR, on one thread's layout and on many.
+TEST(ChainLayout, PartsTheReachesAndLeavesEveryN03AsItWas) {
+  struct Table {
+    const char *name;
+    std::vector<Link> links;
+  };
+  std::vector<Table> tables = {
+      {"a chain", kLongChain},
+      {"a cycle", {{11, 12, 0, 709}, {12, 11, 0, 709}}},
+      {"a reach onto itself", {{11, 11, 0, 709}, {12, 11, 0, 709}}},
+      {"two chains join at one reach", {{11, 13, 0, 709}, {12, 13, 0, 709}, {14, 11, 0, 709}, {14, 12, 0, 709}}},
+      {"the main link third in its run",
+       {{21, 11, 1, 709}, {22, 11, 2, 709}, {23, 11, 0, 709}, {24, 23, 0, 714}, {0, 23, 0, 709}}},
+      {"a step to reach 0 passed over", {{0, 11, 0, 709}, {12, 11, 0, 709}, {13, 12, 0, 709}}},
+  };
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    tables.push_back({"tangled", tangled_table(seed, seed * 400)});
+  for (const Table &t : tables) {
+    for (int workers : {1, 4}) {
+      Network net;
+      build_links(t.links, workers, net);
+      ChainLayout layout;
+      build_chain_layout(net, workers, layout);
+      expect_chains_part_the_reaches(net, layout, t.name);
+      WalkState plain, ahead;
+      std::set<int64_t> starts = {99999};  // no reach of the table: itself alone
+      for (const Link &l : t.links) starts.insert({l.from, l.to});
+      for (int64_t start : starts)
+        ASSERT_EQ(walk_n03(net, ahead, start, &layout), walk_n03(net, plain, start, nullptr))
+            << t.name << " from " << start << " on " << workers << " threads";
+    }
   }
 }
 

@@ -25,6 +25,7 @@ void navigate_all(const marvot_network &network, const int64_t *starts, size_t c
     ~Returner() { return_state(network, state); }
   } returner{shared, state};
   const CancelWatch cancel = watch_of(network);
+  const ChainLayout *chains = (walks & kWalks[2].bit) != 0 && count > 0 ? upstream_chains(shared) : nullptr;
   result.offsets.reserve(count + 1);
   result.errors.reserve(count);
   result.offsets.push_back(0);
@@ -34,6 +35,7 @@ void navigate_all(const marvot_network &network, const int64_t *starts, size_t c
     WalkOutput out;
     out.collected = &result.ids;
     out.cancel = cancel;
+    out.chains = chains;
     const int64_t start = network_id(network.net, starts[k]);
     navigate(network.net, *state, walks, start, out);
     result.offsets.push_back(static_cast<int64_t>(result.ids.size()));

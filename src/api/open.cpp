@@ -24,6 +24,30 @@ marvot_network::~marvot_network() {
   for (std::atomic<DistanceState *> &slot : distance_spare) delete slot.load();
 }
 
+namespace {
+enum ChainsState : int { kChainsUnlaid = 0, kChainsLaying = 1, kChainsLaid = 2 };
+}  // namespace
+
+// One navigation lays the chains out and the others go on without them
+// meanwhile, so that no thread waits on another, and no lock is needed
+// (std::call_once would also leave the next one waiting for ever after a
+// layout that ran out of storage).
+const ChainLayout *upstream_chains(marvot_network &network) {
+  int state = network.chains_state.load(std::memory_order_acquire);
+  if (state == kChainsLaid) return &network.chains;
+  if (state != kChainsUnlaid ||
+      !network.chains_state.compare_exchange_strong(state, kChainsLaying, std::memory_order_acquire))
+    return nullptr;
+  try {
+    build_chain_layout(network.net, network.threads, network.chains);
+  } catch (...) {
+    network.chains_state.store(kChainsUnlaid, std::memory_order_release);
+    throw;
+  }
+  network.chains_state.store(kChainsLaid, std::memory_order_release);
+  return &network.chains;
+}
+
 WalkState *borrow_state(marvot_network &network) { return borrow_spare(network.spare); }
 
 void return_state(marvot_network &network, WalkState *state) { return_spare(network.spare, state); }

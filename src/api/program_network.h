@@ -55,6 +55,10 @@ struct marvot_network {
   // in the source's reach order, for marvot_lengths_of_source.
   bool has_source_lengths = false;
   std::vector<ReachValue> source_lengths;
+  // The chains upstream, laid out by the first N03 or nearest on the
+  // network: every later one reads ahead along them (upstream_chains).
+  std::atomic<int> chains_state{0};  // kChainsUnlaid, kChainsLaying or kChainsLaid
+  ChainLayout chains;
   ~marvot_network();
 };
 
@@ -99,6 +103,12 @@ WalkState *borrow_state(marvot_network &network);
 // Gives the state back for another navigation, or frees it when the spares
 // are full.
 void return_state(marvot_network &network, WalkState *state);
+
+// The chain layout of the network, laid out on its first use by the
+// network's threads; every navigation after that shares it. Null while
+// another navigation lays it out: that one walks without. Throws
+// std::bad_alloc, and the next use tries again.
+const ChainLayout *upstream_chains(marvot_network &network);
 
 // True when `count` starts or targets could never be answered: their
 // offsets alone would pass what a process can address.

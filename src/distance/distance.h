@@ -12,6 +12,7 @@
 
 #include "base/cancel.h"
 #include "core/network.h"
+#include "navigation/navigation.h"
 
 // ---- Tables of one value per reach ("reach_id,NAME" rows)
 
@@ -77,13 +78,17 @@ struct ReachDistance {
 // serves one walk at a time.
 struct DistanceState {
   std::vector<double> best;        // per reach; not a number when not reached
+  std::vector<uint64_t> settled;   // a bit per reach: its distance is final and its links followed
   std::vector<Reach> touched;      // reaches whose best was set
   struct Entry {
     double distance;
     Reach reach;
   };
+  std::vector<Entry> ahead;        // reached by a first offer, at its distance, not yet looked at
   std::vector<Entry> heap;
-  std::vector<ReachDistance> found;  // of distances_from_id
+  std::vector<ReachDistance> sorted;  // the walk's reaches, placed in order
+  std::vector<uint32_t> bucket;       // where each bucket of distances begins in `sorted`
+  std::vector<ReachDistance> found;   // of distances_from_id
 };
 
 // Every reach whose distance from `start` is at most `max_distance`, in
@@ -114,6 +119,7 @@ struct NearestQuery {
   uint32_t k = 1;
   int workers = 0;  // threads for finding the starts and writing the answers; 0 for the network's own
   CancelWatch cancel;  // the pass throws Cancelled once it is interrupted
+  const ChainLayout *chains = nullptr;  // the network's, when built: the sums from the starts read along it
 };
 
 // The answers: the targets of start s are target[offset[s]] to

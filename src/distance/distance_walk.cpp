@@ -1,13 +1,59 @@
 // The distance walk from one start: a least-total search over the followed
 // links, which settles each reach once, so cycles and braids cost nothing
 // more than any other link.
+//
+// Most reaches of a river network have one link that a walk can arrive
+// by: the first offer such a reach is made is its only one, so its
+// distance is final at once, and it is settled without a heap. Only the
+// reaches that more than one link leads to (below a divergence, where
+// braids rejoin, on a cycle) wait in the heap for their least offer. The
+// heap is taken from only when nothing else is left to settle: then its
+// least entry is final, as in any least-total search, since every offer
+// still to come is made from a distance no smaller. Each reach's distance
+// is the least over its offers whatever the order they come in, and each
+// offer is the sum from the start outwards along its own way, so the
+// distances are those of a search that settles in order of distance, bit
+// for bit; only the order of settling differs, and the reaches are put in
+// order of distance at the end.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "base/bits.h"
 #include "distance/distance.h"
 #include "distance/distance_heap.h"
+#include "distance/distance_order.h"
 #include "distance/followed_links.h"
+
+namespace {
+
+// Whether exactly one followed link arrives at `r` from the walk's side:
+// the links of its run the other way. Unknown (false) when that run was
+// not built.
+inline bool arrives_once(const LinkRuns &back, Reach r) {
+  if (back.heads == nullptr && back.begin == nullptr) return false;
+  uint32_t links = 0;
+  for_each_followed(back, r, [&](Reach) { ++links; });
+  return links == 1;
+}
+
+// What looking at a reach reads, loaded while the reaches before it are
+// settled: its runs both ways and its length; and nearer the time, the
+// best of the reaches it will make offers to.
+inline void prefetch_reach(const LinkRuns &runs, const LinkRuns &back, const double *length, Reach r) {
+  if (runs.heads != nullptr) prefetch(&runs.heads[r]);
+  if (back.heads != nullptr) prefetch(&back.heads[r]);
+  if (length != nullptr) prefetch(&length[r]);
+}
+
+inline void prefetch_offers(const LinkRuns &runs, const double *best, Reach r) {
+  if (runs.heads == nullptr) return;
+  const RunHead &head = runs.heads[r];
+  prefetch_for_write(&best[head.far[0]]);
+  prefetch_for_write(&best[head.far[1]]);
+}
+
+}  // namespace
 
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
                     double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
@@ -15,51 +61,88 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   out.clear();
   if (start == kNoReach || start == 0 || start >= net.slots) return;
   const LinkRuns &runs = direction == Direction::kUp ? net.up : net.down;
+  const LinkRuns &back = direction == Direction::kUp ? net.down : net.up;
   // Not a number, so that a total that overflows to +infinity still
   // reaches a reach: no offer compares as no better than it.
   constexpr double kUnreached = std::numeric_limits<double>::quiet_NaN();
   if (state.best.size() != net.slots) {
     state.best.assign(net.slots, kUnreached);
+    state.settled.assign(net.slots / 64 + 1, 0);
     state.touched.clear();
   }
   std::vector<double> &best = state.best;
+  uint64_t *settled = state.settled.data();
+  const auto is_settled = [settled](Reach r) { return (settled[r >> 6] >> (r & 63)) & 1; };
+  std::vector<DistanceState::Entry> &ahead = state.ahead;
   MinHeap heap(state.heap);
+  ahead.clear();
   best[start] = 0;
   state.touched.push_back(start);
-  heap.push({0, start});
   // A stop leaves the scratch as a finished walk leaves it.
   const auto clear_scratch = [&] {
-    for (Reach r : state.touched) best[r] = kUnreached;
+    for (Reach r : state.touched) {
+      best[r] = kUnreached;
+      settled[r >> 6] = 0;
+    }
     state.touched.clear();
     state.heap.clear();
+    ahead.clear();
   };
   CancelLooks looks(cancel);
-  while (!heap.empty()) {
-    try {
-      looks.step();
-    } catch (const Cancelled &) {
-      clear_scratch();
-      throw;
-    }
-    const DistanceState::Entry e = heap.pop();
-    if (e.distance > best[e.reach]) continue;  // a longer way, found before the shorter one
-    if (e.distance > max_distance) break;
-    out.push_back({e.reach, e.distance});
-    // Every link out of this reach costs what the walk leaves: its length.
-    const double next = e.distance + (length == nullptr ? 1.0 : length[e.reach]);
-    for_each_followed(runs, e.reach, [&](Reach far) {
+  // Settles `r` at its best: every link out of it costs what the walk
+  // leaves, its length. A first offer goes ahead; a better one, which only
+  // a reach of several arriving links can be made, goes to the heap.
+  const auto settle = [&](Reach r, double d) {
+    settled[r >> 6] |= uint64_t{1} << (r & 63);
+    out.push_back({r, d});
+    const double next = d + (length == nullptr ? 1.0 : length[r]);
+    for_each_followed(runs, r, [&](Reach far) {
       const double held = best[far];
       if (next >= held) return;
-      if (std::isnan(held)) state.touched.push_back(far);
       best[far] = next;
-      heap.push({next, far});
+      if (std::isnan(held)) {
+        state.touched.push_back(far);
+        ahead.push_back({next, far});
+      } else {
+        heap.push({next, far});
+      }
     });
+  };
+  try {
+    settle(start, 0);
+    size_t cursor = 0;
+    for (;;) {
+      constexpr size_t kAhead = 16;
+      while (cursor < ahead.size()) {
+        looks.step();
+        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, back, length, ahead[cursor + kAhead].reach);
+        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
+        // The distance of the first offer: the only one where one link arrives.
+        const auto [d, r] = ahead[cursor++];
+        if (is_settled(r)) continue;
+        if (!arrives_once(back, r)) heap.push({best[r], r});
+        else if (d <= max_distance) settle(r, d);  // past the limit: never settled
+      }
+      ahead.clear();
+      cursor = 0;
+      // Nothing left but the heap: its least entry is final.
+      bool settled_one = false;
+      while (!heap.empty() && !settled_one) {
+        looks.step();
+        const DistanceState::Entry e = heap.pop();
+        if (is_settled(e.reach) || e.distance > best[e.reach]) continue;  // settled, or a longer way
+        if (e.distance > max_distance) break;
+        settle(e.reach, e.distance);
+        settled_one = true;
+      }
+      if (!settled_one) break;
+    }
+  } catch (const Cancelled &) {
+    clear_scratch();
+    out.clear();
+    throw;
   }
-  // Settled in order of distance; equal distances are put in id order.
-  std::sort(out.begin(), out.end(), [&](const ReachDistance &a, const ReachDistance &b) {
-    if (a.distance != b.distance) return a.distance < b.distance;
-    return net.ids[a.reach] < net.ids[b.reach];
-  });
+  order_by_distance(net, out, state);
   clear_scratch();
 }
 

@@ -106,8 +106,25 @@ struct Offer {
   uint32_t settled = 0;
 };
 
-void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &set,
-                   double limit, const CancelWatch &cancel, std::vector<Offer> &offer) {
+// Whether exactly one followed link arrives at `r` in the pass: the links
+// of its run the other way. Unknown (false) when that run was not built.
+inline bool arrives_once(const LinkRuns &back, Reach r) {
+  if (back.heads == nullptr && back.begin == nullptr) return false;
+  uint32_t links = 0;
+  for_each_followed(back, r, [&](Reach) { ++links; });
+  return links == 1;
+}
+
+// A reach that one link arrives at is offered one label, so its first
+// offer is final and it is settled at once, with no heap; only the targets
+// and the reaches that several links arrive at wait in the heap, which is
+// taken from when nothing else is left, so that its least entry is final.
+// Each reach is offered the same labels from the same settled reaches in
+// whatever order they come, so the labels, the gaps and the answers are
+// those of a pass in order of (distance, target).
+void label_nearest(const double *length, const LinkRuns &runs, const LinkRuns &back,
+                   const TargetSet &set, double limit, const CancelWatch &cancel,
+                   std::vector<Offer> &offer) {
   std::vector<Label> items;
   items.reserve(set.reach.size());
   BasicMinHeap<Label, ByDistanceThenRank> heap(items);
@@ -117,34 +134,65 @@ void label_nearest(const double *length, const LinkRuns &runs, const TargetSet &
     heap.push({0, t, set.reach[t], kNoReach});
   }
   const ByDistanceThenRank before;
-  CancelLooks looks(cancel);
-  while (!heap.empty()) {
-    looks.step();
-    const Label e = heap.pop();
-    if (e.distance > limit) break;
-    // The next reaches to leave are known now: start their lines loading.
-    for (size_t i = 0; i < heap.size() && i < 3; ++i) {
-      prefetch(&offer[heap.at(i).reach]);
-      if (runs.heads != nullptr) prefetch(&runs.heads[heap.at(i).reach]);
-    }
-    Offer &here = offer[e.reach];
-    if (here.settled != 0) continue;
-    here.settled = 1;
-    for_each_followed(runs, e.reach, [&](Reach far) {
-      const double next = e.distance + (length == nullptr ? 1.0 : length[far]);
+  std::vector<Reach> ahead;  // offered once so far, not yet looked at
+  const auto settle = [&](Reach r, double distance, uint32_t rank) {
+    offer[r].settled = 1;
+    for_each_followed(runs, r, [&](Reach far) {
+      const double next = distance + (length == nullptr ? 1.0 : length[far]);
       if (next > limit) return;
       Offer &there = offer[far];
-      if (!before(Label{next, e.rank, far, e.reach}, Label{there.distance, there.rank, far, 0})) {
+      if (there.rank == kNoRank) {  // the first offer: settled at once if it is the only one
+        there.distance = next;
+        there.rank = rank;
+        there.via = r;
+        ahead.push_back(far);
+        return;
+      }
+      if (!before(Label{next, rank, far, r}, Label{there.distance, there.rank, far, 0})) {
         there.gap = std::min(there.gap, gap_below(next - there.distance));
         return;
       }
       // The label it replaces is now the nearest offer beaten.
-      if (there.rank != kNoRank) there.gap = gap_below(there.distance - next);
+      there.gap = gap_below(there.distance - next);
       there.distance = next;
-      there.rank = e.rank;
-      there.via = e.reach;
-      heap.push({next, e.rank, far, e.reach});
+      there.rank = rank;
+      there.via = r;
+      heap.push({next, rank, far, r});
     });
+  };
+  CancelLooks looks(cancel);
+  for (;;) {
+    constexpr size_t kAhead = 16;
+    for (size_t cursor = 0; cursor < ahead.size(); ++cursor) {
+      looks.step();
+      if (cursor + kAhead < ahead.size()) {
+        const Reach soon = ahead[cursor + kAhead];
+        prefetch(&offer[soon]);
+        if (runs.heads != nullptr) prefetch(&runs.heads[soon]);
+        if (back.heads != nullptr) prefetch(&back.heads[soon]);
+      }
+      const Reach r = ahead[cursor];
+      const Offer &here = offer[r];
+      if (here.settled != 0) continue;
+      if (arrives_once(back, r)) settle(r, here.distance, here.rank);
+      else heap.push({here.distance, here.rank, r, here.via});
+    }
+    ahead.clear();
+    bool settled_one = false;
+    while (!heap.empty() && !settled_one) {
+      looks.step();
+      const Label e = heap.pop();
+      if (e.distance > limit) break;
+      // The next reaches to leave are known now: start their lines loading.
+      for (size_t i = 0; i < heap.size() && i < 3; ++i) {
+        prefetch(&offer[heap.at(i).reach]);
+        if (runs.heads != nullptr) prefetch(&runs.heads[heap.at(i).reach]);
+      }
+      if (offer[e.reach].settled != 0) continue;
+      settle(e.reach, e.distance, e.rank);
+      settled_one = true;
+    }
+    if (!settled_one) return;
   }
 }
 
@@ -235,9 +283,13 @@ struct Hop {
   float clear_below;
 };
 
+// The hops by reach, or, with `place`, at the place of each reach on the
+// network's chains: a chain from a start mostly runs down or up a chain of
+// main links, and there the hops it takes lie side by side, four to a line.
 std::vector<Hop> hops_of(const std::vector<Offer> &offer, const double *length, double margin,
-                         int workers) {
-  std::vector<Hop> hops(offer.size());
+                         const uint32_t *place, int workers) {
+  // A layout has a place for the extra slot too.
+  std::vector<Hop> hops(offer.size() + (place != nullptr ? 1 : 0));
   constexpr size_t kChunk = 1 << 16;
   run_parallel(workers, (offer.size() + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t end = std::min(offer.size(), (c + 1) * kChunk);
@@ -250,7 +302,8 @@ std::vector<Hop> hops_of(const std::vector<Offer> &offer, const double *length, 
         const double g = o.gap;
         below = std::isnan(g) ? 0.0f : gap_below(g * (1 - margin) / margin);
       }
-      hops[r] = {length[r], o.via, below};
+      if (place == nullptr) hops[r] = {length[r], o.via, below};
+      else hops[place[r]] = {length[r], o.via == kNoReach ? kNoReach : place[o.via], below};
     }
   });
   return hops;
@@ -261,8 +314,8 @@ enum ChainEnd : uint8_t { kNoLabel, kSummed, kNeedsWalk };
 
 // Sums the chains of the starts `reach[0..n)` from the starts outwards, a
 // few chains at once so that their steps' loads overlap.
-void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, const Reach *reach,
-                size_t n, double *sum, uint8_t *end) {
+void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, const uint32_t *place,
+                const Reach *reach, size_t n, double *sum, uint8_t *end) {
   constexpr size_t kLanes = 16;
   struct Lane {
     size_t start;
@@ -280,8 +333,9 @@ void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, c
         end[s] = kNoLabel;
         continue;
       }
-      lanes[active++] = {s, r, offer[r].distance, 0};
-      prefetch(&hops[r]);
+      const Reach at = place == nullptr ? r : place[r];
+      lanes[active++] = {s, at, offer[r].distance, 0};
+      prefetch(&hops[at]);
     }
   };
   fill();
@@ -428,7 +482,8 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   ReachLabels labels(k == 1 ? 0 : k, k == 1 ? 0 : net.slots, resummed);
   if (k == 1) {
     offer.assign(net.slots, Offer{});
-    label_nearest(length, runs, set, limit, query.cancel, offer);
+    const LinkRuns &back = query.direction == Direction::kDown ? net.down : net.up;
+    label_nearest(length, runs, back, set, limit, query.cancel, offer);
   } else {
     label_k_nearest(length, runs, set, limit, query.cancel, labels);
   }
@@ -437,12 +492,15 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   std::vector<double> chain_sum;
   std::vector<uint8_t> chain_end;
   if (k == 1 && resummed) {
-    const std::vector<Hop> hops = hops_of(offer, length, margin, workers);
+    // Along the chain layout where the network has one of its own size.
+    const uint32_t *place =
+        query.chains != nullptr && query.chains->size == offer.size() + 1 ? query.chains->place.get() : nullptr;
+    const std::vector<Hop> hops = hops_of(offer, length, margin, place, workers);
     chain_sum.resize(start_count);
     chain_end.resize(start_count);
     run_parallel(workers, chunks, [&](size_t c) {
       const size_t begin = c * kStartChunk, end = std::min(start_count, begin + kStartChunk);
-      sum_chains(hops, offer, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
+      sum_chains(hops, offer, place, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
                  chain_end.data() + begin);
     });
   }

@@ -20,6 +20,61 @@ inline void prefetch_rest(const LinkRuns &runs, Reach r) {
   if ((runs.heads[r].count & kCountMask) > 2) prefetch(&runs.begin[r]);
 }
 
+// Where a walk stands on the chain layout, and how far along its chain the
+// run heads are loading: the walk loads kChainAhead reaches ahead, so that
+// a chain costs what its lines cost, not a miss for every step.
+class ChainAhead {
+ public:
+  explicit ChainAhead(const LinkRuns &runs, const ChainLayout *layout)
+      : heads_(runs.heads.get()),
+        order_(layout != nullptr && layout->size != 0 && heads_ != nullptr ? layout->order.get() : nullptr),
+        place_(order_ != nullptr ? layout->place.get() : nullptr) {}
+
+  bool used() const { return order_ != nullptr; }
+
+  // The walk stands on `r`, which it reached by a link from the reach it
+  // stood on before (`stepped`) or took from its queue.
+  void stand(Reach r, bool stepped) {
+    if (stepped && !last_ && (order_[at_ + 1] & ~kChainLast) == r) {
+      ++at_;
+      last_ = (order_[at_] & kChainLast) != 0;
+    } else {
+      enter(r);
+    }
+    if (live_ && loaded_ <= at_ + kChainAhead) load_next();
+  }
+
+  // Loads what taking `r` from the queue will read first, in two steps as
+  // the queue moves towards it: its place, then its chain's first lines.
+  void queue_far(Reach r) const { prefetch(&place_[r]); }
+  void queue_near(Reach r) const { prefetch(&order_[place_[r]]); }
+
+ private:
+  static constexpr uint32_t kChainAhead = 16;
+
+  void enter(Reach r) {
+    at_ = place_[r];
+    last_ = (order_[at_] & kChainLast) != 0;
+    loaded_ = at_ + 1;
+    live_ = !last_;
+    while (live_ && loaded_ <= at_ + kChainAhead) load_next();
+  }
+
+  void load_next() {
+    const Reach e = order_[loaded_++];
+    prefetch(&heads_[e & ~kChainLast]);
+    live_ = (e & kChainLast) == 0;
+  }
+
+  const RunHead *heads_;
+  const Reach *order_;
+  const uint32_t *place_;
+  uint32_t at_ = 0;
+  uint32_t loaded_ = 0;  // the next place to load
+  bool last_ = true;     // the reach at at_ ends its chain
+  bool live_ = false;    // the chain goes on at loaded_
+};
+
 // N03: the admission test is the pending list: a reach queued once,
 // waiting or taken, is neither chosen nor queued again, but a reach reached
 // again by a braid is walked again, and its links count against the budget
@@ -61,7 +116,7 @@ struct Divergences {
 
 template <class Policy>
 void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, Reach start,
-                    WalkOutput &out, Policy policy) {
+                    WalkOutput &out, Policy policy, const ChainLayout *layout) {
   policy.begin(state);
   const std::vector<Reach> &queue = policy.queue();
   const int64_t budget = walk_budget(net);
@@ -74,12 +129,15 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   // comparison a reach. Every reach stood on after the start came by a link
   // examined, so no more reaches than that pass between two looks either.
   int64_t next_look = kCancelLookEvery;
+  ChainAhead ahead(runs, layout);
+  bool stepped = false;
   while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
     if (links >= next_look) {
       next_look = links + kCancelLookEvery;
       stop_if_cancelled(out.cancel);
     }
     policy.stand(current);
+    if (ahead.used()) ahead.stand(current, stepped);
     if (set_add(visited, current)) Policy::output(net, state, out, current);
     static constexpr RunHead kNoRun{0, {0, 0}, 0};
     const RunHead &head = built ? runs.heads[current] : kNoRun;
@@ -103,7 +161,8 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
         policy.put(far);
       }
     }
-    if (current != 0) continue;
+    stepped = current != 0;
+    if (stepped) continue;
     const int64_t size = static_cast<int64_t>(queue.size());
     do {
       ++cursor;
@@ -112,6 +171,10 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
       current = queue[static_cast<size_t>(cursor)];
       if (cursor + 32 < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + 32)]);
       if (cursor + 16 < size) prefetch_rest(runs, queue[static_cast<size_t>(cursor + 16)]);
+      if (ahead.used()) {
+        if (cursor + 32 < size) ahead.queue_far(queue[static_cast<size_t>(cursor + 32)]);
+        if (cursor + 16 < size) ahead.queue_near(queue[static_cast<size_t>(cursor + 16)]);
+      }
     }
   }
   write_unwritten(net, state, out);
@@ -124,9 +187,9 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
 }  // namespace
 
 void walk_upstream_tributaries(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_branching(net, net.up, state, start, out, Tributaries{state.pending});
+  walk_branching(net, net.up, state, start, out, Tributaries{state.pending}, out.chains);
 }
 
 void walk_downstream_divergences(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_branching(net, net.down, state, start, out, Divergences{state.stood, state.divergences});
+  walk_branching(net, net.down, state, start, out, Divergences{state.stood, state.divergences}, nullptr);
 }

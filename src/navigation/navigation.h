@@ -15,8 +15,26 @@
 #include "base/walks.h"
 #include "platform/platform.h"
 
+// The network's chains of main links upstream, laid out one after another:
+// a chain is a reach, the reach N03 steps to from it, and so on, each
+// reach on exactly one chain. Built once for a network that many walks
+// read: N03 then reads the reaches of its chain from here, ahead of
+// stepping to them, where the run heads would give only the next one.
+// It only speeds the walk; what the walk outputs is the same without it.
+struct ChainLayout {
+  std::unique_ptr<Reach[]> order;     // every reach, chain by chain; kChainLast marks a chain's last
+  std::unique_ptr<uint32_t[]> place;  // per reach: its place in `order`
+  uint32_t size = 0;                  // the network's slots and its extra one; 0 when not built
+};
+constexpr Reach kChainLast = 0x80000000u;
+
+// Lays out the chains of `net` upstream into `layout` on `workers`
+// threads; leaves it unbuilt (size 0) for a network without runs upstream
+// or of 2^31 slots and more. Throws std::bad_alloc.
+void build_chain_layout(const Network &net, int workers, ChainLayout &layout);
+
 // Where the walks' reaches go: the results file and the message file of a
-// call, or a list of ids.
+// call, or a list of ids; and what they may read besides the network.
 struct WalkOutput {
   TextWriter *results = nullptr;   // one line per reach output, reach 0 left out
   std::string_view results_path;   // named in the message file if it fails
@@ -26,6 +44,7 @@ struct WalkOutput {
   WalkSet navigation_errors = 0;  // the bits of the walks that wrote NAVIGATION ERROR
   WalkSet walk = 0;               // the bit of the walk running
   CancelWatch cancel;  // looked at every kCancelLookEvery steps of a walk
+  const ChainLayout *chains = nullptr;  // the network's, when built: N03 reads ahead along it
 };
 
 // Runs the walks of `walks`, in the order of kWalks, from the reach

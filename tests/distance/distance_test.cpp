@@ -342,6 +342,45 @@ TEST(DistanceAgreement, RandomNetworksAgreeWithPlainDijkstra) {
   }
 }
 
+// The walk settles most reaches as it reaches them and keeps a heap only
+// for those that several links lead to, then puts its reaches in order:
+// every distance must still be, bit for bit, the least of the sums from the
+// start outwards that a search in order of distance takes, and the rows in
+// order of distance, ties by id. Large enough that the reaches are put in
+// order by rank, on every kind of length: real, quarters, decimals that
+// tie but round apart, none (every reach 1, so that rows tie by the
+// thousand), and totals that overflow to infinity.
+TEST(DistanceAgreement, EqualsASearchInOrderOfDistanceBitForBit) {
+  std::mt19937_64 rng(77);
+  for (int round = 0; round < 20; ++round) {
+    const Lengths kind = round % 3 == 0 ? Lengths::kReal : round % 3 == 1 ? Lengths::kDecimals : Lengths::kDyadic;
+    RandomNetwork g = random_network(rng, 300 + round * 150, kind);
+    const bool counted = round % 4 == 3;     // no lengths: reaches counted
+    const bool overflowing = !counted && round % 5 == 4;  // a few reaches nearly the largest double long
+    if (counted)
+      for (auto &[id, len] : g.length) len = 1;
+    if (overflowing)
+      for (auto &[id, len] : g.length)
+        if (rng() % 20 == 0) len = 1e308;
+    Network net;
+    build_from_rows(g.rows, net);
+    const ReachLengths lengths = lengths_of(net, lengths_table(g));
+    for (int q = 0; q < 6; ++q) {
+      const int64_t start = g.ids[rng() % g.ids.size()];
+      const bool downward = q % 2 == 0;
+      const double max = q < 2 ? kNoLimit : static_cast<double>(rng() % 400);
+      const std::map<int64_t, double> best = plain_dijkstra(g, start, downward, max);
+      Pairs expected(best.begin(), best.end());
+      std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+      });
+      const Pairs got = within(net, counted ? nullptr : &lengths, start,
+                               downward ? Direction::kDown : Direction::kUp, max);
+      ASSERT_EQ(got, expected) << "round " << round << " start " << start << " max " << max;
+    }
+  }
+}
+
 TEST(NearestAgreement, RandomNetworksAgreeWithOneDijkstraPerStart) {
   std::mt19937_64 rng(1013);
   for (int round = 0; round < 40; ++round) {
@@ -471,6 +510,18 @@ TEST(NearestAgreement, EveryAnswerIsTheWalksDistanceBitForBit) {
     NearestAnswers a;
     nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
                     targets.size(), query, a);
+    // Along the network's chain layout the sums from the starts read their
+    // hops from other places: the answers are the same, bit for bit.
+    ChainLayout chains;
+    build_chain_layout(net, query.workers, chains);
+    NearestQuery along = query;
+    along.chains = &chains;
+    NearestAnswers b;
+    nearest_targets(net, lengths.length.data(), starts.data(), starts.size(), targets.data(),
+                    targets.size(), along, b);
+    EXPECT_EQ(b.offset, a.offset) << "round " << round;
+    EXPECT_EQ(b.target, a.target) << "round " << round;
+    EXPECT_EQ(b.distance, a.distance) << "round " << round;
     for (size_t s = 0; s < starts.size(); ++s) {
       std::vector<int64_t> ids;
       std::vector<double> distances;
