@@ -1,7 +1,6 @@
 // The attributes of a network: the graph, the passes in their order, and
 // the numbering of the reaches by id and by hydroseq.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <utility>
 
@@ -61,17 +60,7 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
   return by_id;
 }
 
-template <class T>
-void append_number(std::string &text, T value) {
-  char digits[40];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 }  // namespace
-
-const char kAttributeHeader[] =
-    "reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,total_area,"
-    "divergence_routed_area,stream_order,stream_calc,upstream_count\n";
 
 void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out) {
   const int workers = workers_for(inputs.workers);
@@ -156,30 +145,4 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.levelpath.assign(slots, 0);
   for (size_t r = 1; r < slots; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
   out.times.main = since(mark);
-}
-
-void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text) {
-  const bool areas = !a.total_area.empty();
-  append_number(text, net.ids[r]);
-  text += ',';
-  append_number(text, a.hydroseq[r]);
-  text += ',';
-  append_number(text, net.ids[a.terminal[r]]);
-  text += ',';
-  append_number(text, a.levelpath[r]);
-  text += ',';
-  append_number(text, a.pathlength[r]);
-  text += ',';
-  append_number(text, a.arbolate_sum[r]);
-  text += ',';
-  if (areas) append_number(text, a.total_area[r]);
-  text += ',';
-  if (areas) append_number(text, a.routed_area[r]);
-  text += ',';
-  append_number(text, a.stream_order[r]);
-  text += ',';
-  append_number(text, a.stream_calc[r]);
-  text += ',';
-  append_number(text, a.upstream_count[r]);
-  text += '\n';
 }

@@ -6,6 +6,7 @@
 #define MARVOT_ATTRIBUTES_ATTRIBUTES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,19 @@ extern const char kAttributeHeader[];
 // to `text`: numbers in their shortest exact form, area fields empty when
 // there are no areas.
 void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text);
+
+// Appends the rows of a.by_id[first] to a.by_id[last - 1] to `text`, the
+// same bytes as append_attribute_row one by one.
+void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last,
+                           std::string &text);
+
+// Passes the header and then every row, by ascending id, to `write` in
+// order: blocks of rows formatted on up to `workers` threads (0 for
+// worker_count()) while one thread writes the blocks before them, so that
+// `write` is called from one thread at a time. The bytes do not depend on
+// the thread count. Throws std::bad_alloc.
+void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
+                          const std::function<void(const char *, size_t)> &write);
 
 // A value per reach read from a table "reach_id,NAME" with that header.
 struct ReachValues {

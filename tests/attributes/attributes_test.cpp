@@ -295,20 +295,32 @@ namespace {
 
 // Big enough that the links, the sort by id and the reading are cut into
 // many tasks: every thread count gives the same attributes, bit for bit.
-TEST(Attributes, EveryThreadCountGivesTheSame) {
-  std::mt19937_64 rng(7);
-  std::vector<ref::AttrLink> links;
-  const int64_t n = 200000;
-  for (int64_t i = 2; i <= n; ++i) {
-    const int64_t below = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(i - 1));
-    links.push_back({i * 7919 % 1000003, below * 7919 % 1000003, 0, 709});
-    if (rng() % 50 == 0) links.push_back({i * 7919 % 1000003, (below / 2 + 1) * 7919 % 1000003, 1, 709});
-  }
-  links.push_back({1 * 7919, 2 * 7919, 0, 709});  // back up the link 2 -> 1: a loop
+// 200,000 reaches whose ids are not in the order of their dense numbers,
+// with minor branches and one loop, and lengths and areas for them.
+struct ManyReaches {
   Network net;
-  build(links, net);
-  std::vector<double> length(net.slots), area(net.slots);
-  for (size_t r = 0; r < net.slots; ++r) length[r] = 0.1 + static_cast<double>(rng() % 1000) / 7, area[r] = 1.0 / static_cast<double>(1 + r % 13);
+  std::vector<double> length, area;
+  ManyReaches() {
+    std::mt19937_64 rng(7);
+    std::vector<ref::AttrLink> links;
+    const int64_t n = 200000;
+    for (int64_t i = 2; i <= n; ++i) {
+      const int64_t below = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(i - 1));
+      links.push_back({i * 7919 % 1000003, below * 7919 % 1000003, 0, 709});
+      if (rng() % 50 == 0) links.push_back({i * 7919 % 1000003, (below / 2 + 1) * 7919 % 1000003, 1, 709});
+    }
+    links.push_back({1 * 7919, 2 * 7919, 0, 709});  // back up the link 2 -> 1: a loop
+    build(links, net);
+    length.resize(net.slots);
+    area.resize(net.slots);
+    for (size_t r = 0; r < net.slots; ++r) length[r] = 0.1 + static_cast<double>(rng() % 1000) / 7, area[r] = 1.0 / static_cast<double>(1 + r % 13);
+  }
+};
+
+TEST(Attributes, EveryThreadCountGivesTheSame) {
+  const ManyReaches many;
+  const Network &net = many.net;
+  const std::vector<double> &length = many.length, &area = many.area;
   NetworkAttributes first;
   for (int workers : {1, 3, 8}) {
     AttributeInputs in;
@@ -336,6 +348,34 @@ TEST(Attributes, EveryThreadCountGivesTheSame) {
   }
   EXPECT_GT(first.divergences, 0);
   EXPECT_EQ(first.loops, (std::vector<std::vector<int64_t>>{{7919, 2 * 7919}}));
+}
+
+// The rows written in blocks on the threads, with and without areas, are
+// the header and then the rows one by one, byte for byte.
+TEST(AttributeRows, BlocksOnTheThreadsWriteTheRowsInOrder) {
+  const ManyReaches many;
+  for (const bool areas : {true, false}) {
+    AttributeInputs in;
+    in.length = many.length.data();
+    in.area = areas ? many.area.data() : nullptr;
+    NetworkAttributes a;
+    compute_attributes(many.net, in, a);
+    std::string want = kAttributeHeader;
+    for (const Reach r : a.by_id) append_attribute_row(many.net, a, r, want);
+    ASSERT_GT(a.by_id.size(), size_t{6} << 15);  // more blocks than one batch of three threads takes
+    for (int workers : {1, 3, 8}) {
+      std::string got;
+      int writing = 0, overlapped = 0;
+      write_attribute_rows(many.net, a, workers, [&](const char *bytes, size_t n) {
+        overlapped += writing++ != 0;
+        got.append(bytes, n);
+        --writing;
+      });
+      EXPECT_EQ(overlapped, 0);
+      EXPECT_EQ(got.size(), want.size()) << workers << " threads, areas " << areas;
+      EXPECT_TRUE(got == want) << workers << " threads, areas " << areas;
+    }
+  }
 }
 
 }  // namespace
