@@ -262,16 +262,19 @@ TEST(ReachValues, SlicesReadAsOne) {
   for (int64_t id = 1; id < 20000; ++id) links.push_back({id, id + 1, 0, 709});
   Network net;
   build(links, net);
-  auto table = [](int64_t bad_line, const std::string &bad_row) {
+  // Rows by line replace the good ones there.
+  auto table_with = [](const std::map<int64_t, std::string> &bad) {
     std::string t = "reach_id,length\n";  // line 1
     int64_t line = 1;
     for (int64_t id = 1; id <= 20000; ++id) {
       if (id % 1000 == 0) t += "\r\n", ++line;  // blank lines count too
       ++line;
-      t += line == bad_line ? bad_row + "\n" : std::to_string(id) + "," + std::to_string(id % 7) + ".5\n";
+      const auto row = bad.find(line);
+      t += row != bad.end() ? row->second + "\n" : std::to_string(id) + "," + std::to_string(id % 7) + ".5\n";
     }
     return t;
   };
+  auto table = [&](int64_t bad_line, const std::string &bad_row) { return table_with({{bad_line, bad_row}}); };
   for (int workers : {1, 4}) {
     ReachValues v;
     std::string t = table(0, "") + "77777,1\n";
@@ -286,6 +289,23 @@ TEST(ReachValues, SlicesReadAsOne) {
     t = table(19003, "5,1");  // reach 5 stands on line 6 already
     EXPECT_FALSE(read_reach_values(t.data(), t.size(), net, "length", v, workers));
     EXPECT_EQ(v.error, "lines 6 and 19003: reach 5 has two lengths");
+    // Which error comes first in the file, whichever slices hold them.
+    const struct {
+      std::map<int64_t, std::string> bad;
+      const char *error;
+    } cases[] = {
+        {{{300, "x"}, {19003, "5,1"}}, "line 300: expected reach_id,length, found \"x\""},
+        {{{300, "18900,1"}, {19003, "x"}}, "lines 300 and 18919: reach 18900 has two lengths"},
+        {{{12000, "5,1"}, {19003, "5,2"}}, "lines 6 and 12000: reach 5 has two lengths"},
+        {{{19003, "-1,1"}, {12000, "7,-1"}}, "line 12000: reach 7 has a negative length, -1"},
+        {{{19003, "5,1"}, {12000, "18950,1"}}, "lines 12000 and 18969: reach 18950 has two lengths"},
+        {{{40, "77777,1"}, {19003, "77778,1"}}, "reach 39 has no length (and 1 more reach)"},
+    };
+    for (const auto &c : cases) {
+      t = table_with(c.bad);
+      EXPECT_FALSE(read_reach_values(t.data(), t.size(), net, "length", v, workers));
+      EXPECT_EQ(v.error, c.error) << workers << " threads";
+    }
   }
 }
 
