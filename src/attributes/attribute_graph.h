@@ -26,7 +26,8 @@ struct NodeGraph {
   std::vector<uint8_t> minor;    // per dense reach: entered by a link that is not its source's main path
   std::vector<Reach> main_down;  // per dense reach: its main-path choice, or kNoReach
   std::vector<uint32_t> level;   // per node: most links on a path down to an outlet
-  std::vector<Reach> order;      // the nodes, every node after all nodes below it
+  std::vector<Reach> order;      // the nodes by level, lowest first
+  std::vector<size_t> level_begin;  // level k is order[level_begin[k]] to order[level_begin[k + 1] - 1]
   std::vector<std::vector<Reach>> loops;  // the reaches of each loop
 };
 
@@ -35,8 +36,10 @@ struct NodeGraph {
 // Throws std::bad_alloc.
 void build_node_graph(const Network &net, int workers, NodeGraph &g);
 
-// Orders the nodes from the outlets up, having first taken every loop as
-// one node when the first pass leaves reaches unplaced. Throws std::bad_alloc.
-void order_nodes(NodeGraph &g);
+// Orders the nodes from the outlets up, a level at a time on up to
+// `workers` threads, having first taken every loop as one node when the
+// first pass leaves reaches unplaced. The order within a level is fixed by
+// the graph alone, whatever the threads. Throws std::bad_alloc.
+void order_nodes(NodeGraph &g, int workers);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_GRAPH_H_

@@ -23,14 +23,15 @@ struct UnionSums {
   int64_t carried = 0;          // open divergences summed over the nodes that carry them
 };
 
-// Sums `own` over every node's union upstream in one pass down `g.order`.
-void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, UnionSums &out);
+// Sums `own` over every node's union upstream in one pass down the levels
+// of `g`, on up to `workers` threads; the sums do not depend on their count.
+void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int workers, UnionSums &out);
 
 // Stream order by the divergence rule: s (Strahler over the upstream nodes
 // whose calc is above 0, 1 at a headwater), calc 0 on a minor node, and the
 // order s where above 0, else the greatest order upstream. `minor_node`
-// is per node; `s` and `order` are per node.
-void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, std::vector<int32_t> &s,
+// is per node; `s` and `order` are per node. On up to `workers` threads.
+void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, int workers, std::vector<int32_t> &s,
                    std::vector<int32_t> &order);
 
 // Per reach, along the main-path choices: the terminal, the path length

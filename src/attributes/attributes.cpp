@@ -71,7 +71,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   NodeGraph g;
   build_node_graph(net, workers, g);
   out.times.links = since(mark);
-  order_nodes(g);
+  order_nodes(g, workers);
   // Loops as ids, for the report; the graph found them already.
   out.loops.clear();
   for (const auto &loop : g.loops) {
@@ -105,7 +105,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     w.count += 1;
   }
   UnionSums sums;
-  union_sums(g, own, sums);
+  union_sums(g, own, workers, sums);
   own = {};
   const bool areas = inputs.area != nullptr;
   out.arbolate_sum.assign(slots, 0);
@@ -128,7 +128,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   std::vector<int32_t> s, order;
-  stream_orders(g, minor_node, s, order);
+  stream_orders(g, minor_node, workers, s, order);
   out.stream_order.assign(slots, 0);
   out.stream_calc.assign(slots, 0);
   for (size_t r = 1; r < slots; ++r) {
