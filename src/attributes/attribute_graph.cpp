@@ -56,7 +56,8 @@ constexpr size_t kPiece = size_t{1} << 12;  // nodes of a level a task takes
 // level, so that the next level's order is fixed by the graph alone. A
 // level of one piece is taken in one pass, its nodes in order.
 // Returns the nodes left unplaced, those with rem above 0.
-size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int workers, std::vector<uint32_t> &rem,
+size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int workers, const CancelWatch &cancel,
+                   std::vector<uint32_t> &rem,
                    std::vector<uint32_t> &level, std::vector<Reach> &order, std::vector<size_t> &level_begin) {
   const size_t slots = is_node.size();
   rem.resize(slots);
@@ -84,6 +85,7 @@ size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int 
     found[t].clear();
   }
   for (uint32_t k = 0; order.size() > level_begin.back(); ++k) {
+    if (k % 64 == 0) stop_if_cancelled(cancel);
     const size_t lo = level_begin.back(), hi = order.size();
     level_begin.push_back(hi);
     const size_t pieces = (hi - lo + kPiece - 1) / kPiece;
@@ -218,7 +220,7 @@ void merge_loops(NodeGraph &g, size_t slots) {
 
 }  // namespace
 
-void build_node_graph(const Network &net, int workers, NodeGraph &g) {
+void build_node_graph(const Network &net, int workers, const CancelWatch &cancel, NodeGraph &g) {
   const size_t slots = net.slots;
   g.node_of.resize(slots);
   for (size_t r = 0; r < slots; ++r) g.node_of[r] = static_cast<Reach>(r);
@@ -229,6 +231,7 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
 
   // Counts and main-path choices first, then the rows in place.
   run_parallel(workers, tasks, [&](size_t t) {
+    stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
     for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) {
       followed_down(net, static_cast<Reach>(r), links);
@@ -247,6 +250,7 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
   for (size_t r = 0; r < slots; ++r) g.down.begin[r + 1] += g.down.begin[r];
   g.down.far.resize(g.down.begin[slots]);
   run_parallel(workers, tasks, [&](size_t t) {
+    stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
     for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) {
       followed_down(net, static_cast<Reach>(r), links);
@@ -261,17 +265,18 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
   turn_around(g.down, slots, g.up);
 }
 
-void order_nodes(NodeGraph &g, int workers) {
+void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel) {
   const size_t slots = g.node_of.size();
   std::vector<uint8_t> is_node(slots, 1);
   is_node[0] = 0;
   std::vector<uint32_t> rem;
-  if (place_nodes(g, is_node, workers, rem, g.level, g.order, g.level_begin) == 0) return;
+  if (place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin) == 0) return;
+  stop_if_cancelled(cancel);
   find_loops(g, rem, g.loops);
   std::sort(g.loops.begin(), g.loops.end(),
             [&](const std::vector<Reach> &a, const std::vector<Reach> &b) { return a.front() < b.front(); });
   merge_loops(g, slots);
   for (const auto &loop : g.loops)
     for (size_t i = 1; i < loop.size(); ++i) is_node[loop[i]] = 0;
-  place_nodes(g, is_node, workers, rem, g.level, g.order, g.level_begin);
+  place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin);
 }

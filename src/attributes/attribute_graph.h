@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/cancel.h"
 #include "core/network.h"
 
 // Links as compressed rows over dense reach numbers: the far ends of node
@@ -33,13 +34,14 @@ struct NodeGraph {
 
 // Builds the graph of `net`'s followed links (709, 714, never with reach 0,
 // a link from a reach to itself passed over), each reach its own node.
-// Throws std::bad_alloc.
-void build_node_graph(const Network &net, int workers, NodeGraph &g);
+// Throws std::bad_alloc, and Cancelled once `cancel` is interrupted.
+void build_node_graph(const Network &net, int workers, const CancelWatch &cancel, NodeGraph &g);
 
 // Orders the nodes from the outlets up, a level at a time on up to
 // `workers` threads, having first taken every loop as one node when the
 // first pass leaves reaches unplaced. The order within a level is fixed by
-// the graph alone, whatever the threads. Throws std::bad_alloc.
-void order_nodes(NodeGraph &g, int workers);
+// the graph alone, whatever the threads. Throws std::bad_alloc, and
+// Cancelled once `cancel` is interrupted.
+void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_GRAPH_H_

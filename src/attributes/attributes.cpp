@@ -69,9 +69,9 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   if (slots == 0) return;  // no record: no reach
   auto mark = Clock::now();
   NodeGraph g;
-  build_node_graph(net, workers, g);
+  build_node_graph(net, workers, inputs.cancel, g);
   out.times.links = since(mark);
-  order_nodes(g, workers);
+  order_nodes(g, workers, inputs.cancel);
   // Loops as ids, for the report; the graph found them already.
   out.loops.clear();
   for (const auto &loop : g.loops) {
@@ -85,6 +85,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
 
   // hydroseq: by links down to an outlet, then by id; a loop's reaches share
   // the loop's count.
+  stop_if_cancelled(inputs.cancel);
   out.by_id = reaches_by_id(net, workers);
   std::vector<uint32_t> at;
   for (const Reach r : out.by_id) {
@@ -105,7 +106,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     w.count += 1;
   }
   UnionSums sums;
-  union_sums(g, own, workers, sums);
+  union_sums(g, own, workers, inputs.cancel, sums);
   own = {};
   const bool areas = inputs.area != nullptr;
   out.arbolate_sum.assign(slots, 0);
@@ -128,7 +129,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   std::vector<int32_t> s, order;
-  stream_orders(g, minor_node, workers, s, order);
+  stream_orders(g, minor_node, workers, inputs.cancel, s, order);
   out.stream_order.assign(slots, 0);
   out.stream_calc.assign(slots, 0);
   for (size_t r = 1; r < slots; ++r) {
@@ -137,6 +138,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   }
   out.times.stream = since(mark);
 
+  stop_if_cancelled(inputs.cancel);
   MainPaths paths;
   main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, paths);
   out.terminal = std::move(paths.terminal);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cancel.h"
 #include "core/network.h"
 
 // What the attributes are computed from besides the network.
@@ -17,6 +18,7 @@ struct AttributeInputs {
   const double *length = nullptr;  // per dense reach; null: every reach is 1 long
   const double *area = nullptr;    // per dense reach; null: no area columns
   int workers = 0;                 // threads; 0 for worker_count()
+  CancelWatch cancel;              // looked at between pieces of every pass
 };
 
 // Seconds that each stage took.
@@ -54,7 +56,7 @@ struct NetworkAttributes {
 // Computes every attribute of `net`, which needs both runs. Follows 709 and
 // 714 links between real reaches, each (from, to) pair once. Never loops:
 // a loop's reaches are taken as one reach for the order and the sums.
-// Throws std::bad_alloc.
+// Throws std::bad_alloc, and Cancelled once `inputs.cancel` is interrupted.
 void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out);
 
 // The header of the attribute rows.
@@ -92,7 +94,8 @@ struct ReachValues {
 // threads (0 for worker_count()), as the lengths table is read: ids as the
 // network reads them, blank lines passed over. Returns false with
 // `values.error` set to the first error in the file, with its line.
+// Throws Cancelled once `cancel` is interrupted.
 bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
-                       ReachValues &values, int workers = 0);
+                       ReachValues &values, int workers = 0, const CancelWatch &cancel = {});
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTES_H_

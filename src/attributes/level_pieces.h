@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "attributes/attribute_graph.h"
+#include "base/cancel.h"
 #include "platform/platform.h"
 
 // The pieces of the levels, the top level's first: piece p is the nodes
@@ -58,13 +59,16 @@ inline void cut_levels(const NodeGraph &g, size_t size, LevelPieces &out) {
 // Calls piece(p, lo, hi) for every piece on up to `workers` threads. The
 // pieces are taken in their order, each by the next thread free, and a
 // piece waits only on pieces already taken, so any number of threads ends.
-// A piece that throws (std::bad_alloc, an interrupt) stops the others, and
-// the call throws it.
+// Looks at `cancel` before each piece. A piece that throws (std::bad_alloc,
+// Cancelled) stops the others, and the call throws it.
 template <class F>
-void run_level_pieces(const LevelPieces &pieces, int workers, F &&piece) {
+void run_level_pieces(const LevelPieces &pieces, int workers, const CancelWatch &cancel, F &&piece) {
   const size_t n = pieces.lo.size();
   if (workers <= 1) {
-    for (size_t p = 0; p < n; ++p) piece(p, pieces.lo[p], pieces.hi[p]);
+    for (size_t p = 0; p < n; ++p) {
+      stop_if_cancelled(cancel);
+      piece(p, pieces.lo[p], pieces.hi[p]);
+    }
     return;
   }
   std::atomic<size_t> next{0}, done{0};
@@ -78,6 +82,7 @@ void run_level_pieces(const LevelPieces &pieces, int workers, F &&piece) {
         std::this_thread::yield();
       }
       try {
+        stop_if_cancelled(cancel);
         piece(p, pieces.lo[p], pieces.hi[p]);
       } catch (...) {
         failed.store(true);

@@ -78,7 +78,7 @@ void read_slice(std::string_view text, const Network &net, const std::string &na
 }  // namespace
 
 bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
-                       ReachValues &values, int workers) {
+                       ReachValues &values, int workers, const CancelWatch &cancel) {
   values.value.assign(net.slots, 0);
   const std::string header = "reach_id," + name;
   auto fail = [&](std::string why) {
@@ -102,7 +102,9 @@ bool read_reach_values(const char *text, size_t size, const Network &net, const 
   // The rows in slices cut at line ends, read on the threads, then taken in
   // the file's order, so that the first error is the first in the file.
   workers = workers_for(workers);
-  const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 4, rest.size() / 65536 + 1));
+  // Slices of at most a few megabytes, so that an interrupt is seen soon.
+  const size_t slices = std::max<size_t>(1, std::max<size_t>(std::min<size_t>(static_cast<size_t>(workers) * 4, rest.size() / 65536 + 1),
+                                                             rest.size() / (size_t{4} << 20)));
   std::vector<size_t> cut(slices + 1, rest.size());
   cut[0] = 0;
   for (size_t k = 1; k < slices; ++k) {
@@ -111,7 +113,11 @@ bool read_reach_values(const char *text, size_t size, const Network &net, const 
     cut[k] = nl == std::string_view::npos ? rest.size() : nl + 1;
   }
   std::vector<Slice> read(slices);
-  run_parallel(workers, slices, [&](size_t k) { read_slice(rest.substr(cut[k], cut[k + 1] - cut[k]), net, name, read[k]); });
+  run_parallel(workers, slices, [&](size_t k) {
+    stop_if_cancelled(cancel);
+    read_slice(rest.substr(cut[k], cut[k + 1] - cut[k]), net, name, read[k]);
+  });
+  stop_if_cancelled(cancel);
   // The line of each slice's first row in the file, and the slices up to
   // the first that stopped at an error: those after it count for nothing.
   std::vector<int64_t> first_line(slices + 1, line);

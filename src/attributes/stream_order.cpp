@@ -7,15 +7,15 @@
 #include "attributes/attribute_passes.h"
 #include "attributes/level_pieces.h"
 
-void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, int workers, std::vector<int32_t> &s,
-                   std::vector<int32_t> &order) {
+void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, int workers, const CancelWatch &cancel,
+                   std::vector<int32_t> &s, std::vector<int32_t> &order) {
   const size_t slots = minor_node.size();
   s.assign(slots, 0);
   order.assign(slots, 0);
   std::vector<int32_t> calc(slots, 0);
   LevelPieces pieces;
   cut_levels(g, 4096, pieces);
-  run_level_pieces(pieces, workers, [&](size_t, size_t lo, size_t hi) {
+  run_level_pieces(pieces, workers, cancel, [&](size_t, size_t lo, size_t hi) {
     for (size_t i = hi; i-- > lo;) {
       const Reach x = g.order[i];
       int32_t value = 1;  // a headwater

@@ -34,7 +34,8 @@ void add(NodeWeight &a, const NodeWeight &b) {
 
 }  // namespace
 
-void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int workers, UnionSums &out) {
+void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int workers, const CancelWatch &cancel,
+                UnionSums &out) {
   const size_t slots = own.size();
   out.sum.assign(slots, NodeWeight{});
   std::vector<NodeWeight> &whole = out.sum;
@@ -47,7 +48,7 @@ void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int work
   cut_levels(g, kPieceNodes, pieces);
   std::vector<std::vector<Reach>> open(pieces.lo.size());
   std::atomic<int64_t> divergences{0}, carried{0};
-  run_level_pieces(pieces, workers, [&](size_t piece, size_t lo, size_t hi) {
+  run_level_pieces(pieces, workers, cancel, [&](size_t piece, size_t lo, size_t hi) {
     std::vector<Reach> &mine = open[piece];
     std::vector<Reach> arrived;
     int64_t piece_divergences = 0, piece_carried = 0;
