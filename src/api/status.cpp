@@ -38,6 +38,8 @@ constexpr StatusRow kStatuses[] = {
     {MARVOT_ID_OUTSIDE_WIDTH, "MARVOT_ID_OUTSIDE_WIDTH",
      "an id outside the network's width: a network of id width 32 holds ids from -2147483648 to "
      "2147483647"},
+    {MARVOT_AREAS_INVALID, "MARVOT_AREAS_INVALID", "the areas table has an error"},
+    {MARVOT_AREAS_OTHER_NETWORK, "MARVOT_AREAS_OTHER_NETWORK", "the areas were read for another network"},
 };
 
 constexpr int kStatusCount = static_cast<int>(sizeof kStatuses / sizeof kStatuses[0]);

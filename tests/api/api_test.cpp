@@ -207,8 +207,11 @@ TEST(ProgramApi, EveryStatusHasItsNameAndText) {
       {MARVOT_ID_OUTSIDE_WIDTH, "MARVOT_ID_OUTSIDE_WIDTH",
        "an id outside the network's width: a network of id width 32 holds ids from -2147483648 "
        "to 2147483647"},
+      {MARVOT_AREAS_INVALID, "MARVOT_AREAS_INVALID", "the areas table has an error"},
+      {MARVOT_AREAS_OTHER_NETWORK, "MARVOT_AREAS_OTHER_NETWORK",
+       "the areas were read for another network"},
       {-1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
-      {MARVOT_ID_OUTSIDE_WIDTH + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
+      {MARVOT_AREAS_OTHER_NETWORK + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
   };
   for (const auto &row : rows) {
     EXPECT_STREQ(marvot_status_name(row.status), row.name) << row.status;
