@@ -4,7 +4,8 @@ A network is opened from a flow table file (`open`) or text (`open_text`)
 and asked many times: the walks of drainnavigation (`Network.navigate`,
 `Network.upstream`, `Network.downstream`, `Network.batch`), the distances
 over every followed path (`Network.distances`) and the nearest targets of
-many starts (`Network.nearest`).
+many starts (`Network.nearest`), and the attributes of every reach
+(`Network.attributes`).
 
 Examples
 --------
@@ -15,8 +16,8 @@ Examples
 (53, [5329315, 5329339, 5329343])
 """
 from . import _library
-from ._errors import (CancelledError, ClosedError, Error, LengthsError, TableError,
-                      status_name, status_text)
+from ._errors import (AreasError, CancelledError, ClosedError, Error, LengthsError,
+                      TableError, status_name, status_text)
 from ._library import LibraryNotFound
 from ._network import Network, open, open_text
 from ._request import run_request
@@ -53,5 +54,5 @@ def version() -> str:
 
 
 __all__ = ["open", "open_text", "Network", "Error", "TableError", "ClosedError", "CancelledError",
-           "LengthsError", "LibraryNotFound", "WALKS", "walk_bits", "status_name", "status_text",
-           "version", "run_request", "__version__"]
+           "LengthsError", "AreasError", "LibraryNotFound", "WALKS", "walk_bits", "status_name",
+           "status_text", "version", "run_request", "__version__"]

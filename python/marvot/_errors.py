@@ -9,6 +9,7 @@ from . import _library
 OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, \
     TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR, LENGTHS_INVALID, \
     CANCELLED = range(11)
+AREAS_INVALID = 17
 
 # A path as an error shows it: as the caller gave it.
 Shown = Union[str, bytes, None]
@@ -79,6 +80,20 @@ class LengthsError(Error):
     """
 
 
+class AreasError(Error):
+    """The areas table has an error: `text` says which, with its line.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> with marvot.open("examples/walker/dflow.txt") as net:
+    ...     net.attributes(areas="examples/walker/lengths.csv")
+    Traceback (most recent call last):
+        ...
+    marvot.AreasError: line 1: expected the header reach_id,area, found "reach_id,length": examples/walker/lengths.csv
+    """
+
+
 class ClosedError(Error):
     """The network was closed, or its close() has begun.
 
@@ -111,7 +126,7 @@ class CancelledError(Error):
 
 # Shown as the package's own names (marvot.TableError) in tracebacks and
 # reprs, wherever they are defined.
-for _shown in (Error, TableError, LengthsError, ClosedError, CancelledError):
+for _shown in (Error, TableError, LengthsError, AreasError, ClosedError, CancelledError):
     _shown.__module__ = "marvot"
 
 
