@@ -60,6 +60,49 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
   return by_id;
 }
 
+constexpr size_t kSlice = size_t{1} << 16;  // reaches a task of a plain pass takes
+
+// f(lo, hi) over slices of 0 .. n - 1 on the threads.
+template <class F>
+void for_slices(int workers, size_t n, F &&f) {
+  run_parallel(workers, (n + kSlice - 1) / kSlice, [&](size_t k) { f(k * kSlice, std::min(n, (k + 1) * kSlice)); });
+}
+
+// hydroseq: 1.. in the order (level, id), a loop's reaches at the loop's
+// level. `by_id` is cut into slices: each counts its reaches per level, and
+// a reach's number is the reaches of lower levels, then those of its level
+// in the slices before its own, then its place in its slice.
+void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int workers, std::vector<int64_t> &hydroseq) {
+  const size_t levels = g.level_begin.size();  // one more than the levels: room for the prefix
+  const size_t n = by_id.size();
+  // Counts per slice and level: no more slices than keep them within two
+  // a reach, since a network may be one long chain of levels.
+  const size_t slices = std::max<size_t>(
+      1, std::min({static_cast<size_t>(workers) * 4, n / kSlice + 1, 2 * n / levels}));
+  std::vector<std::vector<int64_t>> before(slices, std::vector<int64_t>(levels, 0));
+  auto slice_of = [&](size_t k, size_t &lo, size_t &hi) { lo = n * k / slices, hi = n * (k + 1) / slices; };
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    for (size_t i = lo; i < hi; ++i) ++before[k][g.level[g.node_of[by_id[i]]]];
+  });
+  // Counts become the numbers before each slice's first reach of a level.
+  int64_t total = 0;
+  for (size_t level = 0; level < levels; ++level)
+    for (size_t k = 0; k < slices; ++k) {
+      const int64_t here = before[k][level];
+      before[k][level] = total;
+      total += here;
+    }
+  hydroseq.assign(g.node_of.size(), 0);
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    std::vector<int64_t> &next = before[k];
+    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[g.level[g.node_of[by_id[i]]]];
+  });
+}
+
 }  // namespace
 
 void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out) {
@@ -87,23 +130,25 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   // the loop's count.
   stop_if_cancelled(inputs.cancel);
   out.by_id = reaches_by_id(net, workers);
-  std::vector<uint32_t> at;
-  for (const Reach r : out.by_id) {
-    const uint32_t level = g.level[g.node_of[r]];
-    if (level + 2 > at.size()) at.resize(level + 2, 0);
-    ++at[level + 1];
-  }
-  for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
-  out.hydroseq.assign(slots, 0);
-  for (const Reach r : out.by_id) out.hydroseq[r] = ++at[g.level[g.node_of[r]]];
+  number_by_level(g, out.by_id, workers, out.hydroseq);
   out.times.number = since(mark);
 
+  // A reach on no loop weighs its own; a loop adds its reaches in
+  // ascending order, as one pass over the reaches would.
   std::vector<NodeWeight> own(slots);
-  for (size_t r = 1; r < slots; ++r) {
-    NodeWeight &w = own[g.node_of[r]];
-    w.length += inputs.length != nullptr ? inputs.length[r] : 1.0;
-    w.area += inputs.area != nullptr ? inputs.area[r] : 0.0;
-    w.count += 1;
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
+      if (g.node_of[r] != r) continue;
+      own[r] = {inputs.length != nullptr ? inputs.length[r] : 1.0, inputs.area != nullptr ? inputs.area[r] : 0.0, 1};
+    }
+  });
+  for (const auto &loop : g.loops) {
+    NodeWeight &w = own[loop.front()];
+    for (size_t i = 1; i < loop.size(); ++i) {
+      w.length += inputs.length != nullptr ? inputs.length[loop[i]] : 1.0;
+      w.area += inputs.area != nullptr ? inputs.area[loop[i]] : 0.0;
+      w.count += 1;
+    }
   }
   UnionSums sums;
   union_sums(g, own, workers, inputs.cancel, sums);
@@ -112,12 +157,14 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.arbolate_sum.assign(slots, 0);
   out.upstream_count.assign(slots, 0);
   out.total_area.assign(areas ? slots : 0, 0);
-  for (size_t r = 1; r < slots; ++r) {
-    const NodeWeight &w = sums.sum[g.node_of[r]];
-    out.arbolate_sum[r] = w.length;
-    out.upstream_count[r] = static_cast<int64_t>(w.count);
-    if (areas) out.total_area[r] = w.area;
-  }
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
+      const NodeWeight &w = sums.sum[g.node_of[r]];
+      out.arbolate_sum[r] = w.length;
+      out.upstream_count[r] = static_cast<int64_t>(w.count);
+      if (areas) out.total_area[r] = w.area;
+    }
+  });
   out.divergences = sums.divergences;
   out.open_carried = sums.carried;
   sums = {};
@@ -132,10 +179,12 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   stream_orders(g, minor_node, workers, inputs.cancel, s, order);
   out.stream_order.assign(slots, 0);
   out.stream_calc.assign(slots, 0);
-  for (size_t r = 1; r < slots; ++r) {
-    out.stream_order[r] = order[g.node_of[r]];
-    out.stream_calc[r] = g.minor[r] ? 0 : s[g.node_of[r]];
-  }
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
+      out.stream_order[r] = order[g.node_of[r]];
+      out.stream_calc[r] = g.minor[r] ? 0 : s[g.node_of[r]];
+    }
+  });
   out.times.stream = since(mark);
 
   stop_if_cancelled(inputs.cancel);
@@ -145,6 +194,8 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);
   out.levelpath.assign(slots, 0);
-  for (size_t r = 1; r < slots; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
+  });
   out.times.main = since(mark);
 }
