@@ -280,3 +280,33 @@ void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel) {
     for (size_t i = 1; i < loop.size(); ++i) is_node[loop[i]] = 0;
   place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin);
 }
+
+void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
+  const size_t n = g.order.size();
+  const size_t tasks = (n + kPiece * 16 - 1) / (kPiece * 16);
+  auto range = [&](size_t t, size_t &lo, size_t &hi) { lo = t * kPiece * 16, hi = std::min(n, (t + 1) * kPiece * 16); };
+  out.place.assign(g.node_of.size(), 0);
+  out.up_begin.assign(n + 1, 0);
+  out.down_count.resize(n);
+  run_parallel(workers, tasks, [&](size_t t) {
+    size_t lo, hi;
+    range(t, lo, hi);
+    for (size_t i = lo; i < hi; ++i) {
+      const Reach x = g.order[i];
+      out.place[x] = static_cast<uint32_t>(i);
+      out.up_begin[i + 1] = g.up.count(x);
+      out.down_count[i] = g.down.count(x);
+    }
+  });
+  for (size_t i = 0; i < n; ++i) out.up_begin[i + 1] += out.up_begin[i];
+  out.up_far.resize(out.up_begin[n]);
+  run_parallel(workers, tasks, [&](size_t t) {
+    size_t lo, hi;
+    range(t, lo, hi);
+    for (size_t i = lo; i < hi; ++i) {
+      const Reach x = g.order[i];
+      uint32_t at = out.up_begin[i];
+      for (uint32_t p = g.up.begin[x]; p < g.up.begin[x + 1]; ++p) out.up_far[at++] = out.place[g.up.far[p]];
+    }
+  });
+}

@@ -32,6 +32,23 @@ struct NodeGraph {
   std::vector<std::vector<Reach>> loops;  // the reaches of each loop
 };
 
+// The links up again, with every node named by its place in g.order: the
+// passes from the top read the nodes in that order, and a node's
+// neighbours above sit in the level before it, laid out in the order of
+// the nodes that placed them, so that the passes read their memory nearly
+// in sequence instead of at random.
+struct PlacedLinks {
+  std::vector<uint32_t> place;       // per node: its place in g.order
+  std::vector<uint32_t> up_begin;    // per place, and one more
+  std::vector<uint32_t> up_far;      // places of the nodes above, in the order of g.up
+  std::vector<uint32_t> down_count;  // per place: links down
+  uint32_t count(size_t i) const { return up_begin[i + 1] - up_begin[i]; }
+};
+
+// Builds `out` for the ordered `g` on up to `workers` threads. Throws
+// std::bad_alloc.
+void place_links(const NodeGraph &g, int workers, PlacedLinks &out);
+
 // Builds the graph of `net`'s followed links (709, 714, never with reach 0,
 // a link from a reach to itself passed over), each reach its own node.
 // Throws std::bad_alloc, and Cancelled once `cancel` is interrupted.

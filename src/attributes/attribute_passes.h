@@ -25,17 +25,18 @@ struct UnionSums {
 };
 
 // Sums `own` over every node's union upstream in one pass down the levels
-// of `g`, on up to `workers` threads; the sums do not depend on their count.
-void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int workers, const CancelWatch &cancel,
-                UnionSums &out);
+// of `g` (`placed` its links by place), on up to `workers` threads; the
+// sums do not depend on their count.
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const std::vector<NodeWeight> &own, int workers,
+                const CancelWatch &cancel, UnionSums &out);
 
 // Stream order by the divergence rule: s (Strahler over the upstream nodes
 // whose calc is above 0, 1 at a headwater), calc 0 on a minor node, and the
 // order s where above 0, else the greatest order upstream. `minor_node`
 // is per node; `s` and `order` are per node. On up to `workers` threads;
 // both passes look at `cancel` between their pieces.
-void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, int workers, const CancelWatch &cancel,
-                   std::vector<int32_t> &s, std::vector<int32_t> &order);
+void stream_orders(const NodeGraph &g, const PlacedLinks &placed, const std::vector<uint8_t> &minor_node, int workers,
+                   const CancelWatch &cancel, std::vector<int32_t> &s, std::vector<int32_t> &order);
 
 // Per reach, along the main-path choices: the terminal, the path length
 // (`length` null: 1 a reach), the routed area (`area` null: none), and the

@@ -124,6 +124,8 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     out.loops.push_back(std::move(ids));
   }
   std::sort(out.loops.begin(), out.loops.end());
+  PlacedLinks placed;
+  place_links(g, workers, placed);
   out.times.order = since(mark);
 
   // hydroseq: by links down to an outlet, then by id; a loop's reaches share
@@ -151,7 +153,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     }
   }
   UnionSums sums;
-  union_sums(g, own, workers, inputs.cancel, sums);
+  union_sums(g, placed, own, workers, inputs.cancel, sums);
   own = {};
   const bool areas = inputs.area != nullptr;
   out.arbolate_sum.assign(slots, 0);
@@ -176,7 +178,8 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   std::vector<int32_t> s, order;
-  stream_orders(g, minor_node, workers, inputs.cancel, s, order);
+  stream_orders(g, placed, minor_node, workers, inputs.cancel, s, order);
+  placed = {};
   out.stream_order.assign(slots, 0);
   out.stream_calc.assign(slots, 0);
   for_slices(workers, slots, [&](size_t lo, size_t hi) {

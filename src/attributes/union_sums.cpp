@@ -15,7 +15,8 @@
 // are kept with atomic steps, which give the same answer in any order (a
 // node that finds one copy left holds it: every other holder has at least
 // one copy of its own). Each piece keeps the open divergences of its nodes
-// in its own list.
+// in its own list. The nodes are named by their places in the order, where
+// the nodes above a level lie together (PlacedLinks).
 #include <algorithm>
 #include <atomic>
 
@@ -34,16 +35,18 @@ void add(NodeWeight &a, const NodeWeight &b) {
 
 }  // namespace
 
-void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int workers, const CancelWatch &cancel,
-                UnionSums &out) {
-  const size_t slots = own.size();
-  out.sum.assign(slots, NodeWeight{});
-  std::vector<NodeWeight> &whole = out.sum;
-  std::vector<NodeWeight> handed(slots);  // what a node hands down: its sum less what it carries open
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const std::vector<NodeWeight> &own, int workers,
+                const CancelWatch &cancel, UnionSums &out) {
+  const size_t slots = own.size(), n = g.order.size();
+  // Everything by place but the counts of copies, which only divergences
+  // have, and the open divergences, named by node so that they are taken
+  // in the order of their names.
+  std::vector<NodeWeight> handed(n);  // what a node hands down: its sum less what it carries open
+  std::vector<NodeWeight> whole(n);
   std::vector<uint32_t> live(slots, 0);
-  // The open divergences that node x carries: open[open_piece[x]], from
-  // open_at[x], open_size[x] of them.
-  std::vector<uint32_t> open_piece(slots, 0), open_at(slots, 0), open_size(slots, 0);
+  // The open divergences that the node at place i carries: open[open_piece[i]],
+  // from open_at[i], open_size[i] of them.
+  std::vector<uint32_t> open_piece(n, 0), open_at(n, 0), open_size(n, 0);
   LevelPieces pieces;
   cut_levels(g, kPieceNodes, pieces);
   std::vector<std::vector<Reach>> open(pieces.lo.size());
@@ -56,10 +59,10 @@ void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int work
       const Reach x = g.order[i];
       NodeWeight a = own[x];
       arrived.clear();
-      for (uint32_t p = g.up.begin[x]; p < g.up.begin[x + 1]; ++p) {
-        const Reach u = g.up.far[p];
-        if (g.down.count(u) == 1) add(a, handed[u]);
-        else arrived.push_back(u);
+      for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
+        const uint32_t u = placed.up_far[p];
+        if (placed.down_count[u] == 1) add(a, handed[u]);
+        else arrived.push_back(g.order[u]);
         const Reach *from = open[open_piece[u]].data() + open_at[u];
         arrived.insert(arrived.end(), from, from + open_size[u]);
       }
@@ -71,18 +74,18 @@ void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int work
         while (k < arrived.size() && arrived[k] == d) ++k, ++copies;
         const uint32_t left = std::atomic_ref<uint32_t>(live[d]).fetch_sub(copies - 1, std::memory_order_relaxed) -
                               (copies - 1);
-        if (left == 1) add(a, handed[d]);  // every branch of d has met here
+        if (left == 1) add(a, handed[placed.place[d]]);  // every branch of d has met here
         else mine.push_back(d);
       }
-      handed[x] = a;
+      handed[i] = a;
       NodeWeight u = a;
-      for (size_t k = first; k < mine.size(); ++k) add(u, handed[mine[k]]);
-      whole[x] = u;
-      open_piece[x] = static_cast<uint32_t>(piece);
-      open_at[x] = static_cast<uint32_t>(first);
-      open_size[x] = static_cast<uint32_t>(mine.size() - first);
+      for (size_t k = first; k < mine.size(); ++k) add(u, handed[placed.place[mine[k]]]);
+      whole[i] = u;
+      open_piece[i] = static_cast<uint32_t>(piece);
+      open_at[i] = static_cast<uint32_t>(first);
+      open_size[i] = static_cast<uint32_t>(mine.size() - first);
       piece_carried += static_cast<int64_t>(mine.size() - first);
-      const uint32_t branches = g.down.count(x);
+      const uint32_t branches = placed.down_count[i];
       if (branches >= 2) {
         ++piece_divergences;
         std::atomic_ref<uint32_t>(live[x]).store(branches, std::memory_order_relaxed);
@@ -95,4 +98,10 @@ void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, int work
   });
   out.divergences = divergences;
   out.carried = carried;
+  handed = {};
+  out.sum.assign(slots, NodeWeight{});
+  constexpr size_t kSlice = size_t{1} << 16;
+  run_parallel(workers, (n + kSlice - 1) / kSlice, [&](size_t k) {
+    for (size_t i = k * kSlice; i < std::min(n, (k + 1) * kSlice); ++i) out.sum[g.order[i]] = whole[i];
+  });
 }
