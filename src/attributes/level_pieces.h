@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <vector>
 
 #include "attributes/attribute_graph.h"
@@ -71,24 +70,34 @@ void run_level_pieces(const LevelPieces &pieces, int workers, const CancelWatch 
     }
     return;
   }
-  std::atomic<size_t> next{0}, done{0};
+  // A thread waiting on the pieces before its own sleeps until one ends:
+  // spinning would take the cores from the threads it waits on, which on a
+  // machine with other work is slower than one thread alone.
+  std::atomic<size_t> next{0};
+  std::atomic<uint32_t> done{0};
   std::atomic<bool> failed{false};
   run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
     for (;;) {
       const size_t p = next.fetch_add(1, std::memory_order_relaxed);
       if (p >= n) return;
-      while (done.load(std::memory_order_acquire) < pieces.after[p]) {
-        if (failed.load(std::memory_order_relaxed)) return;
-        std::this_thread::yield();
+      for (uint32_t seen = done.load(std::memory_order_acquire); seen < pieces.after[p];
+           seen = done.load(std::memory_order_acquire)) {
+        if (failed.load(std::memory_order_acquire)) return;
+        done.wait(seen, std::memory_order_acquire);
       }
+      if (failed.load(std::memory_order_acquire)) return;
       try {
         stop_if_cancelled(cancel);
         piece(p, pieces.lo[p], pieces.hi[p]);
       } catch (...) {
-        failed.store(true);
+        // The waiting threads wake to see it, and leave.
+        failed.store(true, std::memory_order_release);
+        done.fetch_add(1, std::memory_order_acq_rel);
+        done.notify_all();
         throw;
       }
       done.fetch_add(1, std::memory_order_acq_rel);
+      done.notify_all();
     }
   });
 }
