@@ -34,10 +34,20 @@ bool named_by_followed(const Network &net, Reach r) {
 // The reaches by ascending id: sorted in slices on the threads, then
 // merged a pair of slices at a time.
 std::vector<Reach> reaches_by_id(const Network &net, int workers) {
-  std::vector<std::pair<int64_t, Reach>> keyed;
-  keyed.reserve(net.slots);
-  for (Reach r = 1; r < net.slots; ++r)
-    if (named_by_followed(net, r)) keyed.push_back({net.ids[r], r});
+  // The named reaches in dense order: counted in slices, then set in place.
+  const size_t slots = net.slots, parts = (slots + (size_t{1} << 16) - 1) >> 16;
+  std::vector<size_t> named(parts + 1, 0);
+  run_parallel(workers, parts, [&](size_t k) {
+    for (size_t r = std::max<size_t>(1, k << 16); r < std::min(slots, (k + 1) << 16); ++r)
+      named[k + 1] += named_by_followed(net, static_cast<Reach>(r));
+  });
+  for (size_t k = 0; k < parts; ++k) named[k + 1] += named[k];
+  std::vector<std::pair<int64_t, Reach>> keyed(named[parts]);
+  run_parallel(workers, parts, [&](size_t k) {
+    size_t at = named[k];
+    for (size_t r = std::max<size_t>(1, k << 16); r < std::min(slots, (k + 1) << 16); ++r)
+      if (named_by_followed(net, static_cast<Reach>(r))) keyed[at++] = {net.ids[r], static_cast<Reach>(r)};
+  });
   const size_t n = keyed.size();
   const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 2, n / 65536 + 1));
   std::vector<size_t> cut(slices + 1);
@@ -56,7 +66,9 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
     });
   }
   std::vector<Reach> by_id(n);
-  for (size_t i = 0; i < n; ++i) by_id[i] = keyed[i].second;
+  run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = keyed[i].second;
+  });
   return by_id;
 }
 
