@@ -55,16 +55,18 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
   run_parallel(workers, slices, [&](size_t s) {
     std::sort(keyed.begin() + static_cast<ptrdiff_t>(cut[s]), keyed.begin() + static_cast<ptrdiff_t>(cut[s + 1]));
   });
+  // Pairs of sorted runs merged from one buffer into the other.
+  std::vector<std::pair<int64_t, Reach>> other(slices > 1 ? n : 0);
   for (size_t width = 1; width < slices; width *= 2) {
     const size_t pairs = (slices + 2 * width - 1) / (2 * width);
     run_parallel(workers, pairs, [&](size_t p) {
       const size_t lo = p * 2 * width, mid = std::min(slices, lo + width), hi = std::min(slices, lo + 2 * width);
-      if (mid < hi)
-        std::inplace_merge(keyed.begin() + static_cast<ptrdiff_t>(cut[lo]),
-                           keyed.begin() + static_cast<ptrdiff_t>(cut[mid]),
-                           keyed.begin() + static_cast<ptrdiff_t>(cut[hi]));
+      const auto at = [&](size_t s) { return keyed.begin() + static_cast<ptrdiff_t>(cut[s]); };
+      std::merge(at(lo), at(mid), at(mid), at(hi), other.begin() + static_cast<ptrdiff_t>(cut[lo]));
     });
+    keyed.swap(other);
   }
+  other = {};
   std::vector<Reach> by_id(n);
   run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
     for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = keyed[i].second;

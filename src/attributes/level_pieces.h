@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "attributes/attribute_graph.h"
@@ -74,30 +76,35 @@ void run_level_pieces(const LevelPieces &pieces, int workers, const CancelWatch 
   // spinning would take the cores from the threads it waits on, which on a
   // machine with other work is slower than one thread alone.
   std::atomic<size_t> next{0};
-  std::atomic<uint32_t> done{0};
-  std::atomic<bool> failed{false};
+  size_t done = 0;      // pieces ended, under `lock`
+  bool failed = false;  // a piece threw, under `lock`
+  std::mutex lock;
+  std::condition_variable ended;
+  auto end_piece = [&](bool threw) {
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      ++done;
+      failed = failed || threw;
+    }
+    ended.notify_all();
+  };
   run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
     for (;;) {
       const size_t p = next.fetch_add(1, std::memory_order_relaxed);
       if (p >= n) return;
-      for (uint32_t seen = done.load(std::memory_order_acquire); seen < pieces.after[p];
-           seen = done.load(std::memory_order_acquire)) {
-        if (failed.load(std::memory_order_acquire)) return;
-        done.wait(seen, std::memory_order_acquire);
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        ended.wait(hold, [&] { return failed || done >= pieces.after[p]; });
+        if (failed) return;
       }
-      if (failed.load(std::memory_order_acquire)) return;
       try {
         stop_if_cancelled(cancel);
         piece(p, pieces.lo[p], pieces.hi[p]);
       } catch (...) {
-        // The waiting threads wake to see it, and leave.
-        failed.store(true, std::memory_order_release);
-        done.fetch_add(1, std::memory_order_acq_rel);
-        done.notify_all();
+        end_piece(true);  // the waiting threads wake to see it, and leave
         throw;
       }
-      done.fetch_add(1, std::memory_order_acq_rel);
-      done.notify_all();
+      end_piece(false);
     }
   });
 }
