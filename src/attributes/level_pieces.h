@@ -6,7 +6,6 @@
 #define MARVOT_ATTRIBUTES_LEVEL_PIECES_H_
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -58,8 +57,8 @@ inline void cut_levels(const NodeGraph &g, size_t size, LevelPieces &out) {
 }
 
 // Calls piece(p, lo, hi) for every piece on up to `workers` threads. The
-// pieces are taken in their order, each by the next thread free, and a
-// piece waits only on pieces already taken, so any number of threads ends.
+// pieces are taken in their order, each once the pieces before its level
+// have ended, so any number of threads ends.
 // Looks at `cancel` before each piece. A piece that throws (std::bad_alloc,
 // Cancelled) stops the others, and the call throws it.
 template <class F>
@@ -72,39 +71,41 @@ void run_level_pieces(const LevelPieces &pieces, int workers, const CancelWatch 
     }
     return;
   }
-  // A thread waiting on the pieces before its own sleeps until one ends:
-  // spinning would take the cores from the threads it waits on, which on a
-  // machine with other work is slower than one thread alone.
-  std::atomic<size_t> next{0};
+  // A thread takes the next piece only once it can run, and sleeps until
+  // then: spinning would take the cores from the threads it waits on. The
+  // thread that ends a piece is awake to take the next, so that a run of
+  // thin levels, one piece after another, stays on one thread and in its
+  // cache.
+  size_t next = 0;      // the next piece to take, under `lock`
   size_t done = 0;      // pieces ended, under `lock`
   bool failed = false;  // a piece threw, under `lock`
   std::mutex lock;
-  std::condition_variable ended;
-  auto end_piece = [&](bool threw) {
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      ++done;
-      failed = failed || threw;
-    }
-    ended.notify_all();
-  };
+  std::condition_variable ready;
+  auto can_take = [&] { return failed || next >= n || done >= pieces.after[next]; };
   run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
     for (;;) {
-      const size_t p = next.fetch_add(1, std::memory_order_relaxed);
-      if (p >= n) return;
+      size_t p;
       {
         std::unique_lock<std::mutex> hold(lock);
-        ended.wait(hold, [&] { return failed || done >= pieces.after[p]; });
-        if (failed) return;
+        ready.wait(hold, can_take);
+        if (failed || next >= n) return;
+        p = next++;
+        // The sleepers leave once every piece is taken.
+        if (next == n) ready.notify_all();
       }
       try {
         stop_if_cancelled(cancel);
         piece(p, pieces.lo[p], pieces.hi[p]);
       } catch (...) {
-        end_piece(true);  // the waiting threads wake to see it, and leave
+        const std::lock_guard<std::mutex> hold(lock);
+        failed = true;  // the sleepers wake to see it, and leave
+        ready.notify_all();
         throw;
       }
-      end_piece(false);
+      const std::lock_guard<std::mutex> hold(lock);
+      ++done;
+      // Wake the sleepers only when this end lets the next piece run.
+      if (next < n && done == pieces.after[next]) ready.notify_all();
     }
   });
 }
