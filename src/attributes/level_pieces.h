@@ -1,13 +1,11 @@
 // The passes from the headwaters down, level by level on the threads: the
 // nodes of one level never link to each other, so each level is cut into
-// pieces that run at once, and a piece starts only once every piece of the
-// levels above it is done. Internal to src/attributes.
+// pieces that run at once, and a level starts only once every level above
+// it is done. Internal to src/attributes.
 #ifndef MARVOT_ATTRIBUTES_LEVEL_PIECES_H_
 #define MARVOT_ATTRIBUTES_LEVEL_PIECES_H_
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "attributes/attribute_graph.h"
@@ -56,58 +54,24 @@ inline void cut_levels(const NodeGraph &g, size_t size, LevelPieces &out) {
   close_thin();
 }
 
-// Calls piece(p, lo, hi) for every piece on up to `workers` threads. The
-// pieces are taken in their order, each once the pieces before its level
-// have ended, so any number of threads ends.
-// Looks at `cancel` before each piece. A piece that throws (std::bad_alloc,
-// Cancelled) stops the others, and the call throws it.
+// Calls piece(p, lo, hi) for every piece on up to `workers` threads, a
+// level at a time: the pieces of a thick level at once on the threads, a
+// piece of thin levels on the calling thread alone. No thread ever waits on
+// another inside a level, so a machine busy with other work slows the
+// passes no more than it slows one thread. Looks at `cancel` before each
+// piece. Throws what a piece throws (std::bad_alloc, Cancelled).
 template <class F>
 void run_level_pieces(const LevelPieces &pieces, int workers, const CancelWatch &cancel, F &&piece) {
   const size_t n = pieces.lo.size();
-  if (workers <= 1) {
-    for (size_t p = 0; p < n; ++p) {
+  for (size_t first = 0; first < n;) {
+    size_t end = first + 1;
+    while (end < n && pieces.after[end] == pieces.after[first]) ++end;
+    run_parallel(end - first > 1 ? workers : 1, end - first, [&](size_t k) {
       stop_if_cancelled(cancel);
-      piece(p, pieces.lo[p], pieces.hi[p]);
-    }
-    return;
+      piece(first + k, pieces.lo[first + k], pieces.hi[first + k]);
+    });
+    first = end;
   }
-  // A thread takes the next piece only once it can run, and sleeps until
-  // then: spinning would take the cores from the threads it waits on. The
-  // thread that ends a piece is awake to take the next, so that a run of
-  // thin levels, one piece after another, stays on one thread and in its
-  // cache.
-  size_t next = 0;      // the next piece to take, under `lock`
-  size_t done = 0;      // pieces ended, under `lock`
-  bool failed = false;  // a piece threw, under `lock`
-  std::mutex lock;
-  std::condition_variable ready;
-  auto can_take = [&] { return failed || next >= n || done >= pieces.after[next]; };
-  run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
-    for (;;) {
-      size_t p;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        ready.wait(hold, can_take);
-        if (failed || next >= n) return;
-        p = next++;
-        // The sleepers leave once every piece is taken.
-        if (next == n) ready.notify_all();
-      }
-      try {
-        stop_if_cancelled(cancel);
-        piece(p, pieces.lo[p], pieces.hi[p]);
-      } catch (...) {
-        const std::lock_guard<std::mutex> hold(lock);
-        failed = true;  // the sleepers wake to see it, and leave
-        ready.notify_all();
-        throw;
-      }
-      const std::lock_guard<std::mutex> hold(lock);
-      ++done;
-      // Wake the sleepers only when this end lets the next piece run.
-      if (next < n && done == pieces.after[next]) ready.notify_all();
-    }
-  });
 }
 
 #endif  // MARVOT_ATTRIBUTES_LEVEL_PIECES_H_
