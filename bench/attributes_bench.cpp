@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,13 +37,17 @@ double since(Clock::time_point &mark) {
   return s;
 }
 
+// The whole file in one read, as the command reads its tables.
 bool read_file(const std::string &path, std::string &text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
+  std::FILE *in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::fseek(in, 0, SEEK_END);
+  const long size = std::ftell(in);
+  std::fseek(in, 0, SEEK_SET);
+  text.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  const bool ok = size >= 0 && std::fread(text.data(), 1, text.size(), in) == text.size();
+  std::fclose(in);
+  return ok;
 }
 
 // Lengths 0.1 to 5 km and areas 0.01 to 20 km2, seeded, as "reach_id,NAME".
@@ -107,20 +110,7 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   f.carried = a.open_carried;
   mark = Clock::now();
   std::FILE *out = std::fopen(out_path.c_str(), "wb");
-  std::fputs(kAttributeHeader, out);
-  constexpr size_t kBlock = 1 << 15;
-  const size_t rows = a.by_id.size(), blocks = (rows + kBlock - 1) / kBlock;
-  const size_t batch = static_cast<size_t>(workers) * 4;
-  std::vector<std::string> block(batch);
-  for (size_t first = 0; first < blocks; first += batch) {
-    const size_t n = std::min(batch, blocks - first);
-    run_parallel(workers, n, [&](size_t k) {
-      block[k].clear();
-      for (size_t i = (first + k) * kBlock; i < std::min(rows, (first + k + 1) * kBlock); ++i)
-        append_attribute_row(net, a, a.by_id[i], block[k]);
-    });
-    for (size_t k = 0; k < n; ++k) std::fwrite(block[k].data(), 1, block[k].size(), out);
-  }
+  write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) { std::fwrite(bytes, 1, n, out); });
   std::fclose(out);
   f.write = since(mark);
   f.total = std::chrono::duration<double>(Clock::now() - begin).count();

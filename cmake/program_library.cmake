@@ -6,6 +6,7 @@ add_library(marvot
   src/api/handles.cpp
   src/api/status.cpp
   src/api/distances.cpp
+  src/api/attributes.cpp
   src/api/host_request.cpp
   src/api/open_source.cpp)
 # The same name in the tree as a host finds installed.

@@ -68,9 +68,12 @@ typedef enum marvot_status {
   MARVOT_SOURCE_UNAVAILABLE = 17, /* a native source asked of a library built
                                      without GDAL (the Windows DLLs, a static
                                      archive) */
-  MARVOT_SOURCE_INVALID = 18   /* a native source that cannot be read as a
+  MARVOT_SOURCE_INVALID = 18, /* a native source that cannot be read as a
                                   network: the message of marvot_open_source
                                   says why */
+  MARVOT_AREAS_INVALID = 19,   /* an areas table with an error:
+                                  marvot_areas_info tells which */
+  MARVOT_AREAS_OTHER_NETWORK = 20 /* areas read for another network */
 } marvot_status;
 
 /* The walks, as bits: the same walks, run in the same order N01, N02, N03,
@@ -255,7 +258,8 @@ MARVOT_EXPORT void MARVOT_CDECL marvot_result_free(marvot_result *result);
 
 /* Stops every call running on `network` at this moment (marvot_navigate,
    marvot_navigate_batch, marvot_distances, marvot_nearest,
-   marvot_lengths_open and marvot_lengths_open_text): each returns
+   marvot_lengths_open, marvot_lengths_open_text, marvot_areas_open,
+   marvot_areas_open_text and marvot_attributes): each returns
    MARVOT_CANCELLED within a few thousand steps, with its result null and
    nothing kept. Calls that begin afterwards run as usual. Only adds to an
    atomic counter, so it is safe from any thread and from a signal handler
@@ -405,6 +409,119 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_nearest(const marvot_network *ne
    id; null with *count 0 for other results. */
 MARVOT_EXPORT const double *MARVOT_CDECL marvot_result_distances(const marvot_result *result,
                                                                  size_t *count);
+
+/* ---- Network attributes
+
+   The value-added attributes of every reach, in one set of passes over the
+   network on the threads chosen at open: its topological number
+   (hydroseq), the outlet at the end of its main path, its level path, the
+   length along its main path to that outlet, the sums over the reach and
+   every reach upstream of it, each counted once through braids and
+   divergences, and its stream order. The links followed are the 709 and
+   714 links between reaches other than 0; a reach is an id that such a
+   link names. Reaches that lie on a loop are taken as one reach. */
+
+/* An area for every reach of one network, read from a table
+   "reach_id,area" with that header line. Read-only once made. */
+typedef struct marvot_areas marvot_areas;
+
+/* Reads the areas table at `path` for `network` as marvot-navigate
+   attributes reads its --areas table: every reach needs one number of 0 or
+   more, ids the network lacks are counted, blank lines are passed over. On MARVOT_OK and on
+   MARVOT_AREAS_INVALID (a table with an error, or a file that cannot be
+   opened or read) *areas is set, so that marvot_areas_info can tell why;
+   free it either way. On other statuses it is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_areas_open(const marvot_network *network,
+                                                           const char *path,
+                                                           marvot_areas **areas);
+
+/* The same over `size` bytes of table text in memory. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_areas_open_text(const marvot_network *network,
+                                                                const char *text, size_t size,
+                                                                marvot_areas **areas);
+
+/* Fills `info` as marvot_lengths_info does (zeroed 0, warnings "").
+   MARVOT_INVALID_ARGUMENT when either pointer is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_areas_info(const marvot_areas *areas,
+                                                           marvot_lengths_report *info);
+
+/* Frees areas; null is ignored. Free them before closing their network. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_areas_free(marvot_areas *areas);
+
+/* How the attributes are computed. Zero-filled, or a null pointer, gives
+   the defaults. */
+typedef struct marvot_attribute_options {
+  uint32_t flags; /* none defined yet: 0, else MARVOT_INVALID_ARGUMENT */
+} marvot_attribute_options;
+
+/* The attributes of every reach, one row per reach by ascending id, read
+   a column at a time. */
+typedef struct marvot_attribute_table marvot_attribute_table;
+
+/* The columns, in the order of the rows that marvot-navigate attributes
+   writes. Whole-number columns are read with marvot_attribute_integers,
+   the others with marvot_attribute_numbers. */
+#define MARVOT_ATTRIBUTE_REACH_ID 0               /* integers */
+#define MARVOT_ATTRIBUTE_HYDROSEQ 1               /* integers: 1 to rows, outlets smallest */
+#define MARVOT_ATTRIBUTE_TERMINAL_ID 2            /* integers: the end of the main path */
+#define MARVOT_ATTRIBUTE_LEVELPATH_ID 3           /* integers: hydroseq of the level path's lowest reach */
+#define MARVOT_ATTRIBUTE_PATHLENGTH 4             /* numbers: along the main path to the terminal */
+#define MARVOT_ATTRIBUTE_ARBOLATE_SUM 5           /* numbers: length of the reach and all upstream */
+#define MARVOT_ATTRIBUTE_TOTAL_AREA 6             /* numbers: area of the same; none without areas */
+#define MARVOT_ATTRIBUTE_DIVERGENCE_ROUTED_AREA 7 /* numbers: routed down main paths; none without areas */
+#define MARVOT_ATTRIBUTE_STREAM_ORDER 8           /* integers */
+#define MARVOT_ATTRIBUTE_STREAM_CALC 9            /* integers: 0 on a minor branch */
+#define MARVOT_ATTRIBUTE_UPSTREAM_COUNT 10        /* integers: the reach and all reaches upstream */
+
+/* What an attribute table holds. */
+typedef struct marvot_attribute_info {
+  int64_t rows;        /* reaches, one row each */
+  int64_t loops;       /* groups of reaches each upstream of every other */
+  int64_t divergences; /* reaches (a loop taken as one) with two or more links down */
+  int32_t has_areas;   /* 1 when computed with areas, else 0 */
+} marvot_attribute_info;
+
+/* Computes the attributes of every reach of `network`. `lengths` may be
+   null (every reach 1 long, so pathlength and arbolate_sum count reaches);
+   else it must be usable (MARVOT_LENGTHS_INVALID) and of this network
+   (MARVOT_LENGTHS_OTHER_NETWORK). `areas` may be null (no area columns);
+   else the same with MARVOT_AREAS_INVALID and MARVOT_AREAS_OTHER_NETWORK.
+   `options` may be null. The same network and tables give the same table
+   whatever the threads. marvot_interrupt stops it (MARVOT_CANCELLED). Safe
+   from any number of threads at once. On a status other than MARVOT_OK,
+   *table is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attributes(const marvot_network *network,
+                                                           const marvot_lengths *lengths,
+                                                           const marvot_areas *areas,
+                                                           const marvot_attribute_options *options,
+                                                           marvot_attribute_table **table);
+
+/* Fills `info`. MARVOT_INVALID_ARGUMENT when either pointer is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attribute_table_info(
+    const marvot_attribute_table *table, marvot_attribute_info *info);
+
+/* The whole-number column `column`, one value per row, `*count` of them
+   (the rows); null with *count 0 for a null table, a column that is not
+   of whole numbers, or a table of no rows. Valid until the table is
+   freed. */
+MARVOT_EXPORT const int64_t *MARVOT_CDECL marvot_attribute_integers(
+    const marvot_attribute_table *table, int32_t column, size_t *count);
+
+/* The column of numbers `column`, one per row, `*count` of them; null with
+   *count 0 for a null table, a column of whole numbers, an area column of
+   a table computed without areas, or a table of no rows. Valid until the
+   table is freed. */
+MARVOT_EXPORT const double *MARVOT_CDECL marvot_attribute_numbers(
+    const marvot_attribute_table *table, int32_t column, size_t *count);
+
+/* The reaches of loop `index` (0 to loops - 1), by ascending id, `*count`
+   of them; the loops go by their smallest id. Null with *count 0 past the
+   loops. Valid until the table is freed. */
+MARVOT_EXPORT const int64_t *MARVOT_CDECL marvot_attribute_loop(
+    const marvot_attribute_table *table, size_t index, size_t *count);
+
+/* Frees a table; null is ignored. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_attribute_table_free(marvot_attribute_table *table);
 
 #ifdef __cplusplus
 }

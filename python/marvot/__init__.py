@@ -5,7 +5,8 @@ table text (`open_text`) or links held as arrays or a frame (`from_arrays`,
 `from_frame`) and asked many times: the walks of drainnavigation (`Network.navigate`,
 `Network.upstream`, `Network.downstream`, `Network.batch`), the distances
 over every followed path (`Network.distances`) and the nearest targets of
-many starts (`Network.nearest`).
+many starts (`Network.nearest`), and the attributes of every reach
+(`Network.attributes`).
 
 Examples
 --------
@@ -16,7 +17,7 @@ Examples
 (53, [5329315, 5329339, 5329343])
 """
 from . import _library
-from ._errors import (CancelledError, ClosedError, Error, LengthsError, SourceError,
+from ._errors import (AreasError, CancelledError, ClosedError, Error, LengthsError, SourceError,
                       TableError, status_name, status_text)
 from ._library import LibraryNotFound
 from ._network import Network, from_arrays, from_frame, open, open_text
@@ -54,6 +55,6 @@ def version() -> str:
 
 
 __all__ = ["open", "open_text", "from_arrays", "from_frame", "Network", "Error", "TableError",
-           "ClosedError", "CancelledError", "LengthsError", "SourceError", "LibraryNotFound",
-           "WALKS", "walk_bits", "status_name", "status_text",
+           "ClosedError", "CancelledError", "LengthsError", "AreasError", "SourceError",
+           "LibraryNotFound", "WALKS", "walk_bits", "status_name", "status_text",
            "version", "run_request", "__version__"]

@@ -10,6 +10,7 @@ OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY, TABLE_NOT_OPENED, \
     TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY, INTERNAL_ERROR, LENGTHS_INVALID, \
     CANCELLED = range(11)
 SOURCE_UNAVAILABLE, SOURCE_INVALID = 17, 18
+AREAS_INVALID = 19
 
 # A path as an error shows it: as the caller gave it.
 Shown = Union[str, bytes, None]
@@ -80,6 +81,20 @@ class LengthsError(Error):
     """
 
 
+class AreasError(Error):
+    """The areas table has an error: `text` says which, with its line.
+
+    Examples
+    --------
+    >>> import marvot
+    >>> with marvot.open("examples/walker/dflow.txt") as net:
+    ...     net.attributes(areas="examples/walker/lengths.csv")
+    Traceback (most recent call last):
+        ...
+    marvot.AreasError: line 1: expected the header reach_id,area, found "reach_id,length": examples/walker/lengths.csv
+    """
+
+
 class ClosedError(Error):
     """The network was closed, or its close() has begun.
 
@@ -127,7 +142,7 @@ class SourceError(Error):
 
 # Shown as the package's own names (marvot.TableError) in tracebacks and
 # reprs, wherever they are defined.
-for _shown in (Error, TableError, LengthsError, ClosedError, CancelledError, SourceError):
+for _shown in (Error, TableError, LengthsError, AreasError, ClosedError, CancelledError, SourceError):
     _shown.__module__ = "marvot"
 
 

@@ -50,6 +50,15 @@ class SourceOptions(ctypes.Structure):
                 ("area_field", ctypes.c_char_p), ("length_in_metres", ctypes.c_int32)]
 
 
+class AttributeOptions(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_uint32)]
+
+
+class AttributeInfo(ctypes.Structure):
+    _fields_ = [("rows", ctypes.c_int64), ("loops", ctypes.c_int64),
+                ("divergences", ctypes.c_int64), ("has_areas", ctypes.c_int32)]
+
+
 def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
     p = ctypes.c_void_p
     size = ctypes.c_size_t
@@ -86,6 +95,17 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
                                               ctypes.POINTER(p), ctypes.c_char_p, size]),
         "marvot_is_source": (ctypes.c_int, [ctypes.c_char_p]),
         "marvot_lengths_of_source": (ctypes.c_int, [p, ctypes.c_uint32, ctypes.POINTER(p)]),
+        "marvot_areas_open": (ctypes.c_int, [p, ctypes.c_char_p, ctypes.POINTER(p)]),
+        "marvot_areas_info": (ctypes.c_int, [p, ctypes.POINTER(LengthsReport)]),
+        "marvot_areas_free": (None, [p]),
+        "marvot_attributes": (ctypes.c_int, [p, p, p, ctypes.POINTER(AttributeOptions),
+                                             ctypes.POINTER(p)]),
+        "marvot_attribute_table_info": (ctypes.c_int, [p, ctypes.POINTER(AttributeInfo)]),
+        "marvot_attribute_integers": (ids, [p, ctypes.c_int32, ctypes.POINTER(size)]),
+        "marvot_attribute_numbers": (ctypes.POINTER(ctypes.c_double),
+                                     [p, ctypes.c_int32, ctypes.POINTER(size)]),
+        "marvot_attribute_loop": (ids, [p, size, ctypes.POINTER(size)]),
+        "marvot_attribute_table_free": (None, [p]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)

@@ -18,6 +18,7 @@ from ._errors import (OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY,  
                       INTERNAL_ERROR, LENGTHS_INVALID, CANCELLED, CancelledError, ClosedError,
                       Error, LengthsError, TableError, raise_for as _raise_for, status_name,
                       status_text)
+from ._errors import AREAS_INVALID, AreasError
 from ._walks import WALKS, Walks, codes, walk_bits  # noqa: F401
 
 if TYPE_CHECKING:
@@ -36,6 +37,12 @@ ReachIds = Union[Iterable[ReachId], "npt.NDArray[np.integer[Any]]", ReachId]
 Limit = Optional[Union[float, int, "np.floating[Any]", "np.integer[Any]"]]
 Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 Direction = Literal["up", "down"]
+# The attribute columns, in the order of the library's column numbers;
+# True for a column of whole numbers.
+ATTRIBUTE_COLUMNS = (("reach_id", True), ("hydroseq", True), ("terminal_id", True),
+                     ("levelpath_id", True), ("pathlength", False), ("arbolate_sum", False),
+                     ("total_area", False), ("divergence_routed_area", False),
+                     ("stream_order", True), ("stream_calc", True), ("upstream_count", True))
 
 # Work (links examined, at most) from which a call from the main thread
 # runs where Ctrl-C can stop it: below it a call ends sooner than a person
@@ -1120,6 +1127,157 @@ class Network:
         if geometry is None:
             return _frame(start_id, com_id)
         return _geometry.with_geometry(_frame(start_id, com_id), "com_id", geometry, geometry_id)
+
+    def _read_values(self, opener: Any, info: Any, free: Any, path: Path, name: str,
+                     invalid: int, error: type, *flags: int) -> ctypes.c_void_p:
+        """A lengths or areas table read for this network: its handle, which
+        the caller frees; `error` raised with the table's own text when it
+        has one."""
+        where = _arguments.path(path, name)
+        handle = ctypes.c_void_p()
+
+        def read(network: ctypes.c_void_p) -> int:
+            def call() -> int:
+                return int(opener(network, where, *flags, ctypes.byref(handle)))
+            if self.links >= _LONG and _calls.stoppable():
+                return int(_calls.run_stoppable(call, lambda: self._lib.marvot_interrupt(network)))
+            return call()
+        try:
+            status = self._inside(read)
+            if status not in (OK, invalid):
+                _raise_for(status, os.fspath(path))
+            if status == invalid:
+                report = _library.LengthsReport()
+                info(handle, ctypes.byref(report))
+                raise error(status, report.error.decode(), os.fspath(path))
+        except BaseException:
+            free(handle)
+            raise
+        return handle
+
+    @overload
+    def attributes(self, lengths: Optional[Path] = None, areas: Optional[Path] = None, *,
+                   as_frame: Literal[False]) -> dict[str, npt.NDArray[Any]]: ...
+
+    @overload
+    def attributes(self, lengths: Optional[Path] = None, areas: Optional[Path] = None, *,
+                   as_frame: Optional[bool] = None) -> Any: ...
+
+    def attributes(self, lengths: Optional[Path] = None, areas: Optional[Path] = None, *,
+                   as_frame: Optional[bool] = None) -> Any:
+        """The value-added attributes of every reach, one row per reach by
+        ascending id, as the attributes command writes them.
+
+        The links followed are the 709 and 714 links between reaches other
+        than 0. Sums over the reaches upstream count each reach once,
+        through braids and divergences; reaches on a loop are taken as one.
+        Computed on the threads chosen at open.
+
+        Parameters
+        ----------
+        lengths : str, bytes or os.PathLike, optional
+            A table "reach_id,length" read for this call. Without it, the
+            lengths the network was opened with; without those, every reach
+            is 1 long, so pathlength and arbolate_sum count reaches.
+        areas : str, bytes or os.PathLike, optional
+            A table "reach_id,area"; without it both area columns are NaN.
+        as_frame : bool, optional
+            True for a pandas DataFrame, False for a dict of numpy arrays;
+            None (the default) for a DataFrame when pandas is installed.
+
+        Returns
+        -------
+        pandas.DataFrame or dict of numpy.ndarray
+            The columns reach_id, hydroseq, terminal_id, levelpath_id
+            (int64), pathlength, arbolate_sum, total_area,
+            divergence_routed_area (float64), stream_order, stream_calc and
+            upstream_count (int64).
+
+        Raises
+        ------
+        marvot.LengthsError, marvot.AreasError
+            The table has an error (its `text` names the line).
+        ImportError
+            as_frame=True and pandas is not installed.
+        marvot.ClosedError
+            The network is closed.
+        marvot.CancelledError
+            The call was interrupted.
+        MemoryError
+            Storage ran out.
+
+        Examples
+        --------
+        >>> import marvot
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     frame = net.attributes(lengths="examples/walker/lengths.csv")
+        >>> len(frame)
+        62
+        >>> outlet = frame[frame.reach_id == 5329303].iloc[0]
+        >>> int(outlet.hydroseq), int(outlet.terminal_id), int(outlet.upstream_count)
+        (1, 5329303, 62)
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     columns = net.attributes(as_frame=False)
+        >>> columns["upstream_count"].max(), columns["stream_order"].max()
+        (62, 4)
+        """
+        if as_frame not in (None, True, False):
+            raise TypeError(f"as_frame={as_frame!r}: True, False or None")
+        frame = None
+        if as_frame is not False:
+            try:
+                import pandas
+                frame = pandas
+            except ImportError:
+                if as_frame:
+                    raise
+        lib = self._lib
+        read_lengths = areas_handle = None
+        if lengths is not None:
+            read_lengths = self._read_values(lib.marvot_lengths_open, lib.marvot_lengths_info,
+                                             lib.marvot_lengths_free, lengths, "lengths",
+                                             LENGTHS_INVALID, LengthsError, 0)
+        table = ctypes.c_void_p()
+        try:
+            if areas is not None:
+                areas_handle = self._read_values(lib.marvot_areas_open, lib.marvot_areas_info,
+                                                 lib.marvot_areas_free, areas, "areas",
+                                                 AREAS_INVALID, AreasError)
+            chosen = read_lengths if read_lengths is not None else self._lengths
+            options = _library.AttributeOptions(0)
+
+            def run(network: ctypes.c_void_p) -> int:
+                def call() -> int:
+                    return int(lib.marvot_attributes(network, chosen, areas_handle,
+                                                     ctypes.byref(options), ctypes.byref(table)))
+                if self.links >= _LONG and _calls.stoppable():
+                    return int(_calls.run_stoppable(call, lambda: lib.marvot_interrupt(network)))
+                return call()
+            _raise_for(self._inside(run))
+            columns = self._attribute_columns(table)
+        finally:
+            lib.marvot_attribute_table_free(table)
+            lib.marvot_lengths_free(read_lengths)
+            lib.marvot_areas_free(areas_handle)
+        if frame is None:
+            return columns
+        return frame.DataFrame(columns)
+
+    def _attribute_columns(self, table: ctypes.c_void_p) -> dict[str, npt.NDArray[Any]]:
+        info = _library.AttributeInfo()
+        self._lib.marvot_attribute_table_info(table, ctypes.byref(info))
+        columns: dict[str, npt.NDArray[Any]] = {}
+        for number, (name, whole) in enumerate(ATTRIBUTE_COLUMNS):
+            count = ctypes.c_size_t()
+            accessor = (self._lib.marvot_attribute_integers if whole
+                        else self._lib.marvot_attribute_numbers)
+            pointer = accessor(table, number, ctypes.byref(count))
+            if pointer and count.value:
+                columns[name] = np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
+            else:  # no rows, or an area column without areas
+                columns[name] = (np.zeros(info.rows, dtype=np.int64) if whole
+                                 else np.full(info.rows, np.nan))
+        return columns
 
 
 def _frame(start_id: Ids, com_id: Ids) -> pandas.DataFrame:

@@ -42,6 +42,8 @@ constexpr StatusRow kStatuses[] = {
      "built without GDAL: this library reads no native source"},
     {MARVOT_SOURCE_INVALID, "MARVOT_SOURCE_INVALID",
      "the source cannot be read as a network"},
+    {MARVOT_AREAS_INVALID, "MARVOT_AREAS_INVALID", "the areas table has an error"},
+    {MARVOT_AREAS_OTHER_NETWORK, "MARVOT_AREAS_OTHER_NETWORK", "the areas were read for another network"},
 };
 
 constexpr int kStatusCount = static_cast<int>(sizeof kStatuses / sizeof kStatuses[0]);

@@ -11,7 +11,8 @@
 
 #include "attributes/attribute_passes.h"
 
-void accumulate_columns(const NodeGraph &g, const MainPaths &paths, const std::vector<const double *> &columns,
+void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const MainPaths &paths,
+                        const std::vector<const double *> &columns, int workers, const CancelWatch &cancel,
                         NetworkAttributes &out) {
   const size_t slots = g.node_of.size();
   out.accumulated_total.assign(columns.size(), {});
@@ -32,7 +33,7 @@ void accumulate_columns(const NodeGraph &g, const MainPaths &paths, const std::v
       w.length += value[r];
       w.area += present[r];
     }
-    union_sums(g, own, sums);
+    union_sums(g, placed, own, workers, cancel, sums);
     std::vector<double> &total = out.accumulated_total[c];
     total.assign(slots, NAN);
     for (size_t r = 1; r < slots; ++r) {

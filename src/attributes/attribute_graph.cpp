@@ -45,29 +45,93 @@ void turn_around(const NodeLinks &down, size_t slots, NodeLinks &up) {
     for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p) up.far[at[down.far[p]]++] = static_cast<Reach>(x);
 }
 
-// Peels outlets: a node is placed once every node below it is, one link
-// above the highest of them. Returns the nodes left unplaced.
-size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, std::vector<uint32_t> &rem,
-                   std::vector<uint32_t> &level, std::vector<Reach> &order) {
+constexpr uint32_t kUnplaced = 0xFFFFFFFFu;
+constexpr size_t kPiece = size_t{1} << 12;  // nodes of a level a task takes
+
+// Peels outlets a level at a time: a node is placed, one level above the
+// highest node below it, once every node below it is. Each level is taken
+// in pieces on the threads, twice: first every link up counts off one of
+// the node above's links down, then each node above whose links down are
+// all placed is put in the next level by its first link down into this
+// level, so that the next level's order is fixed by the graph alone. A
+// level of one piece is taken in one pass, its nodes in order.
+// Returns the nodes left unplaced, those with rem above 0.
+size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int workers, const CancelWatch &cancel,
+                   std::vector<uint32_t> &rem,
+                   std::vector<uint32_t> &level, std::vector<Reach> &order, std::vector<size_t> &level_begin) {
   const size_t slots = is_node.size();
   rem.resize(slots);
-  level.assign(slots, 0);
+  level.assign(slots, kUnplaced);
   order.clear();
+  level_begin.assign(1, 0);
+  const size_t tasks = (slots + kPiece * 8 - 1) / (kPiece * 8);
+  std::vector<std::vector<Reach>> found(std::max(tasks, (slots + kPiece - 1) / kPiece));
+  std::vector<size_t> nodes_in(tasks, 0);
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kPiece * 8; x < std::min(slots, (t + 1) * kPiece * 8); ++x) {
+      rem[x] = g.down.count(static_cast<Reach>(x));
+      if (!is_node[x]) continue;
+      ++nodes_in[t];
+      if (rem[x] == 0) {
+        level[x] = 0;
+        found[t].push_back(static_cast<Reach>(x));
+      }
+    }
+  });
   size_t nodes = 0;
-  for (size_t x = 0; x < slots; ++x) {
-    rem[x] = g.down.count(static_cast<Reach>(x));
-    if (!is_node[x]) continue;
-    ++nodes;
-    if (rem[x] == 0) order.push_back(static_cast<Reach>(x));
+  for (size_t t = 0; t < tasks; ++t) {
+    nodes += nodes_in[t];
+    order.insert(order.end(), found[t].begin(), found[t].end());
+    found[t].clear();
   }
-  for (size_t i = 0; i < order.size(); ++i) {
-    const Reach x = order[i];
-    for (uint32_t p = g.up.begin[x]; p < g.up.begin[x + 1]; ++p) {
-      const Reach u = g.up.far[p];
-      level[u] = std::max(level[u], level[x] + 1);
-      if (--rem[u] == 0) order.push_back(u);
+  for (uint32_t k = 0; order.size() > level_begin.back(); ++k) {
+    if (k % 64 == 0) stop_if_cancelled(cancel);
+    const size_t lo = level_begin.back(), hi = order.size();
+    level_begin.push_back(hi);
+    const size_t pieces = (hi - lo + kPiece - 1) / kPiece;
+    if (pieces == 1) {  // a thin level: in one pass, in its order
+      for (size_t i = lo; i < hi; ++i) {
+        const Reach x = order[i];
+        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
+          const Reach u = g.up.far[q];
+          if (--rem[u] == 0) {
+            level[u] = k + 1;
+            order.push_back(u);
+          }
+        }
+      }
+      continue;
+    }
+    run_parallel(workers, pieces, [&](size_t p) {
+      for (size_t i = lo + p * kPiece; i < std::min(hi, lo + (p + 1) * kPiece); ++i) {
+        const Reach x = order[i];
+        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q)
+          std::atomic_ref<uint32_t>(rem[g.up.far[q]]).fetch_sub(1, std::memory_order_relaxed);
+      }
+    });
+    run_parallel(workers, pieces, [&](size_t p) {
+      std::vector<Reach> &next = found[p];
+      for (size_t i = lo + p * kPiece; i < std::min(hi, lo + (p + 1) * kPiece); ++i) {
+        const Reach x = order[i];
+        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
+          const Reach u = g.up.far[q];
+          if (rem[u] != 0) continue;
+          // Every node below u is placed, at level k or lower: the first of
+          // its links down into level k puts it in the next level.
+          uint32_t first = g.down.begin[u];
+          while (level[g.down.far[first]] != k) ++first;
+          if (g.down.far[first] == x) next.push_back(u);
+        }
+      }
+    });
+    for (size_t p = 0; p < pieces; ++p) {
+      for (const Reach u : found[p]) level[u] = k + 1;
+      order.insert(order.end(), found[p].begin(), found[p].end());
+      found[p].clear();
     }
   }
+  for (size_t x = 0; x < slots; ++x)
+    if (level[x] == kUnplaced) level[x] = 0;
   return nodes - order.size();
 }
 
@@ -156,7 +220,7 @@ void merge_loops(NodeGraph &g, size_t slots) {
 
 }  // namespace
 
-void build_node_graph(const Network &net, int workers, NodeGraph &g) {
+void build_node_graph(const Network &net, int workers, const CancelWatch &cancel, NodeGraph &g) {
   const size_t slots = net.slots;
   g.node_of.resize(slots);
   for (size_t r = 0; r < slots; ++r) g.node_of[r] = static_cast<Reach>(r);
@@ -167,6 +231,7 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
 
   // Counts and main-path choices first, then the rows in place.
   run_parallel(workers, tasks, [&](size_t t) {
+    stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
     for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) {
       followed_down(net, static_cast<Reach>(r), links);
@@ -185,6 +250,7 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
   for (size_t r = 0; r < slots; ++r) g.down.begin[r + 1] += g.down.begin[r];
   g.down.far.resize(g.down.begin[slots]);
   run_parallel(workers, tasks, [&](size_t t) {
+    stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
     for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) {
       followed_down(net, static_cast<Reach>(r), links);
@@ -199,17 +265,48 @@ void build_node_graph(const Network &net, int workers, NodeGraph &g) {
   turn_around(g.down, slots, g.up);
 }
 
-void order_nodes(NodeGraph &g) {
+void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel) {
   const size_t slots = g.node_of.size();
   std::vector<uint8_t> is_node(slots, 1);
   is_node[0] = 0;
   std::vector<uint32_t> rem;
-  if (place_nodes(g, is_node, rem, g.level, g.order) == 0) return;
+  if (place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin) == 0) return;
+  stop_if_cancelled(cancel);
   find_loops(g, rem, g.loops);
   std::sort(g.loops.begin(), g.loops.end(),
             [&](const std::vector<Reach> &a, const std::vector<Reach> &b) { return a.front() < b.front(); });
   merge_loops(g, slots);
   for (const auto &loop : g.loops)
     for (size_t i = 1; i < loop.size(); ++i) is_node[loop[i]] = 0;
-  place_nodes(g, is_node, rem, g.level, g.order);
+  place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin);
+}
+
+void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
+  const size_t n = g.order.size();
+  const size_t tasks = (n + kPiece * 16 - 1) / (kPiece * 16);
+  auto range = [&](size_t t, size_t &lo, size_t &hi) { lo = t * kPiece * 16, hi = std::min(n, (t + 1) * kPiece * 16); };
+  out.place.assign(g.node_of.size(), 0);
+  out.up_begin.assign(n + 1, 0);
+  out.down_count.resize(n);
+  run_parallel(workers, tasks, [&](size_t t) {
+    size_t lo, hi;
+    range(t, lo, hi);
+    for (size_t i = lo; i < hi; ++i) {
+      const Reach x = g.order[i];
+      out.place[x] = static_cast<uint32_t>(i);
+      out.up_begin[i + 1] = g.up.count(x);
+      out.down_count[i] = g.down.count(x);
+    }
+  });
+  for (size_t i = 0; i < n; ++i) out.up_begin[i + 1] += out.up_begin[i];
+  out.up_far.resize(out.up_begin[n]);
+  run_parallel(workers, tasks, [&](size_t t) {
+    size_t lo, hi;
+    range(t, lo, hi);
+    for (size_t i = lo; i < hi; ++i) {
+      const Reach x = g.order[i];
+      uint32_t at = out.up_begin[i];
+      for (uint32_t p = g.up.begin[x]; p < g.up.begin[x + 1]; ++p) out.up_far[at++] = out.place[g.up.far[p]];
+    }
+  });
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/cancel.h"
 #include "core/network.h"
 
 // Links as compressed rows over dense reach numbers: the far ends of node
@@ -26,17 +27,38 @@ struct NodeGraph {
   std::vector<uint8_t> minor;    // per dense reach: entered by a link that is not its source's main path
   std::vector<Reach> main_down;  // per dense reach: its main-path choice, or kNoReach
   std::vector<uint32_t> level;   // per node: most links on a path down to an outlet
-  std::vector<Reach> order;      // the nodes, every node after all nodes below it
+  std::vector<Reach> order;      // the nodes by level, lowest first
+  std::vector<size_t> level_begin;  // level k is order[level_begin[k]] to order[level_begin[k + 1] - 1]
   std::vector<std::vector<Reach>> loops;  // the reaches of each loop
 };
 
+// The links up again, with every node named by its place in g.order: the
+// passes from the top read the nodes in that order, and a node's
+// neighbours above sit in the level before it, laid out in the order of
+// the nodes that placed them, so that the passes read their memory nearly
+// in sequence instead of at random.
+struct PlacedLinks {
+  std::vector<uint32_t> place;       // per node: its place in g.order
+  std::vector<uint32_t> up_begin;    // per place, and one more
+  std::vector<uint32_t> up_far;      // places of the nodes above, in the order of g.up
+  std::vector<uint32_t> down_count;  // per place: links down
+  uint32_t count(size_t i) const { return up_begin[i + 1] - up_begin[i]; }
+};
+
+// Builds `out` for the ordered `g` on up to `workers` threads. Throws
+// std::bad_alloc.
+void place_links(const NodeGraph &g, int workers, PlacedLinks &out);
+
 // Builds the graph of `net`'s followed links (709, 714, never with reach 0,
 // a link from a reach to itself passed over), each reach its own node.
-// Throws std::bad_alloc.
-void build_node_graph(const Network &net, int workers, NodeGraph &g);
+// Throws std::bad_alloc, and Cancelled once `cancel` is interrupted.
+void build_node_graph(const Network &net, int workers, const CancelWatch &cancel, NodeGraph &g);
 
-// Orders the nodes from the outlets up, having first taken every loop as
-// one node when the first pass leaves reaches unplaced. Throws std::bad_alloc.
-void order_nodes(NodeGraph &g);
+// Orders the nodes from the outlets up, a level at a time on up to
+// `workers` threads, having first taken every loop as one node when the
+// first pass leaves reaches unplaced. The order within a level is fixed by
+// the graph alone, whatever the threads. Throws std::bad_alloc, and
+// Cancelled once `cancel` is interrupted.
+void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_GRAPH_H_

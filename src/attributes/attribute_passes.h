@@ -8,6 +8,7 @@
 
 #include "attributes/attribute_graph.h"
 #include "attributes/attributes.h"
+#include "base/cancel.h"
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
 struct NodeWeight {
@@ -24,15 +25,19 @@ struct UnionSums {
   int64_t carried = 0;          // open divergences summed over the nodes that carry them
 };
 
-// Sums `own` over every node's union upstream in one pass down `g.order`.
-void union_sums(const NodeGraph &g, const std::vector<NodeWeight> &own, UnionSums &out);
+// Sums `own` over every node's union upstream in one pass down the levels
+// of `g` (`placed` its links by place), on up to `workers` threads; the
+// sums do not depend on their count.
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const std::vector<NodeWeight> &own, int workers,
+                const CancelWatch &cancel, UnionSums &out);
 
 // Stream order by the divergence rule: s (Strahler over the upstream nodes
 // whose calc is above 0, 1 at a headwater), calc 0 on a minor node, and the
 // order s where above 0, else the greatest order upstream. `minor_node`
-// is per node; `s` and `order` are per node.
-void stream_orders(const NodeGraph &g, const std::vector<uint8_t> &minor_node, std::vector<int32_t> &s,
-                   std::vector<int32_t> &order);
+// is per node; `s` and `order` are per node. On up to `workers` threads;
+// both passes look at `cancel` between their pieces.
+void stream_orders(const NodeGraph &g, const PlacedLinks &placed, const std::vector<uint8_t> &minor_node, int workers,
+                   const CancelWatch &cancel, std::vector<int32_t> &s, std::vector<int32_t> &order);
 
 // Per reach, along the main-path choices: the terminal, the path length
 // (`length` null: 1 a reach), the routed area (`area` null: none), and the
@@ -67,7 +72,9 @@ void routed_sums(const MainPaths &paths, const double *value, std::vector<double
 // Sets out.accumulated_total and out.accumulated_routed for each column
 // (per dense reach, NaN where missing): a missing value adds 0, and a sum
 // that no value reached is NaN.
-void accumulate_columns(const NodeGraph &g, const MainPaths &paths, const std::vector<const double *> &columns,
+// The union sums on up to `workers` threads, looking at `cancel`.
+void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const MainPaths &paths,
+                        const std::vector<const double *> &columns, int workers, const CancelWatch &cancel,
                         NetworkAttributes &out);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_

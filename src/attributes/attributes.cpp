@@ -1,7 +1,6 @@
 // The attributes of a network: the graph, the passes in their order, and
 // the numbering of the reaches by id and by hydroseq.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <utility>
 
@@ -35,10 +34,20 @@ bool named_by_followed(const Network &net, Reach r) {
 // The reaches by ascending id: sorted in slices on the threads, then
 // merged a pair of slices at a time.
 std::vector<Reach> reaches_by_id(const Network &net, int workers) {
-  std::vector<std::pair<int64_t, Reach>> keyed;
-  keyed.reserve(net.slots);
-  for (Reach r = 1; r < net.slots; ++r)
-    if (named_by_followed(net, r)) keyed.push_back({net.ids[r], r});
+  // The named reaches in dense order: counted in slices, then set in place.
+  const size_t slots = net.slots, parts = (slots + (size_t{1} << 16) - 1) >> 16;
+  std::vector<size_t> named(parts + 1, 0);
+  run_parallel(workers, parts, [&](size_t k) {
+    for (size_t r = std::max<size_t>(1, k << 16); r < std::min(slots, (k + 1) << 16); ++r)
+      named[k + 1] += named_by_followed(net, static_cast<Reach>(r));
+  });
+  for (size_t k = 0; k < parts; ++k) named[k + 1] += named[k];
+  std::vector<std::pair<int64_t, Reach>> keyed(named[parts]);
+  run_parallel(workers, parts, [&](size_t k) {
+    size_t at = named[k];
+    for (size_t r = std::max<size_t>(1, k << 16); r < std::min(slots, (k + 1) << 16); ++r)
+      if (named_by_followed(net, static_cast<Reach>(r))) keyed[at++] = {net.ids[r], static_cast<Reach>(r)};
+  });
   const size_t n = keyed.size();
   const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 2, n / 65536 + 1));
   std::vector<size_t> cut(slices + 1);
@@ -46,32 +55,69 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
   run_parallel(workers, slices, [&](size_t s) {
     std::sort(keyed.begin() + static_cast<ptrdiff_t>(cut[s]), keyed.begin() + static_cast<ptrdiff_t>(cut[s + 1]));
   });
+  // Pairs of sorted runs merged from one buffer into the other.
+  std::vector<std::pair<int64_t, Reach>> other(slices > 1 ? n : 0);
   for (size_t width = 1; width < slices; width *= 2) {
     const size_t pairs = (slices + 2 * width - 1) / (2 * width);
     run_parallel(workers, pairs, [&](size_t p) {
       const size_t lo = p * 2 * width, mid = std::min(slices, lo + width), hi = std::min(slices, lo + 2 * width);
-      if (mid < hi)
-        std::inplace_merge(keyed.begin() + static_cast<ptrdiff_t>(cut[lo]),
-                           keyed.begin() + static_cast<ptrdiff_t>(cut[mid]),
-                           keyed.begin() + static_cast<ptrdiff_t>(cut[hi]));
+      const auto at = [&](size_t s) { return keyed.begin() + static_cast<ptrdiff_t>(cut[s]); };
+      std::merge(at(lo), at(mid), at(mid), at(hi), other.begin() + static_cast<ptrdiff_t>(cut[lo]));
     });
+    keyed.swap(other);
   }
+  other = {};
   std::vector<Reach> by_id(n);
-  for (size_t i = 0; i < n; ++i) by_id[i] = keyed[i].second;
+  run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = keyed[i].second;
+  });
   return by_id;
 }
 
-template <class T>
-void append_number(std::string &text, T value) {
-  char digits[40];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+constexpr size_t kSlice = size_t{1} << 16;  // reaches a task of a plain pass takes
+
+// f(lo, hi) over slices of 0 .. n - 1 on the threads.
+template <class F>
+void for_slices(int workers, size_t n, F &&f) {
+  run_parallel(workers, (n + kSlice - 1) / kSlice, [&](size_t k) { f(k * kSlice, std::min(n, (k + 1) * kSlice)); });
+}
+
+// hydroseq: 1.. in the order (level, id), a loop's reaches at the loop's
+// level. `by_id` is cut into slices: each counts its reaches per level, and
+// a reach's number is the reaches of lower levels, then those of its level
+// in the slices before its own, then its place in its slice.
+void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int workers, std::vector<int64_t> &hydroseq) {
+  const size_t levels = g.level_begin.size();  // one more than the levels: room for the prefix
+  const size_t n = by_id.size();
+  // Counts per slice and level: no more slices than keep them within two
+  // a reach, since a network may be one long chain of levels.
+  const size_t slices = std::max<size_t>(
+      1, std::min({static_cast<size_t>(workers) * 4, n / kSlice + 1, 2 * n / levels}));
+  std::vector<std::vector<int64_t>> before(slices, std::vector<int64_t>(levels, 0));
+  auto slice_of = [&](size_t k, size_t &lo, size_t &hi) { lo = n * k / slices, hi = n * (k + 1) / slices; };
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    for (size_t i = lo; i < hi; ++i) ++before[k][g.level[g.node_of[by_id[i]]]];
+  });
+  // Counts become the numbers before each slice's first reach of a level.
+  int64_t total = 0;
+  for (size_t level = 0; level < levels; ++level)
+    for (size_t k = 0; k < slices; ++k) {
+      const int64_t here = before[k][level];
+      before[k][level] = total;
+      total += here;
+    }
+  hydroseq.assign(g.node_of.size(), 0);
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    std::vector<int64_t> &next = before[k];
+    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[g.level[g.node_of[by_id[i]]]];
+  });
 }
 
 }  // namespace
-
-const char kAttributeHeader[] =
-    "reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,total_area,"
-    "divergence_routed_area,stream_order,stream_calc,upstream_count\n";
 
 void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out) {
   const int workers = workers_for(inputs.workers);
@@ -80,9 +126,9 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   if (slots == 0) return;  // no record: no reach
   auto mark = Clock::now();
   NodeGraph g;
-  build_node_graph(net, workers, g);
+  build_node_graph(net, workers, inputs.cancel, g);
   out.times.links = since(mark);
-  order_nodes(g);
+  order_nodes(g, workers, inputs.cancel);
   // Loops as ids, for the report; the graph found them already.
   out.loops.clear();
   for (const auto &loop : g.loops) {
@@ -92,42 +138,49 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     out.loops.push_back(std::move(ids));
   }
   std::sort(out.loops.begin(), out.loops.end());
+  PlacedLinks placed;
+  place_links(g, workers, placed);
   out.times.order = since(mark);
 
   // hydroseq: by links down to an outlet, then by id; a loop's reaches share
   // the loop's count.
+  stop_if_cancelled(inputs.cancel);
   out.by_id = reaches_by_id(net, workers);
-  std::vector<uint32_t> at;
-  for (const Reach r : out.by_id) {
-    const uint32_t level = g.level[g.node_of[r]];
-    if (level + 2 > at.size()) at.resize(level + 2, 0);
-    ++at[level + 1];
-  }
-  for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
-  out.hydroseq.assign(slots, 0);
-  for (const Reach r : out.by_id) out.hydroseq[r] = ++at[g.level[g.node_of[r]]];
+  number_by_level(g, out.by_id, workers, out.hydroseq);
   out.times.number = since(mark);
 
+  // A reach on no loop weighs its own; a loop adds its reaches in
+  // ascending order, as one pass over the reaches would.
   std::vector<NodeWeight> own(slots);
-  for (size_t r = 1; r < slots; ++r) {
-    NodeWeight &w = own[g.node_of[r]];
-    w.length += inputs.length != nullptr ? inputs.length[r] : 1.0;
-    w.area += inputs.area != nullptr ? inputs.area[r] : 0.0;
-    w.count += 1;
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
+      if (g.node_of[r] != r) continue;
+      own[r] = {inputs.length != nullptr ? inputs.length[r] : 1.0, inputs.area != nullptr ? inputs.area[r] : 0.0, 1};
+    }
+  });
+  for (const auto &loop : g.loops) {
+    NodeWeight &w = own[loop.front()];
+    for (size_t i = 1; i < loop.size(); ++i) {
+      w.length += inputs.length != nullptr ? inputs.length[loop[i]] : 1.0;
+      w.area += inputs.area != nullptr ? inputs.area[loop[i]] : 0.0;
+      w.count += 1;
+    }
   }
   UnionSums sums;
-  union_sums(g, own, sums);
+  union_sums(g, placed, own, workers, inputs.cancel, sums);
   own = {};
   const bool areas = inputs.area != nullptr;
   out.arbolate_sum.assign(slots, 0);
   out.upstream_count.assign(slots, 0);
   out.total_area.assign(areas ? slots : 0, 0);
-  for (size_t r = 1; r < slots; ++r) {
-    const NodeWeight &w = sums.sum[g.node_of[r]];
-    out.arbolate_sum[r] = w.length;
-    out.upstream_count[r] = static_cast<int64_t>(w.count);
-    if (areas) out.total_area[r] = w.area;
-  }
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
+      const NodeWeight &w = sums.sum[g.node_of[r]];
+      out.arbolate_sum[r] = w.length;
+      out.upstream_count[r] = static_cast<int64_t>(w.count);
+      if (areas) out.total_area[r] = w.area;
+    }
+  });
   out.divergences = sums.divergences;
   out.open_carried = sums.carried;
   sums = {};
@@ -139,52 +192,32 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   std::vector<int32_t> s, order;
-  stream_orders(g, minor_node, s, order);
+  stream_orders(g, placed, minor_node, workers, inputs.cancel, s, order);
+  if (inputs.accumulate.empty()) placed = {};  // else the columns' union sums want it
   out.stream_order.assign(slots, 0);
   out.stream_calc.assign(slots, 0);
-  for (size_t r = 1; r < slots; ++r) {
-    out.stream_order[r] = order[g.node_of[r]];
-    out.stream_calc[r] = g.minor[r] ? 0 : s[g.node_of[r]];
-  }
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
+      out.stream_order[r] = order[g.node_of[r]];
+      out.stream_calc[r] = g.minor[r] ? 0 : s[g.node_of[r]];
+    }
+  });
   out.times.stream = since(mark);
 
+  stop_if_cancelled(inputs.cancel);
   MainPaths paths;
   LevelPathChoice choice;
   choice.weight = inputs.weight;
   choice.given = inputs.given_weight;
   choice.name = inputs.name;
   main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, paths);
-  accumulate_columns(g, paths, inputs.accumulate, out);
+  accumulate_columns(g, placed, paths, inputs.accumulate, workers, inputs.cancel, out);
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);
   out.levelpath.assign(slots, 0);
-  for (size_t r = 1; r < slots; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
+  for_slices(workers, slots, [&](size_t lo, size_t hi) {
+    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
+  });
   out.times.main = since(mark);
-}
-
-void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text) {
-  const bool areas = !a.total_area.empty();
-  append_number(text, net.ids[r]);
-  text += ',';
-  append_number(text, a.hydroseq[r]);
-  text += ',';
-  append_number(text, net.ids[a.terminal[r]]);
-  text += ',';
-  append_number(text, a.levelpath[r]);
-  text += ',';
-  append_number(text, a.pathlength[r]);
-  text += ',';
-  append_number(text, a.arbolate_sum[r]);
-  text += ',';
-  if (areas) append_number(text, a.total_area[r]);
-  text += ',';
-  if (areas) append_number(text, a.routed_area[r]);
-  text += ',';
-  append_number(text, a.stream_order[r]);
-  text += ',';
-  append_number(text, a.stream_calc[r]);
-  text += ',';
-  append_number(text, a.upstream_count[r]);
-  text += '\n';
 }

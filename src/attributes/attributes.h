@@ -6,9 +6,11 @@
 #define MARVOT_ATTRIBUTES_ATTRIBUTES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/cancel.h"
 #include "core/network.h"
 
 // What a level path weighs, after the name, to choose which reach above
@@ -27,6 +29,7 @@ struct AttributeInputs {
   const uint32_t *name = nullptr;  // per dense reach, a number per name, 0 for none; null: no names
   // Columns to sum, each per dense reach, NaN where a value is missing.
   std::vector<const double *> accumulate;
+  CancelWatch cancel;              // looked at between pieces of every pass
 };
 
 // Seconds that each stage took.
@@ -69,7 +72,7 @@ struct NetworkAttributes {
 // Computes every attribute of `net`, which needs both runs. Follows 709 and
 // 714 links between real reaches, each (from, to) pair once. Never loops:
 // a loop's reaches are taken as one reach for the order and the sums.
-// Throws std::bad_alloc.
+// Throws std::bad_alloc, and Cancelled once `inputs.cancel` is interrupted.
 void compute_attributes(const Network &net, const AttributeInputs &inputs, NetworkAttributes &out);
 
 // The header of the attribute rows.
@@ -79,6 +82,19 @@ extern const char kAttributeHeader[];
 // to `text`: numbers in their shortest exact form, area fields empty when
 // there are no areas.
 void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text);
+
+// Appends the rows of a.by_id[first] to a.by_id[last - 1] to `text`, the
+// same bytes as append_attribute_row one by one.
+void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last,
+                           std::string &text);
+
+// Passes the header and then every row, by ascending id, to `write` in
+// order: blocks of rows formatted on up to `workers` threads (0 for
+// worker_count()) while one thread writes the blocks before them, so that
+// `write` is called from one thread at a time. The bytes do not depend on
+// the thread count. Throws std::bad_alloc.
+void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
+                          const std::function<void(const char *, size_t)> &write);
 
 // A value per reach read from a table "reach_id,NAME" with that header.
 struct ReachValues {
@@ -94,8 +110,9 @@ struct ReachValues {
 // threads (0 for worker_count()), as the lengths table is read: ids as the
 // network reads them, blank lines passed over. Returns false with
 // `values.error` set to the first error in the file, with its line.
+// Throws Cancelled once `cancel` is interrupted.
 bool read_reach_values(const char *text, size_t size, const Network &net, const std::string &name,
-                       ReachValues &values, int workers = 0);
+                       ReachValues &values, int workers = 0, const CancelWatch &cancel = {});
 
 // Columns per reach read from a table with the header "reach_id,NAME,...".
 struct ReachColumns {

@@ -13,8 +13,8 @@ void site_nesting(const Network &net, const std::vector<Reach> &sites, int worke
   const size_t slots = net.slots;
   if (slots == 0) return;
   NodeGraph g;
-  build_node_graph(net, workers_for(workers), g);
-  order_nodes(g);
+  build_node_graph(net, workers_for(workers), CancelWatch{}, g);
+  order_nodes(g, workers_for(workers), CancelWatch{});
   std::vector<uint8_t> site_node(slots, 0), site_reach(slots, 0);
   for (Reach s : sites) site_reach[s] = 1, site_node[g.node_of[s]] = 1;
   // Per node: the greatest level of the sites met first going up from it

@@ -210,8 +210,11 @@ TEST(ProgramApi, EveryStatusHasItsNameAndText) {
       {MARVOT_SOURCE_UNAVAILABLE, "MARVOT_SOURCE_UNAVAILABLE",
        "built without GDAL: this library reads no native source"},
       {MARVOT_SOURCE_INVALID, "MARVOT_SOURCE_INVALID", "the source cannot be read as a network"},
+      {MARVOT_AREAS_INVALID, "MARVOT_AREAS_INVALID", "the areas table has an error"},
+      {MARVOT_AREAS_OTHER_NETWORK, "MARVOT_AREAS_OTHER_NETWORK",
+       "the areas were read for another network"},
       {-1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
-      {MARVOT_SOURCE_INVALID + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
+      {MARVOT_AREAS_OTHER_NETWORK + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
   };
   for (const auto &row : rows) {
     EXPECT_STREQ(marvot_status_name(row.status), row.name) << row.status;

@@ -38,6 +38,7 @@ std::string chain_lengths() {
 struct Chain {
   std::string table = chain_table();
   std::string lengths_text = chain_lengths();
+  std::string areas_text = "reach_id,area" + lengths_text.substr(lengths_text.find('\n'));
   NetworkPtr net = open_text(table, 64, 2);
 };
 
@@ -51,7 +52,16 @@ struct Outcome {
   marvot_status status;
   marvot_result *result = nullptr;
   marvot_lengths *lengths = nullptr;
+  marvot_areas *areas = nullptr;
+  marvot_attribute_table *table = nullptr;
 };
+
+void free_outcome(const Outcome &o) {
+  marvot_result_free(o.result);
+  marvot_lengths_free(o.lengths);
+  marvot_areas_free(o.areas);
+  marvot_attribute_table_free(o.table);
+}
 using Call = std::function<Outcome(marvot_network *)>;
 
 // Runs `call` while another thread interrupts the network without pause,
@@ -146,6 +156,19 @@ std::vector<WatchingCall> watching_calls(const ScratchDir &dir) {
          o.status = marvot_lengths_open(net, lengths_path.c_str(), 0, &o.lengths);
          return o;
        }},
+      {"areas from text",
+       [](marvot_network *net) {
+         Outcome o;
+         const std::string &text = chain().areas_text;
+         o.status = marvot_areas_open_text(net, text.data(), text.size(), &o.areas);
+         return o;
+       }},
+      {"every attribute of every reach",
+       [](marvot_network *net) {
+         Outcome o;
+         o.status = marvot_attributes(net, nullptr, nullptr, nullptr, &o.table);
+         return o;
+       }},
   };
 }
 
@@ -166,11 +189,12 @@ TEST(Threads, InterruptStopsEveryWatchingCall) {
         cancelled = true;
         EXPECT_EQ(got.result, nullptr) << c.what;
         EXPECT_EQ(got.lengths, nullptr) << c.what;
+        EXPECT_EQ(got.areas, nullptr) << c.what;
+        EXPECT_EQ(got.table, nullptr) << c.what;
       } else {
         EXPECT_EQ(got.status, MARVOT_OK) << c.what << ": " << marvot_status_name(got.status);
       }
-      marvot_result_free(got.result);
-      marvot_lengths_free(got.lengths);
+      free_outcome(got);
     }
     EXPECT_TRUE(cancelled) << c.what;
     Outcome after = c.call(net);
@@ -178,8 +202,12 @@ TEST(Threads, InterruptStopsEveryWatchingCall) {
     if (after.result != nullptr) {
       EXPECT_FALSE(ids_of(after.result).empty()) << c.what;
     }
-    marvot_result_free(after.result);
-    marvot_lengths_free(after.lengths);
+    if (after.table != nullptr) {
+      marvot_attribute_info info{};
+      EXPECT_EQ(marvot_attribute_table_info(after.table, &info), MARVOT_OK);
+      EXPECT_EQ(info.rows, kReaches) << c.what;
+    }
+    free_outcome(after);
   }
 }
 

@@ -1,7 +1,7 @@
 """A program that uses the package as a typed host would: mypy --strict
 checks it against the package's hints (never run), so that a function
 whose declared shape drifts, or loses its hints, fails the check."""
-from typing import Any, Tuple
+from typing import Any, Dict, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -29,6 +29,10 @@ def every_shape(net: marvot.Network) -> None:
     assert_type(net.batch([1], "N01", errors=True), Any)
     assert_type(net.closed, bool)
     assert_type(net.links, int)
+    # The attributes: a dict of arrays asked for by name; else a frame where
+    # pandas is installed, which the hints cannot know.
+    assert_type(net.attributes(as_frame=False), Dict[str, npt.NDArray[Any]])
+    assert_type(net.attributes(lengths="lengths.csv", areas="areas.csv"), Any)
 
 
 def the_module() -> None:
@@ -40,6 +44,8 @@ def the_module() -> None:
     assert_type(marvot.version(), str)
     assert_type(marvot.__version__, str)
     assert_type(marvot.run_request("N03`1`a`b/`none`./"), int)
+    areas: marvot.Error = marvot.AreasError(17, "the areas table has an error")
+    assert_type(areas.text, str)
     error: marvot.Error = marvot.TableError(6, "the flow table holds no record")
     assert_type(error.status, int)
 

@@ -262,16 +262,19 @@ TEST(ReachValues, SlicesReadAsOne) {
   for (int64_t id = 1; id < 20000; ++id) links.push_back({id, id + 1, 0, 709});
   Network net;
   build(links, net);
-  auto table = [](int64_t bad_line, const std::string &bad_row) {
+  // Rows by line replace the good ones there.
+  auto table_with = [](const std::map<int64_t, std::string> &bad) {
     std::string t = "reach_id,length\n";  // line 1
     int64_t line = 1;
     for (int64_t id = 1; id <= 20000; ++id) {
       if (id % 1000 == 0) t += "\r\n", ++line;  // blank lines count too
       ++line;
-      t += line == bad_line ? bad_row + "\n" : std::to_string(id) + "," + std::to_string(id % 7) + ".5\n";
+      const auto row = bad.find(line);
+      t += row != bad.end() ? row->second + "\n" : std::to_string(id) + "," + std::to_string(id % 7) + ".5\n";
     }
     return t;
   };
+  auto table = [&](int64_t bad_line, const std::string &bad_row) { return table_with({{bad_line, bad_row}}); };
   for (int workers : {1, 4}) {
     ReachValues v;
     std::string t = table(0, "") + "77777,1\n";
@@ -286,6 +289,23 @@ TEST(ReachValues, SlicesReadAsOne) {
     t = table(19003, "5,1");  // reach 5 stands on line 6 already
     EXPECT_FALSE(read_reach_values(t.data(), t.size(), net, "length", v, workers));
     EXPECT_EQ(v.error, "lines 6 and 19003: reach 5 has two lengths");
+    // Which error comes first in the file, whichever slices hold them.
+    const struct {
+      std::map<int64_t, std::string> bad;
+      const char *error;
+    } cases[] = {
+        {{{300, "x"}, {19003, "5,1"}}, "line 300: expected reach_id,length, found \"x\""},
+        {{{300, "18900,1"}, {19003, "x"}}, "lines 300 and 18919: reach 18900 has two lengths"},
+        {{{12000, "5,1"}, {19003, "5,2"}}, "lines 6 and 12000: reach 5 has two lengths"},
+        {{{19003, "-1,1"}, {12000, "7,-1"}}, "line 12000: reach 7 has a negative length, -1"},
+        {{{19003, "5,1"}, {12000, "18950,1"}}, "lines 12000 and 18969: reach 18950 has two lengths"},
+        {{{40, "77777,1"}, {19003, "77778,1"}}, "reach 39 has no length (and 1 more reach)"},
+    };
+    for (const auto &c : cases) {
+      t = table_with(c.bad);
+      EXPECT_FALSE(read_reach_values(t.data(), t.size(), net, "length", v, workers));
+      EXPECT_EQ(v.error, c.error) << workers << " threads";
+    }
   }
 }
 
@@ -295,20 +315,32 @@ namespace {
 
 // Big enough that the links, the sort by id and the reading are cut into
 // many tasks: every thread count gives the same attributes, bit for bit.
-TEST(Attributes, EveryThreadCountGivesTheSame) {
-  std::mt19937_64 rng(7);
-  std::vector<ref::AttrLink> links;
-  const int64_t n = 200000;
-  for (int64_t i = 2; i <= n; ++i) {
-    const int64_t below = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(i - 1));
-    links.push_back({i * 7919 % 1000003, below * 7919 % 1000003, 0, 709});
-    if (rng() % 50 == 0) links.push_back({i * 7919 % 1000003, (below / 2 + 1) * 7919 % 1000003, 1, 709});
-  }
-  links.push_back({1 * 7919, 2 * 7919, 0, 709});  // back up the link 2 -> 1: a loop
+// 200,000 reaches whose ids are not in the order of their dense numbers,
+// with minor branches and one loop, and lengths and areas for them.
+struct ManyReaches {
   Network net;
-  build(links, net);
-  std::vector<double> length(net.slots), area(net.slots);
-  for (size_t r = 0; r < net.slots; ++r) length[r] = 0.1 + static_cast<double>(rng() % 1000) / 7, area[r] = 1.0 / static_cast<double>(1 + r % 13);
+  std::vector<double> length, area;
+  ManyReaches() {
+    std::mt19937_64 rng(7);
+    std::vector<ref::AttrLink> links;
+    const int64_t n = 200000;
+    for (int64_t i = 2; i <= n; ++i) {
+      const int64_t below = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(i - 1));
+      links.push_back({i * 7919 % 1000003, below * 7919 % 1000003, 0, 709});
+      if (rng() % 50 == 0) links.push_back({i * 7919 % 1000003, (below / 2 + 1) * 7919 % 1000003, 1, 709});
+    }
+    links.push_back({1 * 7919, 2 * 7919, 0, 709});  // back up the link 2 -> 1: a loop
+    build(links, net);
+    length.resize(net.slots);
+    area.resize(net.slots);
+    for (size_t r = 0; r < net.slots; ++r) length[r] = 0.1 + static_cast<double>(rng() % 1000) / 7, area[r] = 1.0 / static_cast<double>(1 + r % 13);
+  }
+};
+
+TEST(Attributes, EveryThreadCountGivesTheSame) {
+  const ManyReaches many;
+  const Network &net = many.net;
+  const std::vector<double> &length = many.length, &area = many.area;
   NetworkAttributes first;
   for (int workers : {1, 3, 8}) {
     AttributeInputs in;
@@ -336,6 +368,34 @@ TEST(Attributes, EveryThreadCountGivesTheSame) {
   }
   EXPECT_GT(first.divergences, 0);
   EXPECT_EQ(first.loops, (std::vector<std::vector<int64_t>>{{7919, 2 * 7919}}));
+}
+
+// The rows written in blocks on the threads, with and without areas, are
+// the header and then the rows one by one, byte for byte.
+TEST(AttributeRows, BlocksOnTheThreadsWriteTheRowsInOrder) {
+  const ManyReaches many;
+  for (const bool areas : {true, false}) {
+    AttributeInputs in;
+    in.length = many.length.data();
+    in.area = areas ? many.area.data() : nullptr;
+    NetworkAttributes a;
+    compute_attributes(many.net, in, a);
+    std::string want = kAttributeHeader;
+    for (const Reach r : a.by_id) append_attribute_row(many.net, a, r, want);
+    ASSERT_GT(a.by_id.size(), size_t{6} << 15);  // more blocks than one batch of three threads takes
+    for (int workers : {1, 3, 8}) {
+      std::string got;
+      int writing = 0, overlapped = 0;
+      write_attribute_rows(many.net, a, workers, [&](const char *bytes, size_t n) {
+        overlapped += writing++ != 0;
+        got.append(bytes, n);
+        --writing;
+      });
+      EXPECT_EQ(overlapped, 0);
+      EXPECT_EQ(got.size(), want.size()) << workers << " threads, areas " << areas;
+      EXPECT_TRUE(got == want) << workers << " threads, areas " << areas;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// The attribute rows, numbers in their shortest exact form. The rows go by
+// ascending id while the columns are by dense reach, so a row reads eleven
+// columns at scattered places: formatted one by one, each row waits on a
+// dozen cache misses in turn. A block's values are instead gathered column
+// by column first, where the loads of many rows are in flight at once, and
+// then formatted from the block's own arrays.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "attributes/attributes.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t kGatherRows = 2048;        // rows gathered at a time
+constexpr size_t kBlockRows = size_t{1} << 15;  // rows a task formats
+constexpr size_t kRowBytes = 128;           // a generous row, for the first reserve
+
+// The fields of one row, in the order written.
+struct RowValues {
+  int64_t id, hydroseq, terminal, levelpath;
+  double pathlength, arbolate, total_area, routed_area;
+  int32_t order, calc;
+  int64_t count;
+};
+
+template <class T>
+char *put_number(char *at, T value) {
+  return std::to_chars(at, at + 32, value).ptr;
+}
+
+// One row into `text`; `areas` false leaves both area fields empty.
+void append_row(const RowValues &v, bool areas, std::string &text) {
+  char row[12 * 32];
+  char *at = row;
+  at = put_number(at, v.id);
+  *at++ = ',';
+  at = put_number(at, v.hydroseq);
+  *at++ = ',';
+  at = put_number(at, v.terminal);
+  *at++ = ',';
+  at = put_number(at, v.levelpath);
+  *at++ = ',';
+  at = put_number(at, v.pathlength);
+  *at++ = ',';
+  at = put_number(at, v.arbolate);
+  *at++ = ',';
+  if (areas) at = put_number(at, v.total_area);
+  *at++ = ',';
+  if (areas) at = put_number(at, v.routed_area);
+  *at++ = ',';
+  at = put_number(at, v.order);
+  *at++ = ',';
+  at = put_number(at, v.calc);
+  *at++ = ',';
+  at = put_number(at, v.count);
+  *at++ = '\n';
+  text.append(row, static_cast<size_t>(at - row));
+}
+
+}  // namespace
+
+const char kAttributeHeader[] =
+    "reach_id,hydroseq,terminal_id,levelpath_id,pathlength,arbolate_sum,total_area,"
+    "divergence_routed_area,stream_order,stream_calc,upstream_count\n";
+
+void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text) {
+  const bool areas = !a.total_area.empty();
+  const RowValues v{net.ids[r],         a.hydroseq[r],        net.ids[a.terminal[r]],
+                    a.levelpath[r],     a.pathlength[r],      a.arbolate_sum[r],
+                    areas ? a.total_area[r] : 0, areas ? a.routed_area[r] : 0,
+                    a.stream_order[r],  a.stream_calc[r],     a.upstream_count[r]};
+  append_row(v, areas, text);
+}
+
+void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last,
+                           std::string &text) {
+  const bool areas = !a.total_area.empty();
+  std::vector<RowValues> v(std::min(kGatherRows, last - first));
+  std::vector<Reach> terminal(v.size());
+  text.reserve(text.size() + (last - first) * kRowBytes / 2);
+  for (size_t from = first; from < last; from += kGatherRows) {
+    const size_t n = std::min(kGatherRows, last - from);
+    const Reach *r = a.by_id.data() + from;
+    // A column at a time: each loop's loads are independent of each other.
+    for (size_t i = 0; i < n; ++i) v[i].id = net.ids[r[i]];
+    for (size_t i = 0; i < n; ++i) v[i].hydroseq = a.hydroseq[r[i]];
+    for (size_t i = 0; i < n; ++i) terminal[i] = a.terminal[r[i]];
+    for (size_t i = 0; i < n; ++i) v[i].terminal = net.ids[terminal[i]];
+    for (size_t i = 0; i < n; ++i) v[i].levelpath = a.levelpath[r[i]];
+    for (size_t i = 0; i < n; ++i) v[i].pathlength = a.pathlength[r[i]];
+    for (size_t i = 0; i < n; ++i) v[i].arbolate = a.arbolate_sum[r[i]];
+    if (areas) {
+      for (size_t i = 0; i < n; ++i) v[i].total_area = a.total_area[r[i]];
+      for (size_t i = 0; i < n; ++i) v[i].routed_area = a.routed_area[r[i]];
+    }
+    for (size_t i = 0; i < n; ++i) v[i].order = a.stream_order[r[i]];
+    for (size_t i = 0; i < n; ++i) v[i].calc = a.stream_calc[r[i]];
+    for (size_t i = 0; i < n; ++i) v[i].count = a.upstream_count[r[i]];
+    for (size_t i = 0; i < n; ++i) append_row(v[i], areas, text);
+  }
+}
+
+void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
+                          const std::function<void(const char *, size_t)> &write) {
+  write(kAttributeHeader, std::strlen(kAttributeHeader));
+  workers = workers_for(workers);
+  const size_t rows = a.by_id.size();
+  const size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
+  const size_t batch = static_cast<size_t>(workers) * 2;
+  // Two sets of blocks: one thread writes the last batch in order while the
+  // others format the next.
+  std::vector<std::string> text[2] = {std::vector<std::string>(batch), std::vector<std::string>(batch)};
+  size_t written = 0;  // blocks of the set not yet written
+  int set = 0;
+  for (size_t first = 0;; first += batch) {
+    const size_t n = first < blocks ? std::min(batch, blocks - first) : 0;
+    if (n == 0 && written == 0) break;
+    std::vector<std::string> &fill = text[set];
+    const std::vector<std::string> &out = text[1 - set];
+    const size_t pending = written;
+    run_parallel(workers, n + (pending > 0 ? 1 : 0), [&](size_t k) {
+      if (pending > 0 && k == 0) {
+        for (size_t b = 0; b < pending; ++b) write(out[b].data(), out[b].size());
+        return;
+      }
+      const size_t task = k - (pending > 0 ? 1 : 0);
+      const size_t begin = (first + task) * kBlockRows;
+      fill[task].clear();
+      append_attribute_rows(net, a, begin, std::min(rows, begin + kBlockRows), fill[task]);
+    });
+    written = n;
+    set = 1 - set;
+  }
+}

@@ -1,0 +1,275 @@
+// The attributes through the program interface: the columns give the rows
+// that the attributes command writes for the same tables, whatever the
+// threads; each bad argument has its status; the areas table tells its
+// error.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api_support.h"
+#include "attributes/attributes.h"
+#include "flow/flow.h"
+
+namespace {
+
+struct TableCloser {
+  void operator()(marvot_attribute_table *t) const { marvot_attribute_table_free(t); }
+};
+using TablePtr = std::unique_ptr<marvot_attribute_table, TableCloser>;
+
+// A table "reach_id,NAME" with a value for every id but 0.
+std::string values_table(const char *name, const std::vector<int64_t> &ids, double scale) {
+  std::string text = std::string("reach_id,") + name + "\n";
+  for (size_t k = 0; k < ids.size(); ++k)
+    if (ids[k] != 0) text += std::to_string(ids[k]) + "," + std::to_string(0.25 + scale * static_cast<double>(k % 17)) + "\n";
+  return text;
+}
+
+// The rows as the attributes command writes them, through the library's
+// own passes.
+std::string command_rows(const std::string &table, const std::string *lengths, const std::string *areas) {
+  LoadOptions options;
+  options.id_width = 64;
+  FlowRecords records;
+  LoadStats stats;
+  parse_flow_text(table.data(), table.size(), options, records, stats);
+  Network net;
+  NetworkParts parts;
+  parts.index = true;
+  build_network(records, 64, 1, parts, net);
+  ReachValues l, a;
+  AttributeInputs in;
+  if (lengths != nullptr) {
+    EXPECT_TRUE(read_reach_values(lengths->data(), lengths->size(), net, "length", l)) << l.error;
+    in.length = l.value.data();
+  }
+  if (areas != nullptr) {
+    EXPECT_TRUE(read_reach_values(areas->data(), areas->size(), net, "area", a)) << a.error;
+    in.area = a.value.data();
+  }
+  NetworkAttributes attributes;
+  compute_attributes(net, in, attributes);
+  std::string rows;
+  write_attribute_rows(net, attributes, 1, [&](const char *bytes, size_t n) { rows.append(bytes, n); });
+  return rows;
+}
+
+template <class T>
+void put(std::string &text, T value) {
+  char digits[40];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// The same rows made from the interface's columns.
+std::string rows_of(const marvot_attribute_table *table) {
+  marvot_attribute_info info{};
+  EXPECT_EQ(marvot_attribute_table_info(table, &info), MARVOT_OK);
+  const size_t rows = static_cast<size_t>(info.rows);
+  const bool integer[11] = {true, true, true, true, false, false, false, false, true, true, true};
+  std::vector<const int64_t *> ints(11, nullptr);
+  std::vector<const double *> numbers(11, nullptr);
+  for (int32_t c = 0; c < 11; ++c) {
+    size_t count = 99;
+    if (integer[c]) {
+      ints[static_cast<size_t>(c)] = marvot_attribute_integers(table, c, &count);
+      EXPECT_EQ(marvot_attribute_numbers(table, c, nullptr), nullptr) << c;
+    } else {
+      numbers[static_cast<size_t>(c)] = marvot_attribute_numbers(table, c, &count);
+      EXPECT_EQ(marvot_attribute_integers(table, c, nullptr), nullptr) << c;
+    }
+    const bool area = c == MARVOT_ATTRIBUTE_TOTAL_AREA || c == MARVOT_ATTRIBUTE_DIVERGENCE_ROUTED_AREA;
+    EXPECT_EQ(count, area && info.has_areas == 0 ? 0 : rows) << c;
+  }
+  std::string text = kAttributeHeader;
+  for (size_t i = 0; i < rows; ++i) {
+    for (size_t c = 0; c < 11; ++c) {
+      if (c > 0) text += ',';
+      if (ints[c] != nullptr) put(text, ints[c][i]);
+      else if (numbers[c] != nullptr) put(text, numbers[c][i]);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+struct Opened {
+  NetworkPtr net;
+  marvot_lengths *lengths = nullptr;
+  marvot_areas *areas = nullptr;
+  ~Opened() {
+    marvot_lengths_free(lengths);
+    marvot_areas_free(areas);
+  }
+};
+
+// Random networks (cycles, divergences, reach 0, other codes), with and
+// without lengths and areas, on one thread and on four: the columns are
+// the command's rows, byte for byte.
+TEST(ProgramAttributes, ColumnsGiveTheCommandsRowsOnEveryThreadCount) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::vector<int64_t> ids;
+    const std::string table = random_table(seed, 40 + static_cast<int>(seed) * 150, ids);
+    const std::string lengths = values_table("length", ids, 0.5), areas = values_table("area", ids, 3.0);
+    for (const bool with_lengths : {false, true}) {
+      for (const bool with_areas : {false, true}) {
+        const std::string want = command_rows(table, with_lengths ? &lengths : nullptr, with_areas ? &areas : nullptr);
+        for (const int32_t threads : {1, 4}) {
+          const std::string what = "seed " + std::to_string(seed) + " lengths " + std::to_string(with_lengths) +
+                                   " areas " + std::to_string(with_areas) + " threads " + std::to_string(threads);
+          Opened o;
+          o.net = open_text(table, 64, threads);
+          ASSERT_NE(o.net, nullptr);
+          if (with_lengths) {
+            ASSERT_EQ(marvot_lengths_open_text(o.net.get(), lengths.data(), lengths.size(), 0, &o.lengths), MARVOT_OK);
+          }
+          if (with_areas) {
+            ASSERT_EQ(marvot_areas_open_text(o.net.get(), areas.data(), areas.size(), &o.areas), MARVOT_OK);
+          }
+          marvot_attribute_table *made = nullptr;
+          ASSERT_EQ(marvot_attributes(o.net.get(), o.lengths, o.areas, nullptr, &made), MARVOT_OK) << what;
+          TablePtr t(made);
+          EXPECT_TRUE(rows_of(t.get()) == want) << what;
+        }
+      }
+    }
+  }
+}
+
+// A braid and a loop: the info and the loop's reaches.
+TEST(ProgramAttributes, InfoAndLoops) {
+  const std::string table =
+      "from_id,to_id,branch_level,flow_code\n"
+      "5,4,0,709\n5,3,1,709\n4,2,0,709\n3,2,0,709\n2,1,0,709\n"
+      "9,8,0,709\n8,7,0,709\n7,9,0,709\n7,1,0,709\n";
+  NetworkPtr net = open_text(table, 64);
+  ASSERT_NE(net, nullptr);
+  const marvot_attribute_options options{};
+  marvot_attribute_table *made = nullptr;
+  ASSERT_EQ(marvot_attributes(net.get(), nullptr, nullptr, &options, &made), MARVOT_OK);
+  TablePtr t(made);
+  marvot_attribute_info info{};
+  ASSERT_EQ(marvot_attribute_table_info(t.get(), &info), MARVOT_OK);
+  EXPECT_EQ(info.rows, 8);
+  EXPECT_EQ(info.loops, 1);
+  EXPECT_EQ(info.divergences, 1);
+  EXPECT_EQ(info.has_areas, 0);
+  size_t count = 0;
+  const int64_t *loop = marvot_attribute_loop(t.get(), 0, &count);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(std::vector<int64_t>(loop, loop + count), (std::vector<int64_t>{7, 8, 9}));
+  EXPECT_EQ(marvot_attribute_loop(t.get(), 1, &count), nullptr);
+  EXPECT_EQ(count, 0u);
+  // Reach 1 has all eight upstream; reach 2 the braid's five once each.
+  const int64_t *id = marvot_attribute_integers(t.get(), MARVOT_ATTRIBUTE_REACH_ID, &count);
+  const int64_t *up = marvot_attribute_integers(t.get(), MARVOT_ATTRIBUTE_UPSTREAM_COUNT, &count);
+  ASSERT_EQ(count, 8u);
+  EXPECT_EQ(id[0], 1);
+  EXPECT_EQ(up[0], 8);
+  EXPECT_EQ(id[1], 2);
+  EXPECT_EQ(up[1], 4);
+  for (const int32_t column : {-1, 11}) {
+    EXPECT_EQ(marvot_attribute_integers(t.get(), column, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(marvot_attribute_numbers(t.get(), column, &count), nullptr);
+  }
+}
+
+// Each argument at fault gives its own status, and the table stays null.
+TEST(ProgramAttributes, BadArgumentsHaveTheirStatus) {
+  const std::string table = "from_id,to_id,branch_level,flow_code\n2,1,0,709\n3,2,0,709\n";
+  NetworkPtr net = open_text(table, 64), other = open_text(table, 64);
+  ASSERT_NE(net, nullptr);
+  ASSERT_NE(other, nullptr);
+  const std::string good_areas = "reach_id,area\n1,1\n2,2\n3,3\n", bad_areas = "reach_id,area\n1,1\n2,-2\n3,3\n";
+  const std::string bad_lengths = "reach_id,length\n1,1\n", good_lengths = "reach_id,length\n1,1\n2,1\n3,1\n";
+  Opened o;
+  marvot_lengths *bad_l = nullptr, *other_l = nullptr;
+  marvot_areas *bad_a = nullptr, *other_a = nullptr;
+  ASSERT_EQ(marvot_lengths_open_text(net.get(), bad_lengths.data(), bad_lengths.size(), 0, &bad_l),
+            MARVOT_LENGTHS_INVALID);
+  ASSERT_EQ(marvot_lengths_open_text(other.get(), good_lengths.data(), good_lengths.size(), 0, &other_l), MARVOT_OK);
+  ASSERT_EQ(marvot_areas_open_text(net.get(), bad_areas.data(), bad_areas.size(), &bad_a), MARVOT_AREAS_INVALID);
+  ASSERT_EQ(marvot_areas_open_text(other.get(), good_areas.data(), good_areas.size(), &other_a), MARVOT_OK);
+  const marvot_attribute_options flagged{1};
+  marvot_attribute_table *made = reinterpret_cast<marvot_attribute_table *>(&o);
+  const struct {
+    const char *what;
+    marvot_status status;
+    const marvot_network *net;
+    const marvot_lengths *lengths;
+    const marvot_areas *areas;
+    const marvot_attribute_options *options;
+  } cases[] = {
+      {"no network", MARVOT_INVALID_ARGUMENT, nullptr, nullptr, nullptr, nullptr},
+      {"an unknown flag", MARVOT_INVALID_ARGUMENT, net.get(), nullptr, nullptr, &flagged},
+      {"lengths with an error", MARVOT_LENGTHS_INVALID, net.get(), bad_l, nullptr, nullptr},
+      {"lengths of another network", MARVOT_LENGTHS_OTHER_NETWORK, net.get(), other_l, nullptr, nullptr},
+      {"areas with an error", MARVOT_AREAS_INVALID, net.get(), nullptr, bad_a, nullptr},
+      {"areas of another network", MARVOT_AREAS_OTHER_NETWORK, net.get(), nullptr, other_a, nullptr},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(marvot_attributes(c.net, c.lengths, c.areas, c.options, &made), c.status) << c.what;
+    EXPECT_EQ(made, nullptr) << c.what;
+  }
+  EXPECT_EQ(marvot_attributes(net.get(), nullptr, nullptr, nullptr, nullptr), MARVOT_INVALID_ARGUMENT);
+  EXPECT_EQ(marvot_attribute_table_info(nullptr, nullptr), MARVOT_INVALID_ARGUMENT);
+  size_t count = 5;
+  EXPECT_EQ(marvot_attribute_integers(nullptr, 0, &count), nullptr);
+  EXPECT_EQ(count, 0u);
+  marvot_attribute_table_free(nullptr);
+  marvot_lengths_free(bad_l);
+  marvot_lengths_free(other_l);
+  marvot_areas_free(bad_a);
+  marvot_areas_free(other_a);
+}
+
+// The areas table tells its error with its line, as the command says it,
+// and what it passed over; a file that is not there says so.
+TEST(ProgramAttributes, AreasTableTellsItsError) {
+  const std::string table = "from_id,to_id,branch_level,flow_code\n2,1,0,709\n3,2,0,709\n";
+  NetworkPtr net = open_text(table, 64);
+  ASSERT_NE(net, nullptr);
+  const struct {
+    const char *text;
+    marvot_status status;
+    const char *error;  // null for none
+    int64_t unknown, first_unknown_line;
+  } cases[] = {
+      {"reach_id,area\n1,1\n2,2\n3,3\n44,1\n", MARVOT_OK, nullptr, 1, 5},
+      {"reach_id,area\n1,1\n2,x\n3,3\n", MARVOT_AREAS_INVALID, "line 3: reach 2 has an area that is not a number, \"x\"", 0, 0},
+      {"reach_id,area\n1,1\n3,3\n", MARVOT_AREAS_INVALID, "reach 2 has no area", 0, 0},
+      {"reach_id,length\n1,1\n", MARVOT_AREAS_INVALID,
+       "line 1: expected the header reach_id,area, found \"reach_id,length\"", 0, 0},
+      {"", MARVOT_AREAS_INVALID, "the areas table is empty", 0, 0},
+  };
+  for (const auto &c : cases) {
+    marvot_areas *areas = nullptr;
+    EXPECT_EQ(marvot_areas_open_text(net.get(), c.text, std::strlen(c.text), &areas), c.status) << c.text;
+    ASSERT_NE(areas, nullptr) << c.text;
+    marvot_lengths_report report{};
+    ASSERT_EQ(marvot_areas_info(areas, &report), MARVOT_OK);
+    if (c.error == nullptr) EXPECT_EQ(report.error, nullptr) << c.text;
+    else EXPECT_STREQ(report.error, c.error) << c.text;
+    EXPECT_EQ(report.unknown_ids, c.unknown) << c.text;
+    EXPECT_EQ(report.first_unknown_line, c.first_unknown_line) << c.text;
+    EXPECT_STREQ(report.warnings, "");
+    marvot_areas_free(areas);
+  }
+  marvot_areas *areas = nullptr;
+  EXPECT_EQ(marvot_areas_open(net.get(), "/nonexistent/areas.csv", &areas), MARVOT_AREAS_INVALID);
+  ASSERT_NE(areas, nullptr);
+  marvot_lengths_report report{};
+  ASSERT_EQ(marvot_areas_info(areas, &report), MARVOT_OK);
+  EXPECT_STREQ(report.error, "cannot open the areas table /nonexistent/areas.csv");
+  marvot_areas_free(areas);
+  EXPECT_EQ(marvot_areas_open(net.get(), nullptr, &areas), MARVOT_INVALID_ARGUMENT);
+  EXPECT_EQ(areas, nullptr);
+  EXPECT_EQ(marvot_areas_open_text(nullptr, "", 0, &areas), MARVOT_INVALID_ARGUMENT);
+  EXPECT_EQ(marvot_areas_open_text(net.get(), nullptr, 3, &areas), MARVOT_INVALID_ARGUMENT);
+  EXPECT_EQ(marvot_areas_info(nullptr, &report), MARVOT_INVALID_ARGUMENT);
+}
+
+}  // namespace
