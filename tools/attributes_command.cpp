@@ -314,21 +314,12 @@ int run(const AttributeOptions &o) {
   CommandOutput out;
   if (const int e = out.open(o.out)) return trouble(kCommand, cannot("create", "output file", o.out, e));
   write_rows(net, a, sums.names, out);
-  if (const int reason = out.finish())
-    return trouble(kCommand, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) +
-                                 ": " + system_error_text(reason));
+  if (const int status = out.finish_for(kCommand, o.out)) return status;
   return 0;
 }
 
 }  // namespace
 
 int attributes_command(int argc, char **argv) {
-  try {
-    AttributeOptions options;
-    const int status = read_arguments(argc, argv, options);
-    if (status >= 0) return status;
-    return run(options);
-  } catch (const std::bad_alloc &) {
-    return trouble(kCommand, "out of memory");
-  }
+  return run_command(kCommand, argc, argv, AttributeOptions{}, read_arguments, run);
 }

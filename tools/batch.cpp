@@ -334,11 +334,7 @@ int run_batch_command(const BatchOptions &options) {
   static const char kHeader[] = "start_id,com_id\n";
   out.write(kHeader, sizeof kHeader - 1);
   run_batch(net, checks, options.starts, out, results, stderr_is_terminal());
-  if (const int reason = out.finish()) {
-    return trouble(kCommand, "cannot write " +
-                                 (options.out.empty() ? std::string("standard output") : options.out) +
-                                 ": " + system_error_text(reason));
-  }
+  if (const int status = out.finish_for(kCommand, options.out)) return status;
   print_summary(results);
   return 0;
 }
@@ -373,12 +369,5 @@ int run_batch(const Network &net, WalkSet walks, const std::vector<int64_t> &sta
 }
 
 int batch_command(int argc, char **argv) {
-  try {
-    BatchOptions options;
-    const int status = read_arguments(argc, argv, options);
-    if (status >= 0) return status;
-    return run_batch_command(options);
-  } catch (const std::bad_alloc &) {
-    return trouble(kCommand, "out of memory");
-  }
+  return run_command(kCommand, argc, argv, BatchOptions{}, read_arguments, run_batch_command);
 }

@@ -71,3 +71,10 @@ LoadStatus read_text_file(const std::string &path, std::string &text, int &error
   }
   return LoadStatus::kLoaded;
 }
+
+int CommandOutput::finish_for(const char *command, const std::string &path) {
+  const int reason = finish();
+  if (reason == 0) return 0;
+  return trouble(command, "cannot write " + (path.empty() ? std::string("standard output") : path) + ": " +
+                              system_error_text(reason));
+}

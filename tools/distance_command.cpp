@@ -400,22 +400,14 @@ int run(const DistanceOptions &o) {
   if (std::string(o.command) == "nearest") write_nearest(o, net, length, rows);
   else write_distances(o, net, length, rows);
   rows.flush();
-  if (const int reason = out.finish())
-    return trouble(o.command, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) +
-                                  ": " + system_error_text(reason));
+  if (const int status = out.finish_for(o.command, o.out)) return status;
   return 0;
 }
 
 }  // namespace
 
 int distance_command(const char *command, int argc, char **argv) {
-  try {
-    DistanceOptions options;
-    options.command = command;
-    const int status = read_arguments(argc, argv, options);
-    if (status >= 0) return status;
-    return run(options);
-  } catch (const std::bad_alloc &) {
-    return trouble(command, "out of memory");
-  }
+  DistanceOptions options;
+  options.command = command;
+  return run_command(command, argc, argv, options, read_arguments, run);
 }

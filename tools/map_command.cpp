@@ -319,8 +319,7 @@ int run(const MapOptions &o) {
   CommandOutput out;
   if (const int e = out.open(o.out)) return trouble(kCommand, cannot("create", "map", o.out, e));
   out.write(bytes.data(), bytes.size());
-  if (const int reason = out.finish())
-    return trouble(kCommand, "cannot write " + o.out + ": " + system_error_text(reason));
+  if (const int status = out.finish_for(kCommand, o.out)) return status;
   std::fprintf(stderr, "map: %s; %zu flowlines drawn, %zu around them: %s\n", scene.title.c_str(),
                scene.reached_lines.size(), scene.network_lines.size(), o.out.c_str());
   return 0;
@@ -330,12 +329,5 @@ int run(const MapOptions &o) {
 
 int map_command(int argc, char **argv) {
   if (!native_reader_available()) return trouble(kCommand, "built without GDAL");
-  try {
-    MapOptions options;
-    const int status = read_arguments(argc, argv, options);
-    if (status >= 0) return status;
-    return run(options);
-  } catch (const std::bad_alloc &) {
-    return trouble(kCommand, "out of memory");
-  }
+  return run_command(kCommand, argc, argv, MapOptions{}, read_arguments, run);
 }

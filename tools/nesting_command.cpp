@@ -161,21 +161,12 @@ int run(const NestingOptions &o) {
     text += '\n';
   }
   out.write(text.data(), text.size());
-  if (const int reason = out.finish())
-    return trouble(kCommand, "cannot write " + (o.out.empty() ? std::string("standard output") : o.out) + ": " +
-                                 system_error_text(reason));
+  if (const int status = out.finish_for(kCommand, o.out)) return status;
   return 0;
 }
 
 }  // namespace
 
 int nesting_command(int argc, char **argv) {
-  try {
-    NestingOptions options;
-    const int status = read_arguments(argc, argv, options);
-    if (status >= 0) return status;
-    return run(options);
-  } catch (const std::bad_alloc &) {
-    return trouble(kCommand, "out of memory");
-  }
+  return run_command(kCommand, argc, argv, NestingOptions{}, read_arguments, run);
 }

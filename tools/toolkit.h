@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,21 @@ int usage_error(const char *command, const std::string &what);
 // Prints "marvot-navigate COMMAND: WHAT" on standard error. Returns kTrouble.
 int trouble(const char *command, const std::string &what);
 
+// A command's whole run: `options` filled by read(argc, argv, options) (a
+// status of 0 or more ends it there: --help, a usage error), then
+// run(options). Running out of memory anywhere in either is trouble, "out
+// of memory".
+template <class Options, class Read, class Run>
+int run_command(const char *command, int argc, char **argv, Options options, Read read, Run run) {
+  try {
+    const int status = read(argc, argv, options);
+    if (status >= 0) return status;
+    return run(options);
+  } catch (const std::bad_alloc &) {
+    return trouble(command, "out of memory");
+  }
+}
+
 // Writes `text` to standard output: returns 0, or kTrouble having said on
 // standard error why it could not be written ("marvot-navigate COMMAND:
 // cannot write standard output: REASON"; no COMMAND when null).
@@ -113,6 +129,10 @@ class CommandOutput {
 
   // The first write's error code, 0 while none failed.
   int error() const { return error_; }
+
+  // finish(), said as trouble for `command` when it fails: "cannot write
+  // PATH: reason" (standard output where `path` is empty). Returns 0 or kTrouble.
+  int finish_for(const char *command, const std::string &path);
 
  private:
   Replacement file_;
