@@ -301,15 +301,20 @@ void write_distances(const DistanceOptions &o, const Network &net, const double 
   }
 }
 
-void write_nearest(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
-  rows.buffer = "start_id,target_id,distance\n";
+// The nearest targets of every start, as the options ask.
+void answer_nearest(const DistanceOptions &o, const Network &net, const double *length, NearestAnswers &a) {
   NearestQuery query;
   query.direction = o.direction;
   query.max_distance = o.max_distance;
   query.k = o.k;
-  NearestAnswers a;
   nearest_targets(net, length, o.starts.data(), o.starts.size(), o.targets.data(), o.targets.size(),
                   query, a);
+}
+
+void write_nearest(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
+  rows.buffer = "start_id,target_id,distance\n";
+  NearestAnswers a;
+  answer_nearest(o, net, length, a);
   for (size_t s = 0; s < o.starts.size(); ++s) {
     const size_t begin = static_cast<size_t>(a.offset[s]), end = static_cast<size_t>(a.offset[s + 1]);
     if (begin == end) rows.put(o.starts[s], nullptr, 0);
@@ -340,13 +345,8 @@ void hold_distances(const DistanceOptions &o, const Network &net, const double *
 }
 
 void hold_nearest(const DistanceOptions &o, const Network &net, const double *length, HeldRows &rows) {
-  NearestQuery query;
-  query.direction = o.direction;
-  query.max_distance = o.max_distance;
-  query.k = o.k;
   NearestAnswers a;
-  nearest_targets(net, length, o.starts.data(), o.starts.size(), o.targets.data(), o.targets.size(),
-                  query, a);
+  answer_nearest(o, net, length, a);
   for (size_t s = 0; s < o.starts.size(); ++s) {
     const size_t begin = static_cast<size_t>(a.offset[s]), end = static_cast<size_t>(a.offset[s + 1]);
     if (begin == end) ++rows.starts_without_target;
