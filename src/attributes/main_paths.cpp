@@ -5,6 +5,7 @@
 // terminal, the path length and the level paths, and back down for the
 // routed sums.
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 #include "attributes/attribute_passes.h"
@@ -110,7 +111,8 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
       continues[r] = child[begin[r]];
       continue;
     }
-    pick.assign(child.begin() + begin[r], child.begin() + begin[r + 1]);
+    pick.assign(child.begin() + static_cast<std::ptrdiff_t>(begin[r]),
+                child.begin() + static_cast<std::ptrdiff_t>(begin[r + 1]));
     if (choice.name != nullptr && choice.name[r] != 0 && pick.size() > 1) {
       const uint32_t own = choice.name[r];
       if (std::any_of(pick.begin(), pick.end(), [&](Reach c) { return choice.name[c] == own; }))
