@@ -103,14 +103,15 @@ std::vector<Flowline> flowlines_of(const std::vector<NetworkLink> &links) {
   return lines;
 }
 
-struct FieldSpec {
+// A field of the layer: its name and its type.
+struct LayerField {
   const char *name;
   OGRFieldType type;
 };
 
 // The fields of an NHDPlusV2 flowline layer that the reader reads and a
 // share of those it passes over, in NHDPlusV2's order.
-const FieldSpec kFields[] = {
+const LayerField kFields[] = {
     {"COMID", OFTInteger},       {"FDATE", OFTString},      {"GNIS_NAME", OFTString},
     {"LENGTHKM", OFTReal},       {"REACHCODE", OFTString},  {"FTYPE", OFTString},
     {"FCODE", OFTInteger},       {"StreamOrde", OFTInteger}, {"FromNode", OFTReal},
@@ -130,8 +131,8 @@ bool write_geopackage(const std::string &path, const std::vector<Flowline> &line
       GDALDatasetCreateLayer(dataset, "NHDFlowline_Network", nad83, wkbLineString, nullptr);
   OSRDestroySpatialReference(nad83);
   if (layer == nullptr) return false;
-  for (const FieldSpec &spec : kFields) {
-    OGRFieldDefnH field = OGR_Fld_Create(spec.name, spec.type);
+  for (const LayerField &wanted : kFields) {
+    OGRFieldDefnH field = OGR_Fld_Create(wanted.name, wanted.type);
     const bool made = OGR_L_CreateField(layer, field, TRUE) == OGRERR_NONE;
     OGR_Fld_Destroy(field);
     if (!made) return false;
