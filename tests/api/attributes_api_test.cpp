@@ -12,6 +12,7 @@
 #include "api_support.h"
 #include "attributes/attributes.h"
 #include "flow/flow.h"
+#include "test_network.h"
 
 namespace {
 
@@ -31,15 +32,8 @@ std::string values_table(const char *name, const std::vector<int64_t> &ids, doub
 // The rows as the attributes command writes them, through the library's
 // own passes.
 std::string command_rows(const std::string &table, const std::string *lengths, const std::string *areas) {
-  LoadOptions options;
-  options.id_width = 64;
-  FlowRecords records;
-  LoadStats stats;
-  parse_flow_text(table.data(), table.size(), options, records, stats);
   Network net;
-  NetworkParts parts;
-  parts.index = true;
-  build_network(records, 64, 1, parts, net);
+  build_test_network(table, net);
   ReachValues l, a;
   AttributeInputs in;
   if (lengths != nullptr) {

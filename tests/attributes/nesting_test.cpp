@@ -12,23 +12,13 @@
 #include <vector>
 
 #include "attribute_reference.h"
+#include "test_network.h"
 #include "attributes/nesting.h"
 
 namespace {
 
 void build(const std::vector<ref::AttrLink> &links, Network &net) {
-  std::string text = "from_id,to_id,branch_level,flow_code\n";
-  for (const ref::AttrLink &l : links)
-    text += std::to_string(l.from) + "," + std::to_string(l.to) + "," + std::to_string(l.level) + "," +
-            std::to_string(l.code) + "\n";
-  LoadOptions options;
-  options.id_width = 64;
-  FlowRecords records;
-  LoadStats stats;
-  parse_flow_text(text.data(), text.size(), options, records, stats);
-  NetworkParts parts;
-  parts.index = true;
-  build_network(records, 64, 1, parts, net);
+  build_test_network(ref::flow_text(links), net);
 }
 
 struct Nested {

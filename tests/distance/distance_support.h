@@ -5,19 +5,12 @@
 #include <string>
 
 #include "core/network.h"
+#include "test_network.h"
 
 // A 64-bit network with both runs and the lookup of ids, from the rows of a
 // flow table (the header is added).
 inline void build_from_rows(const std::string &rows, Network &net) {
-  const std::string text = "from_id,to_id,branch_level,flow_code\r\n" + rows;
-  LoadOptions options;
-  options.id_width = 64;
-  FlowRecords records;
-  LoadStats stats;
-  parse_flow_text(text.data(), text.size(), options, records, stats);
-  NetworkParts parts;
-  parts.index = true;
-  build_network(records, 64, 1, parts, net);
+  build_test_network("from_id,to_id,branch_level,flow_code\r\n" + rows, net);
 }
 
 #endif  // MARVOT_TESTS_DISTANCE_DISTANCE_SUPPORT_H_

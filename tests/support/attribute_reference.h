@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace ref {
@@ -17,6 +18,15 @@ struct AttrLink {
   int64_t from, to;
   int32_t level, code;
 };
+
+// The links as the text of a flow table, its header first.
+inline std::string flow_text(const std::vector<AttrLink> &links) {
+  std::string text = "from_id,to_id,branch_level,flow_code\n";
+  for (const AttrLink &l : links)
+    text += std::to_string(l.from) + "," + std::to_string(l.to) + "," + std::to_string(l.level) + "," +
+            std::to_string(l.code) + "\n";
+  return text;
+}
 
 struct ReachAttributes {
   int64_t hydroseq = 0, terminal = 0, levelpath = 0;
