@@ -86,10 +86,7 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
     if (arg == "--help" || arg == "-h")
       return print_to_stdout(kCommand,
                              (std::string(kAttributesUsage) + "\nMap layers:\n" + kLayerOptionsUsage).c_str());
-    const int took_source = take_source_option(kCommand, argc, argv, i, o.source);
-    if (took_source == kUsageError) return kUsageError;
-    if (took_source == 1) continue;
-    if (const int took = take_layer_option(kCommand, argc, argv, i, o.layers)) {
+    if (const int took = take_table_option(kCommand, argc, argv, i, o.source, o.layers)) {
       if (took != 1) return took;
       continue;
     }

@@ -179,10 +179,7 @@ int read_arguments(int argc, char **argv, BatchOptions &options) {
     if (arg == "--help" || arg == "-h")
       return print_to_stdout(kCommand,
                              (std::string(kBatchUsage) + "\nMap layers:\n" + kLayerOptionsUsage).c_str());
-    const int took_source = take_source_option(kCommand, argc, argv, i, options.source);
-    if (took_source == kUsageError) return kUsageError;
-    if (took_source == 1) continue;
-    if (const int took = take_layer_option(kCommand, argc, argv, i, options.layers)) {
+    if (const int took = take_table_option(kCommand, argc, argv, i, options.source, options.layers)) {
       if (took != 1) return took;
       continue;
     }

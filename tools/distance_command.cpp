@@ -113,10 +113,7 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
     if (arg == "--help" || arg == "-h")
       return print_to_stdout(o.command, (std::string(kDistanceUsage) + "\nMap layers (nearest: the\n"
                                          "flowline of each target found):\n" + kLayerOptionsUsage).c_str());
-    const int took_source = take_source_option(o.command, argc, argv, i, o.source);
-    if (took_source == kUsageError) return kUsageError;
-    if (took_source == 1) continue;
-    if (const int took = take_layer_option(o.command, argc, argv, i, o.layers)) {
+    if (const int took = take_table_option(o.command, argc, argv, i, o.source, o.layers)) {
       if (took != 1) return took;
       continue;
     }

@@ -55,6 +55,12 @@ int take_source_option(const char *command, int argc, char **argv, int &i, Sourc
   return 0;
 }
 
+int take_table_option(const char *command, int argc, char **argv, int &i, SourceOptions &source,
+                      LayerOptions &layers) {
+  if (const int took = take_source_option(command, argc, argv, i, source)) return took;
+  return take_layer_option(command, argc, argv, i, layers);
+}
+
 int finish_source_options(const char *command, SourceOptions &o, const char *layout_option) {
   const NativeFields &fields = o.native.fields;
   const bool named = !fields.id.empty() || !fields.from.empty() || !fields.to.empty() ||

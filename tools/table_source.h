@@ -30,6 +30,12 @@ struct SourceOptions {
 int take_source_option(const char *command, int argc, char **argv, int &i, SourceOptions &o,
                        const char *layout_option = "--layout");
 
+// take_source_option, then take_layer_option, at argv[i], for the commands
+// that read a table and may write a map layer: 0 when neither takes it, 1
+// when one does, else kUsageError, having said why.
+int take_table_option(const char *command, int argc, char **argv, int &i, SourceOptions &source,
+                      LayerOptions &layers);
+
 // Checks the options together once all are read, and makes named fields a
 // table of the `fields` layout. Returns 0, or kUsageError having said why.
 int finish_source_options(const char *command, SourceOptions &o,
