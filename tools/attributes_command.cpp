@@ -91,12 +91,7 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
       continue;
     }
     std::string name, value;
-    const int took = take_any_option(argc, argv, i, kOptions, name, value);
-    if (took == -1) return usage_error(kCommand, name + " needs a value");
-    if (took == 0) {
-      if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
-      return usage_error(kCommand, "unexpected argument " + quoted(arg));
-    }
+    if (!take_command_option(kCommand, argc, argv, i, kOptions, name, value)) return kUsageError;
     std::string &path = name == "--table"        ? o.table
                         : name == "--lengths"    ? o.lengths
                         : name == "--areas"      ? o.areas

@@ -30,6 +30,17 @@ int take_any_option(int argc, char **argv, int &i, std::span<const char *const> 
   return 0;
 }
 
+bool take_command_option(const char *command, int argc, char **argv, int &i,
+                         std::span<const char *const> names, std::string &name, std::string &value) {
+  const std::string arg = argv[i];
+  const int took = take_any_option(argc, argv, i, names, name, value);
+  if (took == 1) return true;
+  if (took == -1) usage_error(command, name + " needs a value");
+  else if (!arg.empty() && arg[0] == '-') usage_error(command, "unknown option " + arg);
+  else usage_error(command, "unexpected argument " + quoted(arg));
+  return false;
+}
+
 int usage_error(const char *command, const std::string &what) {
   std::fprintf(stderr, "marvot-navigate %s: %s\n", command, what.c_str());
   std::fprintf(stderr, "Try 'marvot-navigate %s --help'.\n", command);

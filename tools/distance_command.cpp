@@ -118,12 +118,7 @@ int read_arguments(int argc, char **argv, DistanceOptions &o) {
       continue;
     }
     std::string name, value;
-    const int took = take_any_option(argc, argv, i, kOptions, name, value);
-    if (took == -1) return usage_error(o.command, name + " needs a value");
-    if (took == 0) {
-      if (!arg.empty() && arg[0] == '-') return usage_error(o.command, "unknown option " + arg);
-      return usage_error(o.command, "unexpected argument " + quoted(arg));
-    }
+    if (!take_command_option(o.command, argc, argv, i, kOptions, name, value)) return kUsageError;
     std::string *path = name == "--table" ? &o.table : name == "--lengths" ? &o.lengths
                         : name == "--out" ? &o.out : nullptr;
     if (path != nullptr) {

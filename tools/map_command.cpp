@@ -95,12 +95,7 @@ int read_arguments(int argc, char **argv, MapOptions &o) {
     if (took_source == kUsageError) return kUsageError;
     if (took_source == 1) continue;
     std::string name, value;
-    const int took = take_any_option(argc, argv, i, kOptions, name, value);
-    if (took == -1) return usage_error(kCommand, name + " needs a value");
-    if (took == 0) {
-      if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
-      return usage_error(kCommand, "unexpected argument " + quoted(arg));
-    }
+    if (!take_command_option(kCommand, argc, argv, i, kOptions, name, value)) return kUsageError;
     if (std::find(given.begin(), given.end(), name) != given.end())
       return usage_error(kCommand, name + " given twice");
     given.push_back(name);

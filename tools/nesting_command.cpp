@@ -46,12 +46,7 @@ int read_arguments(int argc, char **argv, NestingOptions &o) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kNestingUsage);
     std::string name, value;
-    const int took = take_any_option(argc, argv, i, kOptions, name, value);
-    if (took == -1) return usage_error(kCommand, name + " needs a value");
-    if (took == 0) {
-      if (!arg.empty() && arg[0] == '-') return usage_error(kCommand, "unknown option " + arg);
-      return usage_error(kCommand, "unexpected argument " + quoted(arg));
-    }
+    if (!take_command_option(kCommand, argc, argv, i, kOptions, name, value)) return kUsageError;
     std::string &path = name == "--table" ? o.table : name == "--sites" ? o.sites : o.out;
     if (!path.empty()) return usage_error(kCommand, name + " given twice");
     if (value.empty()) return usage_error(kCommand, name + " needs a path");

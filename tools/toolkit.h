@@ -56,6 +56,12 @@ int take_option(int argc, char **argv, int &i, const char *name, std::string &va
 int take_any_option(int argc, char **argv, int &i, std::span<const char *const> names,
                     std::string &name, std::string &value);
 
+// take_any_option for a command whose every argument is one of `names`:
+// true with `name` and `value` set, else false having said why as a usage
+// error (its value missing, an unknown option, an argument that is none).
+bool take_command_option(const char *command, int argc, char **argv, int &i,
+                         std::span<const char *const> names, std::string &name, std::string &value);
+
 // Prints "marvot-navigate COMMAND: WHAT" and a pointer to --help on
 // standard error. Returns kUsageError.
 int usage_error(const char *command, const std::string &what);
