@@ -149,7 +149,7 @@ bool read_reach_field(const std::string &path, const NativeOptions &options, con
     if (chosen == nullptr && layer.field(field.c_str()) >= 0) chosen = &layer;
   if (chosen == nullptr) {
     values.missing = true;
-    error = "no reach layer of " + path + " has a field " + field + "; they are ";
+    error = "no reach layer of " + path + " has a field " + field + "; its reach layers: ";
     for (size_t i = 0; i < reach_layers.size(); ++i) error += (i > 0 ? "; " : "") + fields_of(reach_layers[i]);
     if (reach_layers.empty()) error += "it holds no layer with the reach id " + id_name;
     return false;
