@@ -123,7 +123,8 @@ def test_the_sums_of_a_column_without_any_value_are_missing():
 
 
 @pytest.mark.parametrize("kwargs, error, match", [
-    ({"weight": ([3, 4, 3], [1.0, 2.0, 3.0])}, ValueError, "weight: rows 1 and 3: reach 3 stands twice"),
+    ({"weight": ([3, 4, 3], [1.0, 2.0, 3.0])}, ValueError,
+     "weight: rows 1 and 3: reach 3 stands twice"),
     ({"names": ([2, 2], ["a", "b"])}, ValueError, "names: rows 1 and 2: reach 2 stands twice"),
     ({"accumulate": {"": {1: 1.0}}}, ValueError, "a column has no name"),
     ({"weight": "heaviest"}, ValueError, "'union', 'routed'"),

@@ -118,8 +118,9 @@ bool read_reach_field(const std::string &path, const NativeOptions &options, con
                       const std::string &field, bool as_text, ReachField &values, std::string &error) {
   QuietGdal quiet;
   values = ReachField();
+  // The layout the read found, where it was left to find one.
   NativeFormat format = options.format;
-  if (format == NativeFormat::kAuto && !parse_native_format(report.format, format)) format = NativeFormat::kAuto;
+  if (format == NativeFormat::kAuto) parse_native_format(report.format, format);
   const std::string id_name = reach_id_field(format, options);
   if (id_name.empty()) {
     values.missing = true;

@@ -480,9 +480,11 @@ TEST(ProgramAttributes, InputsAtFaultHaveTheirStatus) {
     std::function<marvot_status(marvot_attribute_inputs *)> call;
     const char *error;
   } faults[] = {
-      {"weights twice for a reach", [&](marvot_attribute_inputs *i) { return marvot_attribute_inputs_weights(i, ids, values, 3); },
+      {"weights twice for a reach",
+       [&](marvot_attribute_inputs *i) { return marvot_attribute_inputs_weights(i, ids, values, 3); },
        "rows 1 and 3: reach 3 stands twice"},
-      {"names twice for a reach", [&](marvot_attribute_inputs *i) { return marvot_attribute_inputs_names(i, ids, names, 3); },
+      {"names twice for a reach",
+       [&](marvot_attribute_inputs *i) { return marvot_attribute_inputs_names(i, ids, names, 3); },
        "rows 1 and 3: reach 3 stands twice"},
       {"a column without a name",
        [&](marvot_attribute_inputs *i) { return marvot_attribute_inputs_add_column(i, "", ids, values, 2); },
@@ -503,7 +505,8 @@ TEST(ProgramAttributes, InputsAtFaultHaveTheirStatus) {
     EXPECT_STREQ(report.error, f.error) << f.what;
     // Once at fault, every call says so, and no table is made of them.
     EXPECT_EQ(marvot_attribute_inputs_weight(inputs.get(), MARVOT_WEIGHT_ROUTED), MARVOT_ATTRIBUTE_INPUTS_INVALID);
-    EXPECT_EQ(marvot_attribute_inputs_add_column(inputs.get(), "other", ids, values, 1), MARVOT_ATTRIBUTE_INPUTS_INVALID);
+    EXPECT_EQ(marvot_attribute_inputs_add_column(inputs.get(), "other", ids, values, 1),
+              MARVOT_ATTRIBUTE_INPUTS_INVALID);
     const marvot_attribute_options options{MARVOT_ATTRIBUTE_WITH_INPUTS, inputs.get()};
     marvot_attribute_table *t = reinterpret_cast<marvot_attribute_table *>(&report);
     EXPECT_EQ(marvot_attributes(net.get(), nullptr, nullptr, &options, &t), MARVOT_ATTRIBUTE_INPUTS_INVALID) << f.what;

@@ -94,7 +94,8 @@ TEST(SourceFields, NamesThenRoutedWeightGiveThePublishersLevelPaths) {
   for (const auto &s : samples) {
     const std::string source = samples_folder() + s.source;
     std::map<int64_t, int64_t> published;
-    for (const Attributes &row : attributes_of(source, s.layer)) published[id_of(row, "comid")] = id_of(row, "levelpathi");
+    for (const Attributes &row : attributes_of(source, s.layer))
+      published[id_of(row, "comid")] = id_of(row, "levelpathi");
     ScratchDir dir;
     const std::vector<std::string> table = {"--table", source, "--lengths", "source", "--weight", "routed"};
     std::vector<std::string> named = table;
