@@ -155,7 +155,7 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
   return -1;
 }
 
-// `where` names the place of the first: "line" in a table, "feature" in a layer.
+// `where` says where the first stands: "on line" in a table, "in feature" in a layer.
 void warn_unknown(const std::string &path, int64_t count, int64_t first_id, int64_t first_line,
                   const char *where = "on line") {
   if (count == 0) return;

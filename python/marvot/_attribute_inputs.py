@@ -11,6 +11,7 @@ from typing import Any, Mapping, Optional, Union
 import numpy as np
 import numpy.typing as npt
 
+from . import _arguments
 from ._errors import OK, INVALID_ARGUMENT, raise_for
 
 # The library's statuses of attribute inputs.
@@ -26,29 +27,23 @@ Numbers = npt.NDArray[np.float64]
 Keyed = Any
 
 
-def _pairs(values: Keyed, what: str) -> tuple[Ids, list[Any]]:
-    """The ids and the values of `values`, in its order."""
+def _pairs(values: Keyed, what: str, width: int) -> tuple[Ids, list[Any]]:
+    """The ids and the values of `values`, in its order; the ids by the
+    rule of every reach id the package takes."""
     index = getattr(values, "index", None)
     if index is not None and hasattr(values, "to_numpy"):  # a pandas Series
-        return _ids(index.to_numpy(), what), list(values.to_numpy())
+        return _arguments.reach_ids(index.to_numpy(), what, width), list(values.to_numpy())
     if isinstance(values, Mapping):
-        return _ids(list(values.keys()), what), list(values.values())
+        return _arguments.reach_ids(list(values.keys()), what, width), list(values.values())
     if isinstance(values, (tuple, list)) and len(values) == 2:
         ids, given = values
-        ids = _ids(ids, what)
+        ids = _arguments.reach_ids(ids, what, width)
         given = list(given)
         if len(given) != len(ids):
             raise ValueError(f"{what}: {len(ids)} ids and {len(given)} values")
         return ids, given
     raise TypeError(f"{what}: a mapping of reach id to value, a pandas Series indexed by "
                     f"reach id, or a pair (ids, values); got {type(values).__name__}")
-
-
-def _ids(ids: Any, what: str) -> Ids:
-    array = np.asarray(ids)
-    if array.ndim != 1 or (array.size and array.dtype.kind not in "iu"):
-        raise TypeError(f"{what}: reach ids are whole numbers")
-    return np.ascontiguousarray(array, dtype=np.int64)
 
 
 def _missing(value: Any) -> bool:
@@ -94,10 +89,11 @@ def _columns(accumulate: Any) -> list[tuple[str, Keyed]]:
 class AttributeInputs:
     """The inputs made for one network, freed with close()."""
 
-    def __init__(self, lib: ctypes.CDLL, network: ctypes.c_void_p,
+    def __init__(self, lib: ctypes.CDLL, network: ctypes.c_void_p, width: int,
                  weight: Union[str, Keyed, None], names: Optional[Keyed],
                  accumulate: Optional[Any]) -> None:
         self._lib = lib
+        self._width = width
         self.handle = ctypes.c_void_p()
         self.columns: list[str] = []
         if weight is None and names is None and accumulate is None:
@@ -118,18 +114,18 @@ class AttributeInputs:
                                  "reach id")
             self._check(lib.marvot_attribute_inputs_weight(handle, kinds[weight]), "weight")
         elif weight is not None:
-            ids, given = _pairs(weight, "weight")
+            ids, given = _pairs(weight, "weight", self._width)
             values = _numbers(given, "weight")
             self._check(lib.marvot_attribute_inputs_weights(handle, _pointer(ids),
                                                             _pointer(values), len(ids)), "weight")
         if names is not None:
-            ids, given = _pairs(names, "names")
+            ids, given = _pairs(names, "names", self._width)
             texts = (ctypes.c_char_p * max(len(given), 1))(*[_name(v, "names") for v in given])
             self._check(lib.marvot_attribute_inputs_names(handle, _pointer(ids), texts, len(ids)),
                         "names")
         if accumulate is not None:
             for name, column in _columns(accumulate):
-                ids, given = _pairs(column, f"accumulate[{name!r}]")
+                ids, given = _pairs(column, f"accumulate[{name!r}]", self._width)
                 values = _numbers(given, f"accumulate[{name!r}]")
                 self._check(lib.marvot_attribute_inputs_add_column(
                     handle, name.encode(), _pointer(ids), _pointer(values), len(ids)),

@@ -1286,7 +1286,8 @@ class Network:
             chosen = read_lengths if read_lengths is not None else self._lengths
 
             def run(network: ctypes.c_void_p) -> int:
-                inputs = _attribute_inputs.AttributeInputs(lib, network, weight, names, accumulate)
+                inputs = _attribute_inputs.AttributeInputs(lib, network, self.id_width, weight,
+                                                            names, accumulate)
                 try:
                     options = inputs.options(_library.AttributeOptions)
 

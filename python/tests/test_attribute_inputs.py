@@ -131,7 +131,8 @@ def test_the_sums_of_a_column_without_any_value_are_missing():
     ({"weight": ([1, 2], [1.0])}, ValueError, "2 ids and 1 values"),
     ({"weight": {1: "heavy"}}, TypeError, "the values are numbers"),
     ({"weight": [1.0, 2.0, 3.0]}, TypeError, "keyed by reach id|a pair"),
-    ({"weight": {1.5: 1.0}}, TypeError, "whole numbers"),
+    ({"weight": {1.5: 1.0}}, TypeError, "weight\\[0\\]=1.5: a reach id is an int"),
+    ({"names": {2 ** 63: "a"}}, OverflowError, "names\\[0\\]=9223372036854775808"),
     ({"names": {1: object()}}, TypeError, "a text or a number"),
     ({"accumulate": [1.0]}, TypeError, "accumulate"),
 ])
