@@ -114,7 +114,7 @@ bool read_native_network(const std::string &path, const NativeOptions &options,
 
 // One field of a source's reaches, as read_reach_field reads it.
 struct ReachField {
-  std::string layer, field, id_field;  // where it was read, as the layer spells them
+  std::string layer, field;            // where it was read, as the layer spells them
   std::vector<int64_t> ids;            // the reaches, in the layer's order
   std::vector<double> numbers;         // read as numbers: NaN for a null (or a NaN)
   std::vector<std::string> texts;      // read as texts: empty for a null

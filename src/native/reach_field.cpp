@@ -150,9 +150,12 @@ bool read_reach_field(const std::string &path, const NativeOptions &options, con
     if (chosen == nullptr && layer.field(field.c_str()) >= 0) chosen = &layer;
   if (chosen == nullptr) {
     values.missing = true;
+    if (reach_layers.empty()) {
+      error = "no layer of " + path + " that the network is read from holds the reach id " + id_name;
+      return false;
+    }
     error = "no reach layer of " + path + " has a field " + field + "; its reach layers: ";
     for (size_t i = 0; i < reach_layers.size(); ++i) error += (i > 0 ? "; " : "") + fields_of(reach_layers[i]);
-    if (reach_layers.empty()) error += "it holds no layer with the reach id " + id_name;
     return false;
   }
   const Layer &layer = *chosen;
@@ -162,7 +165,6 @@ bool read_reach_field(const std::string &path, const NativeOptions &options, con
   fields.skip_the_rest();
   values.layer = layer.name;
   values.field = layer.field_name(value);
-  values.id_field = layer.field_name(id);
   const bool read = for_each_row(layer, error, [&](const Row &row, int64_t number) {
     int64_t reach = 0;
     if (!need_integer(error, layer, row, number, id, reach)) return false;
