@@ -73,7 +73,10 @@ typedef enum marvot_status {
                                   says why */
   MARVOT_AREAS_INVALID = 19,   /* an areas table with an error:
                                   marvot_areas_info tells which */
-  MARVOT_AREAS_OTHER_NETWORK = 20 /* areas read for another network */
+  MARVOT_AREAS_OTHER_NETWORK = 20, /* areas read for another network */
+  MARVOT_ATTRIBUTE_INPUTS_INVALID = 21, /* attribute inputs with an error:
+                                           marvot_attribute_inputs_info tells which */
+  MARVOT_ATTRIBUTE_INPUTS_OTHER_NETWORK = 22 /* attribute inputs made for another network */
 } marvot_status;
 
 /* The walks, as bits: the same walks, run in the same order N01, N02, N03,
@@ -448,10 +451,81 @@ MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_areas_info(const marvot_areas *a
 /* Frees areas; null is ignored. Free them before closing their network. */
 MARVOT_EXPORT void MARVOT_CDECL marvot_areas_free(marvot_areas *areas);
 
+/* What level paths weigh and what is summed besides lengths and areas:
+   the weight that chooses, after the name, the reach above that continues
+   a level path, the names of the reaches, and columns to accumulate, each
+   given as values keyed by reach id, as marvot-navigate attributes takes
+   --weight, --name and --accumulate. Made for one network; read-only once
+   passed to marvot_attributes. */
+typedef struct marvot_attribute_inputs marvot_attribute_inputs;
+
+/* The weights of marvot_attribute_inputs_weight. */
+#define MARVOT_WEIGHT_UNION 0  /* the arbolate sum over the union upstream (the default) */
+#define MARVOT_WEIGHT_ROUTED 1 /* the arbolate sum routed down main links */
+
+/* Makes empty inputs for `network` (the union weight, no names, no
+   columns). MARVOT_INVALID_ARGUMENT for a null pointer; *inputs is null on
+   a status other than MARVOT_OK. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attribute_inputs_open(const marvot_network *network,
+                                                                      marvot_attribute_inputs **inputs);
+
+/* Weighs level paths by MARVOT_WEIGHT_UNION or MARVOT_WEIGHT_ROUTED, in
+   place of any weights given before. Another value gives
+   MARVOT_INVALID_ARGUMENT. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attribute_inputs_weight(marvot_attribute_inputs *inputs,
+                                                                        int32_t weight);
+
+/* Weighs level paths by the caller's own weight: reach ids[i] weighs
+   weights[i], `count` of them. A reach not given, or given NaN, has no
+   weight, below every weight; ids the network lacks are counted. A reach
+   given twice makes the inputs invalid (MARVOT_ATTRIBUTE_INPUTS_INVALID,
+   and so every later call with them). */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attribute_inputs_weights(marvot_attribute_inputs *inputs,
+                                                                         const int64_t *ids,
+                                                                         const double *weights,
+                                                                         size_t count);
+
+/* Names the reaches: reach ids[i] is named names[i] (UTF-8, ended by a
+   zero byte; null or "" for none), `count` of them, in place of names
+   given before. Names equal byte for byte are one name; a level path goes
+   on first up the reach of its own name. A reach given twice makes the
+   inputs invalid. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attribute_inputs_names(marvot_attribute_inputs *inputs,
+                                                                       const int64_t *ids,
+                                                                       const char *const *names,
+                                                                       size_t count);
+
+/* Adds a column `name` to accumulate: reach ids[i] holds values[i] (NaN
+   for none), `count` of them. The table gets the sum over each reach and
+   its union upstream and the sum routed down main links, in the order the
+   columns were added. An empty name, a name already added, or a reach
+   given twice makes the inputs invalid. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attribute_inputs_add_column(marvot_attribute_inputs *inputs,
+                                                                            const char *name,
+                                                                            const int64_t *ids,
+                                                                            const double *values,
+                                                                            size_t count);
+
+/* Fills `info` as marvot_lengths_info does, over every set of values given
+   (unknown_ids their ids that the network lacks, first_unknown_line the
+   place from 1 of the first in its call; zeroed 0, warnings ""; error the
+   first error, as "rows 2 and 5: reach 8 stands twice").
+   MARVOT_INVALID_ARGUMENT when either pointer is null. */
+MARVOT_EXPORT marvot_status MARVOT_CDECL marvot_attribute_inputs_info(const marvot_attribute_inputs *inputs,
+                                                                      marvot_lengths_report *info);
+
+/* Frees inputs; null is ignored. Free them before closing their network. */
+MARVOT_EXPORT void MARVOT_CDECL marvot_attribute_inputs_free(marvot_attribute_inputs *inputs);
+
+/* Options flag: `inputs` of the options is read. Without it the options
+   hold `flags` alone, as before there were inputs. */
+#define MARVOT_ATTRIBUTE_WITH_INPUTS 1u
+
 /* How the attributes are computed. Zero-filled, or a null pointer, gives
    the defaults. */
 typedef struct marvot_attribute_options {
-  uint32_t flags; /* none defined yet: 0, else MARVOT_INVALID_ARGUMENT */
+  uint32_t flags; /* MARVOT_ATTRIBUTE_WITH_INPUTS or 0; other bits give MARVOT_INVALID_ARGUMENT */
+  const marvot_attribute_inputs *inputs; /* read with MARVOT_ATTRIBUTE_WITH_INPUTS; null for none */
 } marvot_attribute_options;
 
 /* The attributes of every reach, one row per reach by ascending id, read
@@ -486,7 +560,9 @@ typedef struct marvot_attribute_info {
    else it must be usable (MARVOT_LENGTHS_INVALID) and of this network
    (MARVOT_LENGTHS_OTHER_NETWORK). `areas` may be null (no area columns);
    else the same with MARVOT_AREAS_INVALID and MARVOT_AREAS_OTHER_NETWORK.
-   `options` may be null. The same network and tables give the same table
+   `options` may be null; its inputs, where given, must be valid
+   (MARVOT_ATTRIBUTE_INPUTS_INVALID) and of this network
+   (MARVOT_ATTRIBUTE_INPUTS_OTHER_NETWORK). The same network and tables give the same table
    whatever the threads. marvot_interrupt stops it (MARVOT_CANCELLED). Safe
    from any number of threads at once. On a status other than MARVOT_OK,
    *table is null. */
@@ -519,6 +595,24 @@ MARVOT_EXPORT const double *MARVOT_CDECL marvot_attribute_numbers(
    loops. Valid until the table is freed. */
 MARVOT_EXPORT const int64_t *MARVOT_CDECL marvot_attribute_loop(
     const marvot_attribute_table *table, size_t index, size_t *count);
+
+/* The accumulated columns of a table, one per column added to its inputs. */
+MARVOT_EXPORT size_t MARVOT_CDECL marvot_attribute_accumulated_count(const marvot_attribute_table *table);
+
+/* The name of accumulated column `index`, as it was added; null for a null
+   table or past the columns. Valid until the table is freed. */
+MARVOT_EXPORT const char *MARVOT_CDECL marvot_attribute_accumulated_name(const marvot_attribute_table *table,
+                                                                         size_t index);
+
+/* The sums of accumulated column `index`, one per row, `*count` of them:
+   with `routed` 0 NAME_total (over the reach and its union upstream),
+   with 1 NAME_routed (routed down main links), NaN where no value reached
+   the sum. Null with *count 0 for a null table, an index past the
+   columns, a `routed` other than 0 and 1, or a table of no rows. Valid
+   until the table is freed. */
+MARVOT_EXPORT const double *MARVOT_CDECL marvot_attribute_accumulated(const marvot_attribute_table *table,
+                                                                      size_t index, int32_t routed,
+                                                                      size_t *count);
 
 /* Frees a table; null is ignored. */
 MARVOT_EXPORT void MARVOT_CDECL marvot_attribute_table_free(marvot_attribute_table *table);

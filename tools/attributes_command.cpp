@@ -1,7 +1,9 @@
 // marvot-navigate attributes: the value-added attributes of every reach of
 // one flow table, with the lengths and areas of its reaches beside it.
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string_view>
 
 #include "attributes/attributes.h"
 #include "table_source.h"
@@ -13,7 +15,8 @@ constexpr char kCommand[] = "attributes";
 
 const char kAttributesUsage[] =
     "usage: marvot-navigate attributes --table PATH [--lengths PATH] [--areas PATH]\n"
-    "                                  [--weight union|routed|PATH] [--name PATH]\n"
+    "                                  [--weight union|routed|PATH|FIELD]\n"
+    "                                  [--name PATH|FIELD]\n"
     "                                  [--accumulate PATH] [--out PATH]\n"
     "\n"
     "Writes one row per reach, by ascending id:\n"
@@ -33,19 +36,29 @@ const char kAttributesUsage[] =
     "  --weight W      what a level path weighs, after the name, to choose the\n"
     "                  reach above that continues it: union (the arbolate sum,\n"
     "                  the default), routed (the arbolate sum routed down main\n"
-    "                  links, a minor branch starting again), or a table\n"
-    "                  reach_id,NAME of one number per reach (a reach missing\n"
-    "                  or empty has no weight, below every weight)\n"
-    "  --name PATH     a table reach_id,NAME of one text per reach (GNIS ids or\n"
-    "                  names; empty for none): a level path goes on first up\n"
-    "                  the reach of its own name (GNIS ids with --weight routed\n"
-    "                  give the NHDPlus level paths)\n"
+    "                  links, a minor branch starting again), or one number per\n"
+    "                  reach, from a table reach_id,NAME or a field of the\n"
+    "                  source (a reach missing, empty or null has no weight,\n"
+    "                  below every weight)\n"
+    "  --name N        one text per reach (GNIS ids or names; empty or null for\n"
+    "                  none), from a table reach_id,NAME or a field of the\n"
+    "                  source: a level path goes on first up the reach of its\n"
+    "                  own name (--name GNIS_ID --weight routed gives the\n"
+    "                  NHDPlus level paths)\n"
     "  --accumulate PATH  a table reach_id,NAME,... of numbers: adds NAME_total\n"
     "                  (over the reach and its union upstream) and NAME_routed\n"
     "                  (routed down main links) for each column; a missing value\n"
     "                  (a reach not in it, an empty field) adds 0, and a sum that\n"
     "                  no value reached is empty\n"
     "  --out PATH      where the rows go (standard output by default)\n"
+    "\n"
+    "A value of --weight or --name that names an existing file is a table; any\n"
+    "other value names a field of the source's reaches, in any case: of the\n"
+    "layers the network is read from, then an NHDFlowline layer, the first\n"
+    "that holds the reach id and the field (a number is read as its text for a\n"
+    "name; blanks around a text are no part of it). With a flow table, or a\n"
+    "field that no reach layer has, it is a usage error; the latter lists the\n"
+    "fields of the reach layers.\n"
     "\n"
     "A native source is read where a flow table is, through GDAL, with nothing\n"
     "written: --table names a .gpkg, .shp, .dbf, .nc, .geojson, .json, .fgb,\n"
@@ -68,15 +81,24 @@ const char kAttributesUsage[] =
     "  0   done\n"
     "  2   trouble: a file cannot be opened, read or written, a table holds no\n"
     "      record, the lengths, areas, weights, names or accumulate table has\n"
-    "      an error, --out names an input, out of memory (standard error says\n"
-    "      which)\n"
+    "      an error, a weight field holds a text that is no number, --out names\n"
+    "      an input, out of memory (standard error says which)\n"
     "  64  usage error\n";
 
 struct AttributeOptions {
   std::string table, lengths, areas, weight, name, accumulate, out;
+  bool weight_field = false, name_field = false;  // a field of the source, not a table
   SourceOptions source;
   LayerOptions layers;
 };
+
+// Whether --weight or --name `value` names a field of the source rather
+// than a table: a value that names an existing file is always a table, so
+// that every table given before stays one.
+bool names_a_field(const std::string &value) {
+  std::error_code failed;
+  return !std::filesystem::exists(value, failed);
+}
 
 int read_arguments(int argc, char **argv, AttributeOptions &o) {
   static const char *const kOptions[] = {"--table", "--lengths", "--areas", "--weight",
@@ -111,9 +133,18 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
     inputs.push_back({"the lengths table", o.lengths});
   if (!o.areas.empty() && !names_source_values(o.areas, o.table, o.source))
     inputs.push_back({"the areas table", o.areas});
-  if (!o.weight.empty() && o.weight != "union" && o.weight != "routed")
-    inputs.push_back({"the weights table", o.weight});
-  if (!o.name.empty()) inputs.push_back({"the names table", o.name});
+  const bool weight_given = !o.weight.empty() && o.weight != "union" && o.weight != "routed";
+  o.weight_field = weight_given && names_a_field(o.weight);
+  o.name_field = !o.name.empty() && names_a_field(o.name);
+  const auto no_fields = [&](const char *option, const std::string &value) {
+    return usage_error(kCommand, std::string(option) + " " + value +
+                                     " names no file, and only a native source has fields: " + o.table +
+                                     " is a flow table");
+  };
+  if (o.weight_field && !from_source) return no_fields("--weight", o.weight);
+  if (o.name_field && !from_source) return no_fields("--name", o.name);
+  if (weight_given && !o.weight_field) inputs.push_back({"the weights table", o.weight});
+  if (!o.name.empty() && !o.name_field) inputs.push_back({"the names table", o.name});
   if (!o.accumulate.empty()) inputs.push_back({"the accumulate table", o.accumulate});
   if (const int status = check_layer_options(kCommand, o.layers, o.out,
                                             from_source ? o.table : std::string(), inputs);
@@ -124,12 +155,14 @@ int read_arguments(int argc, char **argv, AttributeOptions &o) {
   return -1;
 }
 
-void warn_unknown(const std::string &path, int64_t count, int64_t first_id, int64_t first_line) {
+// `where` says where the first stands: "on line" in a table, "in feature" in a layer.
+void warn_unknown(const std::string &path, int64_t count, int64_t first_id, int64_t first_line,
+                  const char *where = "on line") {
   if (count == 0) return;
   std::fprintf(stderr,
-               "marvot-navigate %s: %s: %lld %s no reach of the network (the first, %lld, on line %lld)\n",
+               "marvot-navigate %s: %s: %lld %s no reach of the network (the first, %lld, %s %lld)\n",
                kCommand, path.c_str(), static_cast<long long>(count), count == 1 ? "id is" : "ids are",
-               static_cast<long long>(first_id), static_cast<long long>(first_line));
+               static_cast<long long>(first_id), where, static_cast<long long>(first_line));
 }
 
 // Reads the table at `path` into `text`; false, having said why.
@@ -168,6 +201,27 @@ bool read_columns(const std::string &path, const char *role, const Network &net,
   }
   warn_unknown(path, columns.unknown_ids, columns.first_unknown_id, columns.first_unknown_line);
   return true;
+}
+
+// Reads field `field` of the source's reaches into `columns`, numbers or,
+// with `as_text`, texts. Returns 0, kUsageError when no reach layer has the
+// field (the fields they have listed), or kTrouble, having said why.
+int read_field_column(const AttributeOptions &o, const CommandTable &table, const Network &net,
+                      const char *option, const std::string &field, bool as_text, ReachColumns &columns) {
+  ReachField values;
+  std::string error;
+  if (!read_reach_field(o.table, o.source.native, table.source.report, field, as_text, values, error)) {
+    if (values.missing)
+      return usage_error(kCommand, std::string(option) + " " + field + " names no file, and " + error);
+    return trouble(kCommand, o.table + ": " + error);
+  }
+  std::vector<std::string_view> texts(values.texts.begin(), values.texts.end());
+  if (!add_keyed_column(net, values.field, values.ids.data(), values.ids.size(),
+                        as_text ? nullptr : values.numbers.data(), as_text ? texts.data() : nullptr, columns))
+    return trouble(kCommand, o.table + ", layer " + values.layer + ": " + columns.error);
+  warn_unknown(o.table + ", layer " + values.layer + " field " + values.field, columns.unknown_ids,
+               columns.first_unknown_id, columns.first_unknown_line, "in feature");
+  return 0;
 }
 
 // The loops, one line each: what the sums and the order took as one reach.
@@ -284,12 +338,20 @@ int run(const AttributeOptions &o) {
   if (o.weight == "routed") {
     inputs.weight = LevelPathWeight::kRouted;
   } else if (!o.weight.empty() && o.weight != "union") {
-    if (!read_columns(o.weight, "weights table", net, false, true, weights)) return kTrouble;
+    if (o.weight_field) {
+      if (const int status = read_field_column(o, table, net, "--weight", o.weight, false, weights)) return status;
+    } else if (!read_columns(o.weight, "weights table", net, false, true, weights)) {
+      return kTrouble;
+    }
     inputs.weight = LevelPathWeight::kGiven;
     inputs.given_weight = weights.number[0].data();
   }
   if (!o.name.empty()) {
-    if (!read_columns(o.name, "names table", net, true, true, names)) return kTrouble;
+    if (o.name_field) {
+      if (const int status = read_field_column(o, table, net, "--name", o.name, true, names)) return status;
+    } else if (!read_columns(o.name, "names table", net, true, true, names)) {
+      return kTrouble;
+    }
     inputs.name = names.text[0].data();
   }
   if (!o.accumulate.empty()) {

@@ -51,7 +51,7 @@ class SourceOptions(ctypes.Structure):
 
 
 class AttributeOptions(ctypes.Structure):
-    _fields_ = [("flags", ctypes.c_uint32)]
+    _fields_ = [("flags", ctypes.c_uint32), ("inputs", ctypes.c_void_p)]
 
 
 class AttributeInfo(ctypes.Structure):
@@ -106,6 +106,20 @@ def _declare(lib: ctypes.CDLL) -> ctypes.CDLL:
                                      [p, ctypes.c_int32, ctypes.POINTER(size)]),
         "marvot_attribute_loop": (ids, [p, size, ctypes.POINTER(size)]),
         "marvot_attribute_table_free": (None, [p]),
+        "marvot_attribute_inputs_open": (ctypes.c_int, [p, ctypes.POINTER(p)]),
+        "marvot_attribute_inputs_weight": (ctypes.c_int, [p, ctypes.c_int32]),
+        "marvot_attribute_inputs_weights": (ctypes.c_int, [p, ids, ctypes.POINTER(ctypes.c_double),
+                                                           size]),
+        "marvot_attribute_inputs_names": (ctypes.c_int, [p, ids, ctypes.POINTER(ctypes.c_char_p),
+                                                         size]),
+        "marvot_attribute_inputs_add_column": (ctypes.c_int, [p, ctypes.c_char_p, ids,
+                                                              ctypes.POINTER(ctypes.c_double), size]),
+        "marvot_attribute_inputs_info": (ctypes.c_int, [p, ctypes.POINTER(LengthsReport)]),
+        "marvot_attribute_inputs_free": (None, [p]),
+        "marvot_attribute_accumulated_count": (size, [p]),
+        "marvot_attribute_accumulated_name": (ctypes.c_char_p, [p, size]),
+        "marvot_attribute_accumulated": (ctypes.POINTER(ctypes.c_double),
+                                         [p, size, ctypes.c_int32, ctypes.POINTER(size)]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)

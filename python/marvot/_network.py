@@ -12,7 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 
-from . import _arguments, _calls, _geometry, _library, _sources
+from . import _arguments, _attribute_inputs, _calls, _geometry, _library, _sources
 from ._errors import (OK, INVALID_ARGUMENT, TABLE_MISSING, TABLE_IS_DIRECTORY,  # noqa: F401
                       TABLE_NOT_OPENED, TABLE_READ_FAILED, TABLE_EMPTY, OUT_OF_MEMORY,
                       INTERNAL_ERROR, LENGTHS_INVALID, CANCELLED, CancelledError, ClosedError,
@@ -1157,13 +1157,16 @@ class Network:
 
     @overload
     def attributes(self, lengths: Optional[Path] = None, areas: Optional[Path] = None, *,
+                   weight: Any = None, names: Any = None, accumulate: Any = None,
                    as_frame: Literal[False]) -> dict[str, npt.NDArray[Any]]: ...
 
     @overload
     def attributes(self, lengths: Optional[Path] = None, areas: Optional[Path] = None, *,
+                   weight: Any = None, names: Any = None, accumulate: Any = None,
                    as_frame: Optional[bool] = None) -> Any: ...
 
     def attributes(self, lengths: Optional[Path] = None, areas: Optional[Path] = None, *,
+                   weight: Any = None, names: Any = None, accumulate: Any = None,
                    as_frame: Optional[bool] = None) -> Any:
         """The value-added attributes of every reach, one row per reach by
         ascending id, as the attributes command writes them.
@@ -1181,6 +1184,23 @@ class Network:
             is 1 long, so pathlength and arbolate_sum count reaches.
         areas : str, bytes or os.PathLike, optional
             A table "reach_id,area"; without it both area columns are NaN.
+        weight : {'union', 'routed'} or values keyed by reach id, optional
+            What a level path weighs, after the name, to choose the reach
+            above that continues it: 'union' (the arbolate sum, the
+            default), 'routed' (the arbolate sum routed down main links),
+            or a number per reach. Values keyed by reach id are a dict
+            {id: value}, a pandas Series indexed by id, or a pair (ids,
+            values); a reach not given, or given None or NaN, has no
+            weight, below every weight.
+        names : values keyed by reach id, optional
+            A name per reach, a text or a number (a GNIS id; None or NaN
+            for none; a whole number is one name with its digits): a level
+            path goes on first up the reach of its own name.
+        accumulate : dict of values keyed by reach id, or pandas.DataFrame, optional
+            Columns to sum, by name (a DataFrame indexed by reach id gives
+            its columns): each adds NAME_total, over the reach and its
+            union upstream, and NAME_routed, routed down main links, NaN
+            where no value reached the sum.
         as_frame : bool, optional
             True for a pandas DataFrame, False for a dict of numpy arrays;
             None (the default) for a DataFrame when pandas is installed.
@@ -1191,12 +1211,19 @@ class Network:
             The columns reach_id, hydroseq, terminal_id, levelpath_id
             (int64), pathlength, arbolate_sum, total_area,
             divergence_routed_area (float64), stream_order, stream_calc and
-            upstream_count (int64).
+            upstream_count (int64), then NAME_total and NAME_routed
+            (float64) for each accumulated column in its order.
 
         Raises
         ------
         marvot.LengthsError, marvot.AreasError
             The table has an error (its `text` names the line).
+        ValueError
+            A reach given twice among the weights, the names or a column,
+            a weight other than 'union' and 'routed', an empty column name.
+        TypeError
+            Values that are not keyed by reach id, or not numbers (names:
+            texts or numbers).
         ImportError
             as_frame=True and pandas is not installed.
         marvot.ClosedError
@@ -1220,6 +1247,19 @@ class Network:
         ...     columns = net.attributes(as_frame=False)
         >>> columns["upstream_count"].max(), columns["stream_order"].max()
         (62, 4)
+
+        Weights, names and columns come keyed by reach id. Above the
+        outlet, the short reach 5329295 of the outlet's name continues its
+        level path before 5329293 of the greater arbolate sum; the rain
+        sums over each reach's upstream:
+
+        >>> names = {5329303: "Walker Creek", 5329295: "Walker Creek"}
+        >>> with marvot.open("examples/walker/dflow.txt") as net:
+        ...     frame = net.attributes(weight="routed", names=names,
+        ...                            accumulate={"rain": {5329303: 2.0, 5329295: 0.5}})
+        >>> outlet = frame.set_index("reach_id").loc[[5329303, 5329295, 5329293]]
+        >>> outlet.levelpath_id.tolist(), outlet.rain_total.tolist()
+        ([1, 1, 2], [2.5, 0.5, nan])
         """
         if as_frame not in (None, True, False):
             raise TypeError(f"as_frame={as_frame!r}: True, False or None")
@@ -1244,15 +1284,23 @@ class Network:
                                                  lib.marvot_areas_free, areas, "areas",
                                                  AREAS_INVALID, AreasError)
             chosen = read_lengths if read_lengths is not None else self._lengths
-            options = _library.AttributeOptions(0)
 
             def run(network: ctypes.c_void_p) -> int:
-                def call() -> int:
-                    return int(lib.marvot_attributes(network, chosen, areas_handle,
-                                                     ctypes.byref(options), ctypes.byref(table)))
-                if self.links >= _LONG and _calls.stoppable():
-                    return int(_calls.run_stoppable(call, lambda: lib.marvot_interrupt(network)))
-                return call()
+                inputs = _attribute_inputs.AttributeInputs(lib, network, self.id_width, weight,
+                                                            names, accumulate)
+                try:
+                    options = inputs.options(_library.AttributeOptions)
+
+                    def call() -> int:
+                        return int(lib.marvot_attributes(network, chosen, areas_handle,
+                                                         ctypes.byref(options),
+                                                         ctypes.byref(table)))
+                    if self.links >= _LONG and _calls.stoppable():
+                        return int(_calls.run_stoppable(call,
+                                                        lambda: lib.marvot_interrupt(network)))
+                    return call()
+                finally:
+                    inputs.close()
             _raise_for(self._inside(run))
             columns = self._attribute_columns(table)
         finally:
@@ -1277,6 +1325,14 @@ class Network:
             else:  # no rows, or an area column without areas
                 columns[name] = (np.zeros(info.rows, dtype=np.int64) if whole
                                  else np.full(info.rows, np.nan))
+        for index in range(self._lib.marvot_attribute_accumulated_count(table)):
+            name = self._lib.marvot_attribute_accumulated_name(table, index).decode()
+            for routed, suffix in ((0, "_total"), (1, "_routed")):
+                count = ctypes.c_size_t()
+                pointer = self._lib.marvot_attribute_accumulated(table, index, routed,
+                                                                 ctypes.byref(count))
+                columns[name + suffix] = (np.ctypeslib.as_array(pointer, shape=(count.value,)).copy()
+                                          if pointer and count.value else np.full(info.rows, np.nan))
         return columns
 
 

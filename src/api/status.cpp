@@ -44,6 +44,9 @@ constexpr StatusRow kStatuses[] = {
      "the source cannot be read as a network"},
     {MARVOT_AREAS_INVALID, "MARVOT_AREAS_INVALID", "the areas table has an error"},
     {MARVOT_AREAS_OTHER_NETWORK, "MARVOT_AREAS_OTHER_NETWORK", "the areas were read for another network"},
+    {MARVOT_ATTRIBUTE_INPUTS_INVALID, "MARVOT_ATTRIBUTE_INPUTS_INVALID", "the attribute inputs have an error"},
+    {MARVOT_ATTRIBUTE_INPUTS_OTHER_NETWORK, "MARVOT_ATTRIBUTE_INPUTS_OTHER_NETWORK",
+     "the attribute inputs were made for another network"},
 };
 
 constexpr int kStatusCount = static_cast<int>(sizeof kStatuses / sizeof kStatuses[0]);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/cancel.h"
@@ -132,6 +133,16 @@ struct ReachColumns {
 // value. Ids are read as the network reads them; ids it lacks are counted.
 // Returns false with `columns.error` set to the first error, with its line.
 bool read_reach_columns(const char *text, size_t size, const Network &net, bool as_text, ReachColumns &columns);
+
+// Adds column `name` to `columns` from `count` values keyed by id: ids[i]
+// has numbers[i] (NaN for none) or, where `texts` is given, texts[i]
+// (empty for none). Ids are read as the network reads them; ids it lacks
+// (0 among them) are counted, with the place (from 1) of the first as its
+// line. Returns false with `columns.error` set, and `columns` otherwise as
+// it was, when the name is empty or already a column or a reach stands
+// twice.
+bool add_keyed_column(const Network &net, const std::string &name, const int64_t *ids, size_t count,
+                      const double *numbers, const std::string_view *texts, ReachColumns &columns);
 
 // Appends ",TOTAL,ROUTED" for each accumulated column of reach `r` to
 // `text`, an empty field where the sum is missing.

@@ -112,4 +112,25 @@ std::string reach_values_text(const char *header, const std::vector<ReachValue> 
 bool read_native_network(const std::string &path, const NativeOptions &options,
                          NativeNetwork &network, std::string &error);
 
+// One field of a source's reaches, as read_reach_field reads it.
+struct ReachField {
+  std::string layer, field;            // where it was read, as the layer spells them
+  std::vector<int64_t> ids;            // the reaches, in the layer's order
+  std::vector<double> numbers;         // read as numbers: NaN for a null (or a NaN)
+  std::vector<std::string> texts;      // read as texts: empty for a null
+  bool missing = false;                // no reach layer holds the field
+};
+
+// Reads `field` (in any case) of every reach of the source at `path`, which
+// read_native_network read with `options` into `report`: from the first of
+// the layers it read the network from (then an NHDFlowline layer beside,
+// as an NHDPlusV2 distribution and NHDPlus HR hold) that holds the
+// layout's reach id and the field. Numbers, or with `as_text` texts (a
+// number as its shortest exact form). Returns false with `error` set: with
+// `values.missing` when no such layer holds the field (`error` lists the
+// fields they hold), else when the source cannot be read, an id is null or
+// inexact, or a weight is not a number. Never throws but std::bad_alloc.
+bool read_reach_field(const std::string &path, const NativeOptions &options, const NativeReport &report,
+                      const std::string &field, bool as_text, ReachField &values, std::string &error);
+
 #endif  // MARVOT_NATIVE_NATIVE_H_

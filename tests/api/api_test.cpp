@@ -213,8 +213,11 @@ TEST(ProgramApi, EveryStatusHasItsNameAndText) {
       {MARVOT_AREAS_INVALID, "MARVOT_AREAS_INVALID", "the areas table has an error"},
       {MARVOT_AREAS_OTHER_NETWORK, "MARVOT_AREAS_OTHER_NETWORK",
        "the areas were read for another network"},
+      {MARVOT_ATTRIBUTE_INPUTS_INVALID, "MARVOT_ATTRIBUTE_INPUTS_INVALID", "the attribute inputs have an error"},
+      {MARVOT_ATTRIBUTE_INPUTS_OTHER_NETWORK, "MARVOT_ATTRIBUTE_INPUTS_OTHER_NETWORK",
+       "the attribute inputs were made for another network"},
       {-1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
-      {MARVOT_AREAS_OTHER_NETWORK + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
+      {MARVOT_ATTRIBUTE_INPUTS_OTHER_NETWORK + 1, "MARVOT_UNKNOWN_STATUS", "unknown status"},
   };
   for (const auto &row : rows) {
     EXPECT_STREQ(marvot_status_name(row.status), row.name) << row.status;
