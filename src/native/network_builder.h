@@ -26,6 +26,9 @@ class GrowingArray {
   const T &operator[](size_t i) const { return data_[i]; }
   const T *begin() const { return data_.get(); }
   const T *end() const { return data_.get() + size_; }
+  void reserve(size_t n) {
+    if (n > capacity_) grow(n);
+  }
   void push_back(T value) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = value;
@@ -65,6 +68,20 @@ class NetworkBuilder {
     lengths_.reserve(lengths);
     areas_.reserve(areas);
   }
+  // Room for `n` more reaches (and as many lengths and areas, where the
+  // source has them), set in place by the set_ calls below: threads may set
+  // distinct ones at once. Returns the first one's index.
+  size_t extend_reaches(size_t n) {
+    if (has_lengths_) lengths_.resize(lengths_.size() + n);
+    if (has_areas_) areas_.resize(areas_.size() + n);
+    return reaches_.extend(n);
+  }
+  void set_reach(size_t at, int64_t id) { reaches_[at] = id; }
+  void set_length(size_t at, int64_t id, double km) { lengths_[at] = {id, km}; }
+  void set_area(size_t at, int64_t id, double km2) { areas_[at] = {id, km2}; }
+  // The reach at `at`, in the order added.
+  int64_t reach(size_t at) const { return reaches_[at]; }
+  size_t reaches() const { return reaches_.size(); }
   // A link, in load order.
   void add_link(int64_t from, int64_t to, int32_t level, int32_t code);
   // Room for `n` more links, set by set_link (threads may set distinct
@@ -88,7 +105,7 @@ class NetworkBuilder {
   void finish(NativeNetwork &network);
 
  private:
-  std::vector<int64_t> reaches_;
+  GrowingArray<int64_t> reaches_;
   GrowingArray<int64_t> from_, to_;
   GrowingArray<int32_t> level_, code_;
   std::vector<ReachValue> lengths_, areas_;

@@ -71,11 +71,21 @@ bool for_each_row(const Layer &layer, std::string &error, Take take);
 // `take(row, number, part)` fills `part`, the batch's own, appended to
 // `parts` in the layer's order; it returns false with part.error set.
 // Batches are read a few per thread at a time, so that they never all sit
-// in memory. Returns false with `error` set to the first failing row's
-// error in the layer's order, or as for_each_row.
+// in memory. Before the rows of each few are taken, `room(rows)` is called
+// on the calling thread with the count of rows read so far, so that the
+// arrays that rows set in place by their number can grow. Returns false
+// with `error` set to the first failing row's error in the layer's order,
+// or as for_each_row.
+template <class Part, class Take, class Room>
+bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector<Part> &parts,
+                             Take take, Room room);
+
+// for_each_row_on_threads for rows that need no room of their own.
 template <class Part, class Take>
 bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector<Part> &parts,
-                             Take take);
+                             Take take) {
+  return for_each_row_on_threads(layer, error, parts, take, [](int64_t) {});
+}
 
 // The stream of one layer's batches, released with its holder.
 class BatchStream {
@@ -112,9 +122,9 @@ bool for_each_row(const Layer &layer, std::string &error, Take take) {
   return layer_read_whole(layer, error);
 }
 
-template <class Part, class Take>
+template <class Part, class Take, class Room>
 bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector<Part> &parts,
-                             Take take) {
+                             Take take, Room room) {
   CPLErrorReset();
   BatchStream stream(layer);
   const int workers = worker_count();
@@ -142,6 +152,7 @@ bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector
       number += batch.rows;
       held.push_back(std::move(batch));
     }
+    room(number);
     const size_t first = parts.size();
     parts.resize(first + held.size());
     std::vector<char> whole(held.size(), 1);
