@@ -65,34 +65,17 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
 
   NetworkBuilder &builder = read.builder;
   Flowlines lines;
-  // Room for every flowline at once, where the driver counts them cheaply:
-  // growing arrays of millions of rows costs more than filling them.
-  const int64_t expected = OGR_L_GetFeatureCount(layer.handle, FALSE);
-  if (expected > 0) {
-    const size_t rows = static_cast<size_t>(expected);
-    builder.reserve(rows, length >= 0 ? rows : 0, area >= 0 ? rows : 0);
-    lines.from_node.reserve(rows);
-    lines.to_node.reserve(rows);
-    lines.marks.reserve(rows);
-  }
   // The rows are set in place by their number, on the threads.
   const auto room = [&](int64_t rows) {
-    const size_t have = builder.reaches();
-    if (static_cast<size_t>(rows) <= have) return;
-    const size_t more = static_cast<size_t>(rows) - have;
-    builder.extend_reaches(more);
-    lines.from_node.extend(more);
-    lines.to_node.extend(more);
-    lines.marks.extend(more);
+    const size_t n = static_cast<size_t>(rows);
+    builder.resize_reaches(n);
+    lines.from_node.resize(n);
+    lines.to_node.resize(n);
+    lines.marks.resize(n);
   };
-  struct Part {
-    std::string error;
-  };
-  std::vector<Part> parts;
-  const auto take = [&](const Row &f, int64_t number, Part &part) {
+  const auto take = [&](const Row &f, int64_t number, std::string &error) {
     const size_t at = static_cast<size_t>(number - 1);
     int64_t id = 0, from = 0, to = 0, value = 0;
-    std::string &error = part.error;
     if (!need_integer(error, layer, f, number, comid, id) ||
         !need_integer(error, layer, f, number, from_node, from) ||
         !need_integer(error, layer, f, number, to_node, to))
@@ -120,7 +103,7 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     lines.marks[at] = marks;
     return true;
   };
-  if (!for_each_row_on_threads(layer, read.error, parts, take, room)) return false;
+  if (!for_each_row_on_threads(layer, read.error, take, room)) return false;
   const size_t n = builder.reaches();
   if (n >= UINT32_MAX) {
     read.error = "layer " + layer.name + " holds more flowlines than the reader matches";

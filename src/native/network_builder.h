@@ -33,6 +33,11 @@ class GrowingArray {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = value;
   }
+  // Holds `n` elements: those added for the caller to set.
+  void resize(size_t n) {
+    if (n > capacity_) grow(n);
+    size_ = n;
+  }
   // Adds `n` elements for the caller to set; returns the first one's index.
   size_t extend(size_t n) {
     if (size_ + n > capacity_) grow(size_ + n);
@@ -68,13 +73,17 @@ class NetworkBuilder {
     lengths_.reserve(lengths);
     areas_.reserve(areas);
   }
-  // Room for `n` more reaches (and as many lengths and areas, where the
-  // source has them), set in place by the set_ calls below: threads may set
-  // distinct ones at once. Returns the first one's index.
-  size_t extend_reaches(size_t n) {
-    if (has_lengths_) lengths_.resize(lengths_.size() + n);
-    if (has_areas_) areas_.resize(areas_.size() + n);
-    return reaches_.extend(n);
+  // Holds `n` reaches (and as many lengths and areas, where the source has
+  // them, as set_has_lengths and set_has_areas told): those added are set
+  // in place by the set_ calls below, and threads may set distinct ones at
+  // once.
+  void resize_reaches(size_t n) {
+    for (std::vector<ReachValue> *values : {&lengths_, &areas_})
+      if (values == &lengths_ ? has_lengths_ : has_areas_) {
+        reserve_large(*values, n);
+        values->resize(n);
+      }
+    reaches_.resize(n);
   }
   void set_reach(size_t at, int64_t id) { reaches_[at] = id; }
   void set_length(size_t at, int64_t id, double km) { lengths_[at] = {id, km}; }

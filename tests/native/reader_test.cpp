@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <gdal.h>
+#include <gdal_utils.h>
+
 #include "native/native.h"
 #include "test_support.h"
 
@@ -122,9 +125,45 @@ bool same_network(const NativeNetwork &a, const NativeNetwork &b) {
          p.warnings == q.warnings;
 }
 
+// The CSV table `csv` as the GeoPackage `gpkg`, its layer and fields as
+// they are, and the count of features its contents table gives set to
+// `counted` (0: the true count): GDAL takes that count as the layer's,
+// and the reader makes its room by it.
+bool geopackage_of(const std::string &csv, const std::string &gpkg, int counted) {
+  GDALAllRegister();
+  GDALDatasetH source = GDALOpenEx(csv.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  if (source == nullptr) return false;
+  char format[] = "-f", driver[] = "GPKG";
+  char *argv[] = {format, driver, nullptr};
+  GDALVectorTranslateOptions *options = GDALVectorTranslateOptionsNew(argv, nullptr);
+  GDALDatasetH made = GDALVectorTranslate(gpkg.c_str(), nullptr, 1, &source, options, nullptr);
+  GDALVectorTranslateOptionsFree(options);
+  GDALClose(source);
+  if (made == nullptr) return false;
+  if (counted > 0) {
+    const std::string sql =
+        "UPDATE gpkg_ogr_contents SET feature_count = " + std::to_string(counted);
+    GDALDatasetReleaseResultSet(made, GDALDatasetExecuteSQL(made, sql.c_str(), nullptr, nullptr));
+  }
+  GDALClose(made);
+  return true;
+}
+
+// The same flowlines as a CSV table (which GDAL does not count ahead) and
+// as GeoPackages counted truly, short and long: the rows set in place by
+// their number on the threads fill exactly the room made for them.
+const int kTreeRows = 150000;
+const std::vector<std::pair<const char *, int>> kCountedAs = {
+    {"f.csv", 0}, {"true.gpkg", 0}, {"short.gpkg", 1000}, {"long.gpkg", kTreeRows + 70000}};
+
 TEST(Reader, EveryThreadCountGivesTheSame) {
   ScratchDir dir;
-  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(150000, {})));
+  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(kTreeRows, {})));
+  for (const auto &[name, counted] : kCountedAs) {
+    if (std::string(name) != "f.csv") {
+      ASSERT_TRUE(geopackage_of(dir.path + "f.csv", dir.path + name, counted)) << name;
+    }
+  }
   NativeNetwork one;
   std::string error;
   {
@@ -136,26 +175,32 @@ TEST(Reader, EveryThreadCountGivesTheSame) {
                                              "reach 1017 has a second length, passed over",
                                              "reach 1017 has a second area, passed over"};
   EXPECT_EQ(one.report.warnings, warnings);
-  for (const char *count : {"2", "3", "8"}) {
-    ThreadsSetTo threads(count);
-    NativeNetwork many;
-    ASSERT_TRUE(read_native_network(dir.path + "f.csv", NativeOptions{}, many, error)) << error;
-    EXPECT_TRUE(same_network(one, many)) << count << " threads";
-  }
+  for (const auto &[name, counted] : kCountedAs)
+    for (const char *count : {"1", "2", "3", "8"}) {
+      ThreadsSetTo threads(count);
+      NativeNetwork many;
+      ASSERT_TRUE(read_native_network(dir.path + name, NativeOptions{}, many, error)) << name << ", " << count << " threads: " << error;
+      EXPECT_TRUE(same_network(one, many)) << name << ", " << count << " threads";
+    }
 }
 
 // Rows of different batches fail on different threads: the error is the
 // first in the layer's order, whichever thread finds its row first.
 TEST(Reader, TheFirstBadRowIsTheOneReportedOnEveryThreadCount) {
   ScratchDir dir;
-  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(150000, {70001, 140001})));
-  for (const char *count : {"1", "2", "8"}) {
-    ThreadsSetTo threads(count);
-    NativeNetwork network;
-    std::string error;
-    EXPECT_FALSE(read_native_network(dir.path + "f.csv", NativeOptions{}, network, error));
-    EXPECT_EQ(error, "layer f, feature 70001: COMID is null") << count << " threads";
-    EXPECT_EQ(network.records.count, 0);
+  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(kTreeRows, {70001, 140001})));
+  for (const auto &[name, counted] : kCountedAs) {
+    if (std::string(name) != "f.csv") {
+      ASSERT_TRUE(geopackage_of(dir.path + "f.csv", dir.path + name, counted)) << name;
+    }
+    for (const char *count : {"1", "2", "8"}) {
+      ThreadsSetTo threads(count);
+      NativeNetwork network;
+      std::string error;
+      EXPECT_FALSE(read_native_network(dir.path + name, NativeOptions{}, network, error));
+      EXPECT_EQ(error, "layer f, feature 70001: COMID is null") << name << ", " << count << " threads";
+      EXPECT_EQ(network.records.count, 0);
+    }
   }
 }
 
