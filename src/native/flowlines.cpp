@@ -62,6 +62,8 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
+  // Every link is from a flowline's COMID (or 0) to a flowline's COMID.
+  read.builder.set_ends_are_reaches();
 
   NetworkBuilder &builder = read.builder;
   Flowlines lines;

@@ -182,17 +182,22 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     Slice &slice = found[k];
     const size_t end = std::min(count, (k + 1) * kLinksASlice);
     for (size_t i = k * kLinksASlice; i < end; ++i) {
+      // Of a link between two reaches, only its from-reach's record is
+      // asked where the reader vouches for its to-reach.
       if (i + kAhead < end) {
-        if (from_[i + kAhead] != 0) table.prefetch_home(from_[i + kAhead]);
-        if (to_[i + kAhead] != 0) table.prefetch_home(to_[i + kAhead]);
+        const int64_t from_ahead = from_[i + kAhead], to_ahead = to_[i + kAhead];
+        if (from_ahead != 0) table.prefetch_home(from_ahead);
+        if (to_ahead != 0 && !(ends_are_reaches_ && from_ahead != 0)) table.prefetch_home(to_ahead);
       }
       const int64_t from = from_[i], to = to_[i];
       if (from == 0) ++slice.starts;
       if (level_[i] != 0) ++slice.minor;
       if (!fits_32_bits(from) || !fits_32_bits(to)) slice.wide = true;
-      ReachTable::Slot *to_reach = to != 0 ? table.find(to) : nullptr;
       ReachTable::Slot *from_reach = from != 0 ? table.find(from) : nullptr;
-      if (to != 0 && to_reach == nullptr) slice.to_outside.push_back(i);
+      ReachTable::Slot *to_reach =
+          to == 0 || (ends_are_reaches_ && from_reach != nullptr) ? nullptr : table.find(to);
+      if (to != 0 && to_reach == nullptr && !(ends_are_reaches_ && from_reach != nullptr))
+        slice.to_outside.push_back(i);
       if (from != 0 && from_reach == nullptr) slice.from_outside.push_back(from);
       deciding[i] = kAlwaysSorted;
       if (from_reach != nullptr) {

@@ -108,6 +108,9 @@ class NetworkBuilder {
   // The links added so far.
   size_t links() const { return from_.size(); }
   void set_has_areas() { has_areas_ = true; }
+  // The reader vouches that both ends of every link not from 0 are reaches
+  // of the source: finish then looks up only their from-reaches.
+  void set_ends_are_reaches() { ends_are_reaches_ = true; }
 
   // Moves everything into `network`: the records, the values (the first of
   // a reach given twice kept, with a warning), the counts and the warnings.
@@ -119,6 +122,7 @@ class NetworkBuilder {
   GrowingArray<int32_t> level_, code_;
   std::vector<ReachValue> lengths_, areas_;
   bool has_lengths_ = false, has_areas_ = false;
+  bool ends_are_reaches_ = false;
 };
 
 #endif  // MARVOT_NATIVE_NETWORK_BUILDER_H_
