@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,62 @@ TEST(Reader, TheFirstBadRowIsTheOneReportedOnEveryThreadCount) {
       EXPECT_EQ(error, "layer f, feature 70001: COMID is null") << name << ", " << count << " threads";
       EXPECT_EQ(network.records.count, 0);
     }
+  }
+}
+
+// A flow table beside its reach table: links between reaches, from ids
+// and to-ids that are no reach, starts, a reach standing twice. Each case
+// counts and warns as the import report tells, whichever side of the
+// reach table its links' ends lie.
+struct EndsCase {
+  const char *name;
+  const char *flow;  // PlusFlow rows
+  const char *vaa;   // PlusFlowlineVAA rows: ComID, LengthKM
+  int64_t divergences, outlets, without_length;
+  std::vector<std::string> warnings;
+};
+
+TEST(Reader, CountsAndWarnsOfLinksWhereverTheirEndsLie) {
+  const char *const kFourReaches = "1,1\n2,2\n3,3\n4,4\n";
+  const std::vector<EndsCase> cases = {
+      {"a link twice between reaches, beside a divergence",
+       "1,2,709\n1,2,709\n1,3,709\n2,4,709\n3,4,709\n", kFourReaches, 1, 1, 0,
+       {"duplicate link 1 -> 2, 2 times"}},
+      {"a from-id that is no reach, leaving for two reaches, one twice",
+       "8,1,709\n8,2,709\n8,1,709\n1,4,709\n2,4,709\n3,4,709\n", kFourReaches, 1, 1, 1,
+       {"duplicate link 8 -> 1, 2 times"}},
+      {"a reach leaving for a reach and for a to-id beyond the source",
+       "1,9,709\n1,2,709\n2,4,709\n3,4,709\n", kFourReaches, 1, 2, 1,
+       {"to-id 9 (from 1) is not a reach of the source: it is an outlet"}},
+      {"starts twice, into a reach and beyond the source",
+       "0,1,712\n0,1,712\n0,9,712\n0,9,712\n1,4,709\n2,4,709\n3,4,709\n", kFourReaches, 0, 2, 1,
+       {"duplicate link 0 -> 1, 2 times", "duplicate link 0 -> 9, 2 times",
+        "to-id 9 (from 0) is not a reach of the source: it is an outlet"}},
+      {"a reach standing twice, with a from-id beyond the source",
+       "1,2,709\n2,3,709\n3,9,709\n4,3,709\n4,1,709\n", "1,1\n2,2\n2,5\n3,3\n", 1, 1, 2,
+       {"reach 2 stands twice in the reach table", "reach 2 has a second length, passed over",
+        "to-id 9 (from 3) is not a reach of the source: it is an outlet"}},
+  };
+  for (const EndsCase &c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(write_file(dir.path + "nhd/PlusFlow.csv",
+                           std::string("FROMCOMID,TOCOMID,DIRECTION\n") + c.flow));
+    std::string vaa = "ComID,Divergence,StartFlag,LengthKM\n";
+    for (const char *row = c.vaa; *row != '\0';) {
+      const char *comma = std::strchr(row, ',');
+      const char *end = std::strchr(row, '\n');
+      vaa += std::string(row, comma) + ",0,0" + std::string(comma, end + 1);
+      row = end + 1;
+    }
+    ASSERT_TRUE(write_file(dir.path + "nhd/PlusFlowlineVAA.csv", vaa));
+    NativeNetwork network;
+    std::string error;
+    ASSERT_TRUE(read_native_network(dir.path + "nhd", NativeOptions{}, network, error)) << error;
+    const NativeReport &r = network.report;
+    EXPECT_EQ(r.divergences, c.divergences) << c.name;
+    EXPECT_EQ(r.outlets, c.outlets) << c.name;
+    EXPECT_EQ(r.without_length, c.without_length) << c.name;
+    EXPECT_EQ(r.warnings, c.warnings) << c.name;
   }
 }
 
