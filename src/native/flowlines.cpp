@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "native/readers.h"
-#include "native/id_table.h"
+#include "native/node_table.h"
 
 namespace {
 
@@ -36,13 +36,6 @@ struct Flowlines {
   GrowingArray<int64_t> from_node, to_node;
   GrowingArray<uint8_t> marks;
 };
-
-// The flowlines leaving a node: the last row entered, plus 1; the rows
-// entered before it chain through `next`.
-struct Leaving {
-  uint32_t last;
-};
-using NodeTable = IdTable<Leaving>;
 
 }  // namespace
 
@@ -117,18 +110,11 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   const int workers = worker_count();
   const size_t slices = n / kFlowlinesASlice + 1;
   const auto slice_end = [&](size_t slice) { return std::min(n, (slice + 1) * kFlowlinesASlice); };
-  NodeTable nodes(n, workers);
-  std::unique_ptr<uint32_t[]> next = uninitialized_array<uint32_t>(n);
+  NodeTable nodes(n, lines.from_node.begin(), workers);
   run_parallel(workers, slices, [&](size_t slice) {
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
       if (i + kAhead < slice_end(slice)) nodes.prefetch_home(lines.from_node[i + kAhead]);
-      bool fresh = false;
-      std::atomic_ref<uint32_t> last(nodes.enter(lines.from_node[i], fresh).record.last);
-      uint32_t seen = last.load(std::memory_order_relaxed);
-      do {
-        next[i] = seen;
-      } while (!last.compare_exchange_weak(seen, static_cast<uint32_t>(i + 1),
-                                           std::memory_order_relaxed));
+      nodes.enter(i);
     }
   });
   // Each slice of the flowlines counts its links, then sets them in place
@@ -140,10 +126,9 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     size_t links = 0;
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
       if (i + kAhead < slice_end(slice)) nodes.prefetch_home(lines.to_node[i + kAhead]);
-      const NodeTable::Slot *node = nodes.find(lines.to_node[i]);
-      arriving[i] = node != nullptr ? node->record.last : 0;
+      arriving[i] = nodes.last_leaving(lines.to_node[i]);
       if ((lines.marks[i] & kStarts) != 0) ++links;
-      for (uint32_t b = arriving[i]; b != 0; b = next[b - 1]) ++links;
+      for (uint32_t b = arriving[i]; b != 0; b = nodes.before(b)) ++links;
     }
     at[slice + 1] = links;
   });
@@ -156,7 +141,7 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
       const int64_t a = builder.reach(i);
       if ((lines.marks[i] & kStarts) != 0) builder.set_link(k++, 0, a, 0, kFlowCodeConnector);
       leaving.clear();
-      for (uint32_t b = arriving[i]; b != 0; b = next[b - 1]) leaving.push_back(b - 1);
+      for (uint32_t b = arriving[i]; b != 0; b = nodes.before(b)) leaving.push_back(b - 1);
       std::sort(leaving.begin(), leaving.end());
       for (uint32_t b : leaving)
         builder.set_link(k++, a, builder.reach(b), (lines.marks[b] & kEnteredAsMinor) != 0 ? 1 : 0,
