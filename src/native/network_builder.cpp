@@ -72,8 +72,10 @@ constexpr uint32_t kStarted = 4;        // a start link enters it
 constexpr uint32_t kStartedTwice = 8;   // two or more do
 constexpr uint32_t kDiverges = 16;      // its followed links lead to two reaches or more
 
+// The link is named by its index, not its to-id, so that a slot holds 16
+// bytes: a second followed link leaving a reach reads the first's to-id.
 struct ReachRecord {
-  int64_t first_left_for;  // the to-id of the first followed link met leaving it; 0 for none
+  uint32_t first_followed;  // the first followed link met leaving it, plus 1; 0 for none
   uint32_t marks;
 };
 using ReachTable = IdTable<ReachRecord>;
@@ -89,13 +91,17 @@ void note_twice(uint32_t &marks, uint32_t once, uint32_t twice) {
     m.fetch_or(twice, std::memory_order_relaxed);
 }
 
-// A followed link leaves the reach of `record` for `to`: the first one
-// met is kept, and one for another reach marks a divergence.
-void note_reach_left_for(ReachRecord &record, int64_t to) {
-  std::atomic_ref<int64_t> first(record.first_left_for);
-  int64_t seen = first.load(std::memory_order_relaxed);
-  if (seen == 0 && first.compare_exchange_strong(seen, to, std::memory_order_relaxed)) return;
-  if (seen != to) std::atomic_ref<uint32_t>(record.marks).fetch_or(kDiverges, std::memory_order_relaxed);
+// Followed link `link` leaves the reach of `record` for `to`, given the
+// to-ids of the links: the first one met is kept, and one for another
+// reach marks a divergence.
+void note_reach_left_by(ReachRecord &record, size_t link, int64_t to, const int64_t *to_ids) {
+  std::atomic_ref<uint32_t> first(record.first_followed);
+  uint32_t seen = first.load(std::memory_order_relaxed);
+  if (seen == 0 &&
+      first.compare_exchange_strong(seen, static_cast<uint32_t>(link + 1), std::memory_order_relaxed))
+    return;
+  if (to_ids[seen - 1] != to)
+    std::atomic_ref<uint32_t>(record.marks).fetch_or(kDiverges, std::memory_order_relaxed);
 }
 
 // The ids of `sorted` (ascending, distinct) that `others` (ascending,
@@ -204,7 +210,7 @@ void NetworkBuilder::finish(NativeNetwork &network) {
         note_twice(from_reach->record.marks, kLeft, kLeftTwice);
         deciding[i] = static_cast<uint32_t>(table.index_of(*from_reach));
         if (to != 0 && (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector))
-          note_reach_left_for(from_reach->record, to);
+          note_reach_left_by(from_reach->record, i, to, to_.begin());
       } else if (from == 0 && to_reach != nullptr) {
         note_twice(to_reach->record.marks, kStarted, kStartedTwice);
         deciding[i] = static_cast<uint32_t>(table.index_of(*to_reach));
@@ -281,7 +287,7 @@ void NetworkBuilder::finish(NativeNetwork &network) {
       if (!table.held(i)) continue;
       const ReachRecord &r = table.slot(i).record;
       if (r.marks & kDiverges) ++diverging[k];
-      if (r.first_left_for == 0) ++unleft[k];
+      if (r.first_followed == 0) ++unleft[k];
     }
   });
   int64_t unleft_reaches = 0;
