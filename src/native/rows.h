@@ -75,9 +75,10 @@ bool for_each_row(const Layer &layer, std::string &error, Take take);
 // for_each_row with the rows taken on the threads, each row set in place
 // by its number: `take(row, number, error)` returns false with `error`
 // set. `room(rows)` makes the arrays the rows are set in hold `rows` rows:
-// it is called on the calling thread, never while rows are taken, before
-// the rows are taken (with the count the driver gives, where it counts
-// cheaply) and at the end with the rows read. The calling thread reads the
+// it is called once at a time and never while rows are taken, before the
+// rows are taken (with the count the driver gives, where it counts
+// cheaply, on one of the threads while the calling thread reads the first
+// batches) and at the end with the rows read. The calling thread reads the
 // batches while the other threads take the rows of those read before, so
 // that the read hides the taking; past the room made, the batches are read
 // a few per thread at a time and taken between reads. Returns false with
@@ -183,12 +184,17 @@ bool for_each_row_on_threads(const Layer &layer, std::string &error, Take take, 
   // reads (GDAL's state is its own) and the others take.
   NumberedBatch *beyond = nullptr;  // the first batch past the room
   if (rows_room > 0 && workers > 1) {
-    room(rows_room);
     BatchQueue queue;
     std::atomic<bool> reader_taken{false};
     const std::thread::id caller = std::this_thread::get_id();
+    // The room is made by the first thread that takes, while the calling
+    // thread reads the first batches; the others wait for it.
+    std::once_flag room_made;
+    const auto make_room = [&] { std::call_once(room_made, [&] { room(rows_room); }); };
     run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
-      if (std::this_thread::get_id() == caller && !reader_taken.exchange(true)) {
+      const bool reads = std::this_thread::get_id() == caller && !reader_taken.exchange(true);
+      if (!reads) make_room();
+      if (reads) {
         struct Closer {
           BatchQueue &queue;
           ~Closer() { queue.close(); }
@@ -201,6 +207,7 @@ bool for_each_row_on_threads(const Layer &layer, std::string &error, Take take, 
           queue.put(held);
         }
       }
+      make_room();
       while (NumberedBatch *held = queue.get()) {
         if (take_batch(*held, take)) held->batch = Batch();
       }
