@@ -140,13 +140,22 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
       const int64_t a = builder.reach(i);
       if ((lines.marks[i] & kStarts) != 0) builder.set_link(k++, 0, a, 0, kFlowCodeConnector);
-      leaving.clear();
-      for (uint32_t b = arriving[i]; b != 0; b = nodes.before(b)) leaving.push_back(b - 1);
-      std::sort(leaving.begin(), leaving.end());
-      for (uint32_t b : leaving)
+      const auto link_to = [&](uint32_t b) {
         builder.set_link(k++, a, builder.reach(b), (lines.marks[b] & kEnteredAsMinor) != 0 ? 1 : 0,
                          ((lines.marks[i] | lines.marks[b]) & kCoastline) != 0 ? kFlowCodeConnector
                                                                                : kFlowCodeNetwork);
+      };
+      const uint32_t last = arriving[i];
+      if (last == 0) continue;
+      // Most nodes are left by one flowline; the others, in the layer's order.
+      if (nodes.before(last) == 0) {
+        link_to(last - 1);
+        continue;
+      }
+      leaving.clear();
+      for (uint32_t b = last; b != 0; b = nodes.before(b)) leaving.push_back(b - 1);
+      std::sort(leaving.begin(), leaving.end());
+      for (uint32_t b : leaving) link_to(b);
     }
   });
   return true;
