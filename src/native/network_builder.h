@@ -26,9 +26,6 @@ class GrowingArray {
   const T &operator[](size_t i) const { return data_[i]; }
   const T *begin() const { return data_.get(); }
   const T *end() const { return data_.get() + size_; }
-  void reserve(size_t n) {
-    if (n > capacity_) grow(n);
-  }
   void push_back(T value) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = value;
@@ -67,12 +64,6 @@ class NetworkBuilder {
  public:
   // A reach of the source's reach table, in its order.
   void add_reach(int64_t id) { reaches_.push_back(id); }
-  // Room for `reaches` reaches and their values, as the source counts them.
-  void reserve(size_t reaches, size_t lengths, size_t areas) {
-    reaches_.reserve(reaches);
-    lengths_.reserve(lengths);
-    areas_.reserve(areas);
-  }
   // Holds `n` reaches (and as many lengths and areas, where the source has
   // them, as set_has_lengths and set_has_areas told): those added are set
   // in place by the set_ calls below, and threads may set distinct ones at
