@@ -7,7 +7,8 @@
 #            ignored: bench/native_peer.cpp)
 #   reader   read_native_network into a network (bench/native_bench.cpp)
 #   import   marvot-navigate import of the same file, every table written
-# and each against the peer.
+# and each against the peer, with the peak memory of one run of each
+# (GNU time's maximum resident set).
 #
 # usage: scripts/bench-native.sh [LINKS]
 # The GeoPackage is kept in $MARVOT_BENCH_DATA (default build/bench/bench-data).
@@ -40,11 +41,23 @@ median() {
         awk '{ printf "%.3f", $1 / 1e6 }'
 }
 
+# The peak resident MiB of one run of the command; "?" without GNU time.
+peak() {
+    [ -x /usr/bin/time ] || { printf '?'; return 0; }
+    /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>&1 ||
+        { echo "bench-native: failed: $*" >&2; return 1; }
+    awk '{ printf "%.0f", $1 / 1024 }' "$work/peak"
+}
+
 echo "== $gpkg ($(du -h "$gpkg" | cut -f1))"
 "$bin/marvot-bench-native" "$gpkg"
 peer=$(median "$bin/marvot-bench-native-peer" "$gpkg")
 reader=$(median "$bin/marvot-bench-native" "$gpkg")
 import=$(median "$build/marvot-navigate" import "$gpkg" --out "$work/import")
-printf '%-8s %8s s\n' peer "$peer"
-awk -v p="$peer" -v r="$reader" -v i="$import" 'BEGIN {
-    printf "reader   %8.3f s  %.2f x the peer\nimport   %8.3f s  %.2f x the peer\n", r, r / p, i, i / p }'
+peer_mib=$(peak "$bin/marvot-bench-native-peer" "$gpkg")
+reader_mib=$(peak "$bin/marvot-bench-native" "$gpkg")
+import_mib=$(peak "$build/marvot-navigate" import "$gpkg" --out "$work/import")
+printf '%-8s %8s s  %6s MiB\n' peer "$peer" "$peer_mib"
+awk -v p="$peer" -v r="$reader" -v i="$import" -v rm="$reader_mib" -v im="$import_mib" 'BEGIN {
+    printf "reader   %8.3f s  %6s MiB  %.2f x the peer\n", r, rm, r / p
+    printf "import   %8.3f s  %6s MiB  %.2f x the peer\n", i, im, i / p }'

@@ -3,11 +3,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "native/readers.h"
-#include "native/sorting.h"
+#include "native/node_table.h"
 
 namespace {
 
@@ -16,14 +18,23 @@ constexpr int64_t kCoastlineFcode = 56600;
 // Flowlines a thread matches at a time.
 constexpr size_t kFlowlinesASlice = 1 << 16;
 
+// Flowlines a thread starts the probes of ahead of their use.
+constexpr size_t kAhead = 8;
+
 bool is_coastline(std::string_view ftype) {
   return ftype.size() == 9 && strncasecmp(ftype.data(), "Coastline", 9) == 0;
 }
 
-struct Flowline {
-  int64_t comid, from_node, to_node;
-  int32_t divergence;
-  bool start, coastline;
+// What a flowline's attributes say of it, as bits.
+constexpr uint8_t kEnteredAsMinor = 1;  // Divergence 2: the links into it are minor
+constexpr uint8_t kStarts = 2;          // StartFlag 1
+constexpr uint8_t kCoastline = 4;
+
+// The nodes and marks of the flowlines by row; their COMIDs are the
+// builder's reaches of the same rows.
+struct Flowlines {
+  GrowingArray<int64_t> from_node, to_node;
+  GrowingArray<uint8_t> marks;
 };
 
 }  // namespace
@@ -44,117 +55,107 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
+  // Every link is from a flowline's COMID (or 0) to a flowline's COMID.
+  read.builder.set_ends_are_reaches();
 
-  std::vector<Flowline> lines;
-  // Room for every flowline at once, where the driver counts them cheaply:
-  // growing vectors of millions of rows costs more than filling them.
-  const int64_t expected = OGR_L_GetFeatureCount(layer.handle, FALSE);
-  if (expected > 0) {
-    const size_t rows = static_cast<size_t>(expected);
-    lines.reserve(rows);
-    read.builder.reserve(rows, length >= 0 ? rows : 0, area >= 0 ? rows : 0);
-  }
-  // The rows of each batch read on a thread into a part of their own; the
-  // parts then join in the layer's order.
-  struct Part {
-    std::vector<Flowline> lines;
-    std::vector<double> lengths, areas;  // one a line, when the layer has them
-    std::string error;
+  NetworkBuilder &builder = read.builder;
+  Flowlines lines;
+  // The rows are set in place by their number, on the threads.
+  const auto room = [&](int64_t rows) {
+    const size_t n = static_cast<size_t>(rows);
+    builder.resize_reaches(n);
+    lines.from_node.resize(n);
+    lines.to_node.resize(n);
+    lines.marks.resize(n);
   };
-  std::vector<Part> parts;
-  const auto take = [&](const Row &f, int64_t number, Part &part) {
-    Flowline line{};
-    int64_t value = 0;
-    std::string &error = part.error;
-    if (!need_integer(error, layer, f, number, comid, line.comid) ||
-        !need_integer(error, layer, f, number, from_node, line.from_node) ||
-        !need_integer(error, layer, f, number, to_node, line.to_node))
+  const auto take = [&](const Row &f, int64_t number, std::string &error) {
+    const size_t at = static_cast<size_t>(number - 1);
+    int64_t id = 0, from = 0, to = 0, value = 0;
+    if (!need_integer(error, layer, f, number, comid, id) ||
+        !need_integer(error, layer, f, number, from_node, from) ||
+        !need_integer(error, layer, f, number, to_node, to))
       return false;
+    uint8_t marks = 0;
     if (!may_integer(error, layer, f, number, divergence, value)) return false;
-    line.divergence = value == 2 ? 2 : 0;
+    if (value == 2) marks |= kEnteredAsMinor;
     if (!may_integer(error, layer, f, number, start_flag, value)) return false;
-    line.start = value == 1;
+    if (value == 1) marks |= kStarts;
     if (!may_integer(error, layer, f, number, fcode, value)) return false;
-    line.coastline = value == kCoastlineFcode ||
-                     (ftype >= 0 && is_coastline(read_text(f, ftype)));
+    if (value == kCoastlineFcode || (ftype >= 0 && is_coastline(read_text(f, ftype))))
+      marks |= kCoastline;
     double v = 0;
     if (length >= 0) {
       if (!need_number(error, layer, f, number, length, v)) return false;
-      part.lengths.push_back(v);
+      builder.set_length(at, id, v);
     }
     if (area >= 0) {
       if (!need_number(error, layer, f, number, area, v)) return false;
-      part.areas.push_back(v);
+      builder.set_area(at, id, v);
     }
-    part.lines.push_back(line);
+    builder.set_reach(at, id);
+    lines.from_node[at] = from;
+    lines.to_node[at] = to;
+    lines.marks[at] = marks;
     return true;
   };
-  const bool whole = for_each_row_on_threads(layer, read.error, parts, take);
-  if (whole)
-    for (const Part &part : parts)
-      for (size_t i = 0; i < part.lines.size(); ++i) {
-        const Flowline &line = part.lines[i];
-        if (length >= 0) read.builder.add_length(line.comid, part.lengths[i]);
-        if (area >= 0) read.builder.add_area(line.comid, part.areas[i]);
-        read.builder.add_reach(line.comid);
-        lines.push_back(line);
-      }
-  if (!whole) return false;
-
-  // The flowlines leaving each node, in the layer's order: sorted pairs,
-  // not a node per flowline.
-  std::vector<std::pair<int64_t, size_t>> leaving;
-  leaving.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) leaving.emplace_back(lines[i].from_node, i);
-  parallel_sort(leaving);
-  // Where each flowline's ToNode begins among the leaving pairs, and how
-  // many leave it: the flowlines sorted by ToNode are merged with them
-  // once, rather than each searched for on its own (a search of millions
-  // is a cache miss a step).
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<size_t> first_leaving(lines.size(), kNone), leaving_count(lines.size(), 0);
-  {
-    std::vector<std::pair<int64_t, size_t>> arriving;
-    arriving.reserve(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) arriving.emplace_back(lines[i].to_node, i);
-    parallel_sort(arriving);
-    size_t j = 0, run_end = 0;
-    for (const auto &[node, i] : arriving) {
-      while (j < leaving.size() && leaving[j].first < node) ++j;
-      if (j == leaving.size() || leaving[j].first != node) continue;
-      if (run_end <= j) {
-        run_end = j;
-        while (run_end < leaving.size() && leaving[run_end].first == node) ++run_end;
-      }
-      first_leaving[i] = j;
-      leaving_count[i] = run_end - j;
-    }
+  if (!for_each_row_on_threads(layer, read.error, take, room)) return false;
+  const size_t n = builder.reaches();
+  if (n >= UINT32_MAX) {
+    read.error = "layer " + layer.name + " holds more flowlines than the reader matches";
+    return false;
   }
+
+  // The flowlines leaving each node, from one table of the FromNodes
+  // filled on the threads: each ToNode is then one probe.
+  const int workers = worker_count();
+  const size_t slices = n / kFlowlinesASlice + 1;
+  const auto slice_end = [&](size_t slice) { return std::min(n, (slice + 1) * kFlowlinesASlice); };
+  NodeTable nodes(n, lines.from_node.begin(), workers);
+  run_parallel(workers, slices, [&](size_t slice) {
+    for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
+      if (i + kAhead < slice_end(slice)) nodes.prefetch_home(lines.from_node[i + kAhead]);
+      nodes.enter(i);
+    }
+  });
   // Each slice of the flowlines counts its links, then sets them in place
-  // on a thread, in the layer's order.
-  const size_t slices = lines.size() / kFlowlinesASlice + 1;
-  const auto slice_end = [&](size_t slice) {
-    return std::min(lines.size(), (slice + 1) * kFlowlinesASlice);
-  };
+  // on a thread, in the layer's order: a flowline's start link, then its
+  // links to the flowlines leaving its ToNode in their order.
+  std::unique_ptr<uint32_t[]> arriving = uninitialized_array<uint32_t>(n);  // `last` at its ToNode
   std::vector<size_t> at(slices + 1, 0);
-  run_parallel(worker_count(), slices, [&](size_t slice) {
+  run_parallel(workers, slices, [&](size_t slice) {
     size_t links = 0;
-    for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i)
-      links += (lines[i].start ? 1 : 0) + leaving_count[i];
+    for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
+      if (i + kAhead < slice_end(slice)) nodes.prefetch_home(lines.to_node[i + kAhead]);
+      arriving[i] = nodes.last_leaving(lines.to_node[i]);
+      if ((lines.marks[i] & kStarts) != 0) ++links;
+      for (uint32_t b = arriving[i]; b != 0; b = nodes.before(b)) ++links;
+    }
     at[slice + 1] = links;
   });
   for (size_t slice = 0; slice < slices; ++slice) at[slice + 1] += at[slice];
-  const size_t first = read.builder.extend_links(at[slices]);
-  run_parallel(worker_count(), slices, [&](size_t slice) {
+  const size_t first = builder.extend_links(at[slices]);
+  run_parallel(workers, slices, [&](size_t slice) {
     size_t k = first + at[slice];
+    std::vector<uint32_t> leaving;
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
-      const Flowline &a = lines[i];
-      if (a.start) read.builder.set_link(k++, 0, a.comid, 0, kFlowCodeConnector);
-      for (size_t n = 0; n < leaving_count[i]; ++n) {
-        const Flowline &b = lines[leaving[first_leaving[i] + n].second];
-        read.builder.set_link(k++, a.comid, b.comid, b.divergence == 2 ? 1 : 0,
-                              a.coastline || b.coastline ? kFlowCodeConnector : kFlowCodeNetwork);
+      const int64_t a = builder.reach(i);
+      if ((lines.marks[i] & kStarts) != 0) builder.set_link(k++, 0, a, 0, kFlowCodeConnector);
+      const auto link_to = [&](uint32_t b) {
+        builder.set_link(k++, a, builder.reach(b), (lines.marks[b] & kEnteredAsMinor) != 0 ? 1 : 0,
+                         ((lines.marks[i] | lines.marks[b]) & kCoastline) != 0 ? kFlowCodeConnector
+                                                                               : kFlowCodeNetwork);
+      };
+      const uint32_t last = arriving[i];
+      if (last == 0) continue;
+      // Most nodes are left by one flowline; the others, in the layer's order.
+      if (nodes.before(last) == 0) {
+        link_to(last - 1);
+        continue;
       }
+      leaving.clear();
+      for (uint32_t b = last; b != 0; b = nodes.before(b)) leaving.push_back(b - 1);
+      std::sort(leaving.begin(), leaving.end());
+      for (uint32_t b : leaving) link_to(b);
     }
   });
   return true;

@@ -1,9 +1,11 @@
 // The records, counts and warnings of a native network.
 #include "native/network_builder.h"
 
+#include "native/id_table.h"
 #include "native/sorting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 #include <utility>
 
@@ -50,7 +52,11 @@ namespace {
 // Links a thread looks over at a time.
 constexpr size_t kLinksASlice = 1 << 16;
 
-// A link's ends, and whether the walks follow it.
+// Links a thread starts the probes of ahead of their use.
+constexpr size_t kAhead = 8;
+
+// A link's ends, and whether it counts towards its from-id's divergence
+// here (a followed link from an id outside the source).
 struct LinkEnds {
   int64_t from, to;
   bool followed;
@@ -58,6 +64,45 @@ struct LinkEnds {
     return from != o.from ? from < o.from : to != o.to ? to < o.to : followed < o.followed;
   }
 };
+
+// What the links say of a reach, as bits of ReachRecord::marks.
+constexpr uint32_t kLeft = 1;           // a link leaves it
+constexpr uint32_t kLeftTwice = 2;      // two or more do
+constexpr uint32_t kStarted = 4;        // a start link enters it
+constexpr uint32_t kStartedTwice = 8;   // two or more do
+constexpr uint32_t kDiverges = 16;      // its followed links lead to two reaches or more
+
+// The link is named by its index, not its to-id, so that a slot holds 16
+// bytes: a second followed link leaving a reach reads the first's to-id.
+struct ReachRecord {
+  uint32_t first_followed;  // the first followed link met leaving it, plus 1; 0 for none
+  uint32_t marks;
+};
+using ReachTable = IdTable<ReachRecord>;
+
+// The deciding slot of a link with an end outside the source: it is sorted.
+constexpr uint32_t kAlwaysSorted = UINT32_MAX;
+
+// Sets `once`, or `twice` when `once` was set already.
+void note_twice(uint32_t &marks, uint32_t once, uint32_t twice) {
+  std::atomic_ref<uint32_t> m(marks);
+  if ((m.load(std::memory_order_relaxed) & twice) != 0) return;
+  if ((m.fetch_or(once, std::memory_order_relaxed) & once) != 0)
+    m.fetch_or(twice, std::memory_order_relaxed);
+}
+
+// Followed link `link` leaves the reach of `record` for `to`, given the
+// to-ids of the links: the first one met is kept, and one for another
+// reach marks a divergence.
+void note_reach_left_by(ReachRecord &record, size_t link, int64_t to, const int64_t *to_ids) {
+  std::atomic_ref<uint32_t> first(record.first_followed);
+  uint32_t seen = first.load(std::memory_order_relaxed);
+  if (seen == 0 &&
+      first.compare_exchange_strong(seen, static_cast<uint32_t>(link + 1), std::memory_order_relaxed))
+    return;
+  if (to_ids[seen - 1] != to)
+    std::atomic_ref<uint32_t>(record.marks).fetch_or(kDiverges, std::memory_order_relaxed);
+}
 
 // The ids of `sorted` (ascending, distinct) that `others` (ascending,
 // distinct) lacks, counted.
@@ -89,53 +134,87 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   const size_t count = from_.size();
   FlowRecords &records = network.records;
   records.count = static_cast<int64_t>(count);
+  const int workers = worker_count();
 
-  // Sorted copies answer every question below by merging, without a node
-  // per reach nor a search per link.
-  std::vector<int64_t> sorted_reaches(reaches_);
-  parallel_sort(sorted_reaches);
+  // Every reach of the source in one table: its record gathers what the
+  // links say of it, so that each link costs a probe or two and no sort.
+  ReachTable table(reaches_.size(), workers);
+  const size_t reach_slices = reaches_.size() / kLinksASlice + 1;
+  std::vector<std::vector<int64_t>> again(reach_slices);  // reaches met a second time
+  std::vector<int64_t> distinct(reach_slices, 0);
+  run_parallel(workers, reach_slices, [&](size_t k) {
+    const size_t end = std::min(reaches_.size(), (k + 1) * kLinksASlice);
+    for (size_t i = k * kLinksASlice; i < end; ++i) {
+      if (i + kAhead < end) table.prefetch_home(reaches_[i + kAhead]);
+      bool fresh = false;
+      table.enter(reaches_[i], fresh);
+      if (fresh)
+        ++distinct[k];
+      else
+        again[k].push_back(reaches_[i]);
+    }
+  });
+  std::vector<int64_t> twice_ids;
+  for (size_t k = 0; k < reach_slices; ++k) {
+    report.reaches += distinct[k];
+    twice_ids.insert(twice_ids.end(), again[k].begin(), again[k].end());
+  }
+  sort_distinct(twice_ids);
   std::vector<std::string> twice;
-  for (size_t i = 1; i < sorted_reaches.size(); ++i)
-    if (sorted_reaches[i] == sorted_reaches[i - 1] &&
-        (i < 2 || sorted_reaches[i - 2] != sorted_reaches[i]))
-      twice.push_back("reach " + std::to_string(sorted_reaches[i]) +
-                      " stands twice in the reach table");
-  sorted_reaches.erase(std::unique(sorted_reaches.begin(), sorted_reaches.end()),
-                       sorted_reaches.end());
-  report.reaches = static_cast<int64_t>(sorted_reaches.size());
+  for (int64_t id : twice_ids)
+    twice.push_back("reach " + std::to_string(id) + " stands twice in the reach table");
   report.links = records.count;
 
   // One pass over the links on the threads, a slice each: the ends that
-  // are no reach of the source (searched in the sorted reaches), the
-  // counts, whether any id is outside 32 bits, and the links' ends for the
-  // one sort below. Every link once, sorted by its ends, gives the
-  // duplicates (runs of equal ends) and the links the walks follow (709
-  // and 714 between two reaches: the marked ones).
+  // are no reach of the source, the counts, whether any id is outside 32
+  // bits, and in the records of the reaches the first reach each leaves
+  // for (a second one makes it a divergence) and whether two links leave
+  // it (or start at it), which may be duplicates. The links that may be
+  // duplicates, and those of ends outside the source, are sorted by their
+  // ends after: a run of equal ends is a duplicate.
   struct Slice {
     std::vector<size_t> to_outside;  // links whose to-id is no reach, in order
     std::vector<int64_t> from_outside;
     int64_t starts = 0, minor = 0;
     bool wide = false;
   };
-  const auto in_source = [&sorted_reaches](int64_t id) {
-    return std::binary_search(sorted_reaches.begin(), sorted_reaches.end(), id);
-  };
-  std::vector<LinkEnds> pairs(count);
+  // For each link, the slot whose record tells whether it may be a
+  // duplicate (its from-reach's, or its to-reach's for a start link), or
+  // kAlwaysSorted for a link with an end outside the source.
+  std::unique_ptr<uint32_t[]> deciding = uninitialized_array<uint32_t>(count);
   const size_t slices = count / kLinksASlice + 1;
   std::vector<Slice> found(slices);
-  run_parallel(worker_count(), slices, [&](size_t k) {
+  run_parallel(workers, slices, [&](size_t k) {
     Slice &slice = found[k];
     const size_t end = std::min(count, (k + 1) * kLinksASlice);
     for (size_t i = k * kLinksASlice; i < end; ++i) {
+      // Of a link between two reaches, only its from-reach's record is
+      // asked where the reader vouches for its to-reach.
+      if (i + kAhead < end) {
+        const int64_t from_ahead = from_[i + kAhead], to_ahead = to_[i + kAhead];
+        if (from_ahead != 0) table.prefetch_home(from_ahead);
+        if (to_ahead != 0 && !(ends_are_reaches_ && from_ahead != 0)) table.prefetch_home(to_ahead);
+      }
       const int64_t from = from_[i], to = to_[i];
       if (from == 0) ++slice.starts;
       if (level_[i] != 0) ++slice.minor;
       if (!fits_32_bits(from) || !fits_32_bits(to)) slice.wide = true;
-      if (to != 0 && !in_source(to)) slice.to_outside.push_back(i);
-      if (from != 0 && !in_source(from)) slice.from_outside.push_back(from);
-      pairs[i] = {from, to,
-                  from != 0 && to != 0 &&
-                      (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector)};
+      ReachTable::Slot *from_reach = from != 0 ? table.find(from) : nullptr;
+      ReachTable::Slot *to_reach =
+          to == 0 || (ends_are_reaches_ && from_reach != nullptr) ? nullptr : table.find(to);
+      if (to != 0 && to_reach == nullptr && !(ends_are_reaches_ && from_reach != nullptr))
+        slice.to_outside.push_back(i);
+      if (from != 0 && from_reach == nullptr) slice.from_outside.push_back(from);
+      deciding[i] = kAlwaysSorted;
+      if (from_reach != nullptr) {
+        note_twice(from_reach->record.marks, kLeft, kLeftTwice);
+        deciding[i] = static_cast<uint32_t>(table.index_of(*from_reach));
+        if (to != 0 && (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector))
+          note_reach_left_by(from_reach->record, i, to, to_.begin());
+      } else if (from == 0 && to_reach != nullptr) {
+        note_twice(to_reach->record.marks, kStarted, kStartedTwice);
+        deciding[i] = static_cast<uint32_t>(table.index_of(*to_reach));
+      }
     }
   });
   bool wide_ids = false;
@@ -172,28 +251,63 @@ void NetworkBuilder::finish(NativeNetwork &network) {
       note_wide(to_[i]);
     }
   for (int64_t id : reaches_) note_wide(id);
+
+  // The links that may be duplicates, and those with an end outside the
+  // source, gathered on the threads and sorted by their ends.
+  std::vector<std::vector<LinkEnds>> gathered(slices);
+  run_parallel(workers, slices, [&](size_t k) {
+    const size_t end = std::min(count, (k + 1) * kLinksASlice);
+    for (size_t i = k * kLinksASlice; i < end; ++i) {
+      const uint32_t d = deciding[i];
+      const bool outside_from = d == kAlwaysSorted && from_[i] != 0;
+      if (d != kAlwaysSorted &&
+          (table.slot(d).record.marks & (kLeftTwice | kStartedTwice)) == 0)
+        continue;
+      gathered[k].push_back({from_[i], to_[i],
+                             outside_from && to_[i] != 0 &&
+                                 (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector)});
+    }
+  });
+  deciding.reset();
+  std::vector<LinkEnds> pairs;
+  for (const std::vector<LinkEnds> &part : gathered) pairs.insert(pairs.end(), part.begin(), part.end());
+  gathered = {};
   parallel_sort(pairs);
 
-  // Divergences: reaches whose followed links lead to two or more reaches.
-  std::vector<int64_t> leaving;
+  // Divergences: reaches whose followed links lead to two or more reaches;
+  // those of the source counted by their records, the other from-ids
+  // among the sorted links (only theirs are marked followed there).
+  // Outlets: reaches of the source that no followed link leaves, and the
+  // to-ids beyond the source.
+  const size_t table_slices = table.slots() / kLinksASlice + 1;
+  std::vector<int64_t> diverging(table_slices, 0), unleft(table_slices, 0);
+  run_parallel(workers, table_slices, [&](size_t k) {
+    const size_t end = std::min(table.slots(), (k + 1) * kLinksASlice);
+    for (size_t i = k * kLinksASlice; i < end; ++i) {
+      if (!table.held(i)) continue;
+      const ReachRecord &r = table.slot(i).record;
+      if (r.marks & kDiverges) ++diverging[k];
+      if (r.first_followed == 0) ++unleft[k];
+    }
+  });
+  int64_t unleft_reaches = 0;
+  for (size_t k = 0; k < table_slices; ++k) {
+    report.divergences += diverging[k];
+    unleft_reaches += unleft[k];
+  }
   int64_t last_from = 0, last_to = 0;
   size_t tos_of_from = 0;
   bool any = false;
   for (const LinkEnds &link : pairs) {
     if (!link.followed) continue;
     if (any && link.from == last_from && link.to == last_to) continue;
-    if (!any || link.from != last_from) {
-      leaving.push_back(link.from);
-      tos_of_from = 0;
-    }
+    if (!any || link.from != last_from) tos_of_from = 0;
     if (++tos_of_from == 2) ++report.divergences;
     last_from = link.from;
     last_to = link.to;
     any = true;
   }
-  // Outlets: reaches of the source that no followed link leaves, and the
-  // to-ids beyond the source.
-  report.outlets = static_cast<int64_t>(count_missing(sorted_reaches, leaving) + beyond.size());
+  report.outlets = unleft_reaches + static_cast<int64_t>(beyond.size());
 
   std::vector<std::string> duplicates;
   for (size_t i = 0; i < pairs.size();) {
@@ -223,18 +337,21 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   if (has_areas_)
     network.areas = one_a_reach(areas_) ? std::move(areas_) : first_values(areas_, "area", seconds);
   if (has_lengths_) {
-    std::vector<int64_t> with_length;
+    // Every reach the network names: the source's, and the links' ends
+    // that are none of the source's.
     if (lengths_by_reach) {
-      with_length = sorted_reaches;
+      report.without_length = static_cast<int64_t>(ends_outside.size());
     } else {
+      std::vector<int64_t> with_length;
       with_length.reserve(network.lengths.size());
       for (const ReachValue &v : network.lengths) with_length.push_back(v.id);
       sort_distinct(with_length);
+      int64_t reaches_with_length = 0;
+      for (int64_t id : with_length)
+        if (table.find(id) != nullptr) ++reaches_with_length;
+      report.without_length = report.reaches - reaches_with_length +
+                              static_cast<int64_t>(count_missing(ends_outside, with_length));
     }
-    // Every reach the network names: the source's, and the links' ends
-    // that are none of the source's.
-    report.without_length = static_cast<int64_t>(count_missing(sorted_reaches, with_length) +
-                                                 count_missing(ends_outside, with_length));
   }
 
   // The records take the links' blocks as they are.

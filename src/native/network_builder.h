@@ -30,6 +30,11 @@ class GrowingArray {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = value;
   }
+  // Holds `n` elements: those added for the caller to set.
+  void resize(size_t n) {
+    if (n > capacity_) grow(n);
+    size_ = n;
+  }
   // Adds `n` elements for the caller to set; returns the first one's index.
   size_t extend(size_t n) {
     if (size_ + n > capacity_) grow(size_ + n);
@@ -59,12 +64,24 @@ class NetworkBuilder {
  public:
   // A reach of the source's reach table, in its order.
   void add_reach(int64_t id) { reaches_.push_back(id); }
-  // Room for `reaches` reaches and their values, as the source counts them.
-  void reserve(size_t reaches, size_t lengths, size_t areas) {
-    reaches_.reserve(reaches);
-    lengths_.reserve(lengths);
-    areas_.reserve(areas);
+  // Holds `n` reaches (and as many lengths and areas, where the source has
+  // them, as set_has_lengths and set_has_areas told): those added are set
+  // in place by the set_ calls below, and threads may set distinct ones at
+  // once.
+  void resize_reaches(size_t n) {
+    for (std::vector<ReachValue> *values : {&lengths_, &areas_})
+      if (values == &lengths_ ? has_lengths_ : has_areas_) {
+        reserve_large(*values, n);
+        values->resize(n);
+      }
+    reaches_.resize(n);
   }
+  void set_reach(size_t at, int64_t id) { reaches_[at] = id; }
+  void set_length(size_t at, int64_t id, double km) { lengths_[at] = {id, km}; }
+  void set_area(size_t at, int64_t id, double km2) { areas_[at] = {id, km2}; }
+  // The reach at `at`, in the order added.
+  int64_t reach(size_t at) const { return reaches_[at]; }
+  size_t reaches() const { return reaches_.size(); }
   // A link, in load order.
   void add_link(int64_t from, int64_t to, int32_t level, int32_t code);
   // Room for `n` more links, set by set_link (threads may set distinct
@@ -82,17 +99,21 @@ class NetworkBuilder {
   // The links added so far.
   size_t links() const { return from_.size(); }
   void set_has_areas() { has_areas_ = true; }
+  // The reader vouches that both ends of every link not from 0 are reaches
+  // of the source: finish then looks up only their from-reaches.
+  void set_ends_are_reaches() { ends_are_reaches_ = true; }
 
   // Moves everything into `network`: the records, the values (the first of
   // a reach given twice kept, with a warning), the counts and the warnings.
   void finish(NativeNetwork &network);
 
  private:
-  std::vector<int64_t> reaches_;
+  GrowingArray<int64_t> reaches_;
   GrowingArray<int64_t> from_, to_;
   GrowingArray<int32_t> level_, code_;
   std::vector<ReachValue> lengths_, areas_;
   bool has_lengths_ = false, has_areas_ = false;
+  bool ends_are_reaches_ = false;
 };
 
 #endif  // MARVOT_NATIVE_NETWORK_BUILDER_H_

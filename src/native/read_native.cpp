@@ -166,7 +166,10 @@ bool read_native_network(const std::string &path, const NativeOptions &options,
   const bool read_whole = read_source(read, chosen);
   // A flow table without a record would end the call's process: no source gives one.
   if (read_whole && builder.links() == 0) error = path + " holds no link";
-  if (!read_whole || builder.links() == 0) {
+  // The counts name links and reaches by 32-bit indices.
+  const bool countable = builder.links() < UINT32_MAX && builder.reaches() < UINT32_MAX / 2;
+  if (read_whole && !countable) error = path + " holds more links or reaches than the reader counts";
+  if (!read_whole || builder.links() == 0 || !countable) {
     // GDAL's own reasons may span lines (a parser quoting the file): the
     // error is one line whatever they hold.
     for (char &c : error)

@@ -57,9 +57,12 @@ struct BatchStream::State {
   std::vector<int> field_of_child;  // the layer's field index of each column, -1 for none
   int fields = 0;
   std::string failure;
+  int64_t counted = -1;  // the rows the driver counts cheaply; -1 when it does not
+  int64_t rows = 0;      // the rows given so far
 };
 
 BatchStream::BatchStream(const Layer &layer) : state_(new State) {
+  state_->counted = OGR_L_GetFeatureCount(layer.handle, FALSE);
   OGR_L_ResetReading(layer.handle);
   // The feature ids are not read; the geometry the layout skipped is not either.
   char no_fid[] = "INCLUDE_FID=NO";
@@ -116,12 +119,20 @@ bool BatchStream::next(Batch &batch, std::string &error) {
   }
   // A file that fails part-way (a malformed GeoPackage page) gets an error
   // and an empty batch from GDAL on every call, never the end: the error
-  // ends the read, and an empty batch is taken for the end.
+  // ends the read, and an empty batch is taken for the end. GDAL 3.6's
+  // GeoPackage stream may raise an error of its prefetching thread with
+  // the end itself, every row given: an end with the rows the layer counts
+  // is the end, and the error is let go.
+  const bool at_end = array.release == nullptr || array.length == 0;
   if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
-    error = CPLGetLastErrorMsg();
-    return false;
+    if (!(at_end && s.counted > 0 && s.rows == s.counted)) {
+      error = CPLGetLastErrorMsg();
+      return false;
+    }
+    CPLErrorReset();
   }
-  if (array.release == nullptr || array.length == 0) return true;
+  if (at_end) return true;
+  s.rows += array.length;
   batch.array = std::move(owner);
   batch.rows = array.length;
   for (int64_t c = 0; c < array.n_children && c < static_cast<int64_t>(s.field_of_child.size());
@@ -236,4 +247,29 @@ std::string_view read_text(const Row &row, int field) {
   const int64_t at = row.index + c.offset;
   if (c.kind != 'u' || is_null(c, at)) return std::string_view();
   return text_at(c, at);
+}
+
+void BatchQueue::put(NumberedBatch *batch) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.push_back(batch);
+  }
+  ready_.notify_one();
+}
+
+void BatchQueue::close() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
+}
+
+NumberedBatch *BatchQueue::get() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ready_.wait(lock, [this] { return closed_ || !waiting_.empty(); });
+  if (waiting_.empty()) return nullptr;
+  NumberedBatch *batch = waiting_.front();
+  waiting_.pop_front();
+  return batch;
 }

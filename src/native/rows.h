@@ -4,10 +4,15 @@
 #ifndef MARVOT_NATIVE_ROWS_H_
 #define MARVOT_NATIVE_ROWS_H_
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "native/gdal_layer.h"
@@ -67,15 +72,20 @@ std::string_view read_text(const Row &row, int field);
 template <class Take>
 bool for_each_row(const Layer &layer, std::string &error, Take take);
 
-// for_each_row with the rows of each batch taken on the threads:
-// `take(row, number, part)` fills `part`, the batch's own, appended to
-// `parts` in the layer's order; it returns false with part.error set.
-// Batches are read a few per thread at a time, so that they never all sit
-// in memory. Returns false with `error` set to the first failing row's
-// error in the layer's order, or as for_each_row.
-template <class Part, class Take>
-bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector<Part> &parts,
-                             Take take);
+// for_each_row with the rows taken on the threads, each row set in place
+// by its number: `take(row, number, error)` returns false with `error`
+// set. `room(rows)` makes the arrays the rows are set in hold `rows` rows:
+// it is called once at a time and never while rows are taken, before the
+// rows are taken (with the count the driver gives, where it counts
+// cheaply, on one of the threads while the calling thread reads the first
+// batches) and at the end with the rows read. The calling thread reads the
+// batches while the other threads take the rows of those read before, so
+// that the read hides the taking; past the room made, the batches are read
+// a few per thread at a time and taken between reads. Returns false with
+// `error` set to the first failing row's error in the layer's order, or
+// as for_each_row.
+template <class Take, class Room>
+bool for_each_row_on_threads(const Layer &layer, std::string &error, Take take, Room room);
 
 // The stream of one layer's batches, released with its holder.
 class BatchStream {
@@ -112,56 +122,122 @@ bool for_each_row(const Layer &layer, std::string &error, Take take) {
   return layer_read_whole(layer, error);
 }
 
-template <class Part, class Take>
-bool for_each_row_on_threads(const Layer &layer, std::string &error, std::vector<Part> &parts,
-                             Take take) {
+// A batch read and the number before its first row.
+struct NumberedBatch {
+  Batch batch;
+  int64_t number = 0;
+  std::string error;  // its first failing row's, once taken
+};
+
+// The batches the calling thread has read and the threads have yet to
+// take, in the layer's order.
+class BatchQueue {
+ public:
+  // Hands `batch` to a taker.
+  void put(NumberedBatch *batch);
+  // No batch follows.
+  void close();
+  // The next batch, or nullptr once the queue is closed and empty.
+  NumberedBatch *get();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<NumberedBatch *> waiting_;
+  bool closed_ = false;
+};
+
+template <class Take>
+bool take_batch(NumberedBatch &held, Take &take) {
+  for (int64_t i = 0; i < held.batch.rows; ++i)
+    if (!take(Row{&held.batch, i}, held.number + i + 1, held.error)) return false;
+  return true;
+}
+
+template <class Take, class Room>
+bool for_each_row_on_threads(const Layer &layer, std::string &error, Take take, Room room) {
   CPLErrorReset();
+  const int64_t expected = OGR_L_GetFeatureCount(layer.handle, FALSE);
   BatchStream stream(layer);
   const int workers = worker_count();
-  const size_t group = 4 * static_cast<size_t>(workers > 0 ? workers : 1);
-  std::vector<Batch> held;
-  std::vector<int64_t> numbers;  // the number before each held batch's first row
-  int64_t number = 0;
+  std::deque<NumberedBatch> read;  // every batch read, in order; a batch's place never moves
+  int64_t number = 0, rows_room = expected > 0 ? expected : 0;
   std::string failed;  // GDAL's reason, once reading fails
   bool end = false;
-  while (!end) {
-    held.clear();
-    numbers.clear();
-    while (held.size() < group) {
-      Batch batch;
-      if (!stream.next(batch, failed)) {
-        failed = "layer " + layer.name + " could not be read in full: " + failed;
-        end = true;
-        break;
-      }
-      if (batch.rows == 0) {
-        end = true;
-        break;
-      }
-      numbers.push_back(number);
-      number += batch.rows;
-      held.push_back(std::move(batch));
+  const auto next = [&]() -> NumberedBatch * {
+    NumberedBatch &held = read.emplace_back();
+    held.number = number;
+    if (!stream.next(held.batch, failed)) {
+      failed = "layer " + layer.name + " could not be read in full: " + failed;
+      end = true;
+    } else if (held.batch.rows == 0) {
+      end = true;
     }
-    const size_t first = parts.size();
-    parts.resize(first + held.size());
-    std::vector<char> whole(held.size(), 1);
-    run_parallel(workers, held.size(), [&](size_t k) {
-      Part &part = parts[first + k];
-      for (int64_t i = 0; i < held[k].rows; ++i)
-        if (!take(Row{&held[k], i}, numbers[k] + i + 1, part)) {
-          whole[k] = 0;
-          return;
+    if (end) {
+      read.pop_back();
+      return nullptr;
+    }
+    number += held.batch.rows;
+    return &held;
+  };
+  // While the batches fit the room the count made, the calling thread
+  // reads (GDAL's state is its own) and the others take.
+  NumberedBatch *beyond = nullptr;  // the first batch past the room
+  if (rows_room > 0 && workers > 1) {
+    BatchQueue queue;
+    std::atomic<bool> reader_taken{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    // The room is made by the first thread that takes, while the calling
+    // thread reads the first batches; the others wait for it.
+    std::once_flag room_made;
+    const auto make_room = [&] { std::call_once(room_made, [&] { room(rows_room); }); };
+    run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
+      const bool reads = std::this_thread::get_id() == caller && !reader_taken.exchange(true);
+      if (!reads) make_room();
+      if (reads) {
+        struct Closer {
+          BatchQueue &queue;
+          ~Closer() { queue.close(); }
+        } closer{queue};
+        while (NumberedBatch *held = next()) {
+          if (number > rows_room) {
+            beyond = held;
+            break;
+          }
+          queue.put(held);
         }
-    });
-    for (size_t k = 0; k < held.size(); ++k)
-      if (!whole[k]) {
-        error = parts[first + k].error;
-        return false;
       }
-    if (!failed.empty()) {
-      error = failed;
+      make_room();
+      while (NumberedBatch *held = queue.get()) {
+        if (take_batch(*held, take)) held->batch = Batch();
+      }
+    });
+  } else {
+    rows_room = 0;
+  }
+  // The rest, a few batches per thread at a time.
+  const size_t group = 4 * static_cast<size_t>(workers > 0 ? workers : 1);
+  while (!end || beyond != nullptr) {
+    std::vector<NumberedBatch *> held;
+    if (beyond != nullptr) held.push_back(beyond);
+    beyond = nullptr;
+    while (!end && held.size() < group)
+      if (NumberedBatch *more = next()) held.push_back(more);
+    if (held.empty()) break;
+    if (number > rows_room) room(rows_room = number);
+    run_parallel(workers, held.size(), [&](size_t k) {
+      if (take_batch(*held[k], take)) held[k]->batch = Batch();
+    });
+  }
+  if (number != rows_room) room(number);
+  for (const NumberedBatch &held : read)
+    if (!held.error.empty()) {
+      error = held.error;
       return false;
     }
+  if (!failed.empty()) {
+    error = failed;
+    return false;
   }
   return layer_read_whole(layer, error);
 }

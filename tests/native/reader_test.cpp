@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <gdal.h>
+#include <gdal_utils.h>
 
 #include "native/native.h"
 #include "test_support.h"
@@ -122,9 +126,45 @@ bool same_network(const NativeNetwork &a, const NativeNetwork &b) {
          p.warnings == q.warnings;
 }
 
+// The CSV table `csv` as the GeoPackage `gpkg`, its layer and fields as
+// they are, and the count of features its contents table gives set to
+// `counted` (0: the true count): GDAL takes that count as the layer's,
+// and the reader makes its room by it.
+bool geopackage_of(const std::string &csv, const std::string &gpkg, int counted) {
+  GDALAllRegister();
+  GDALDatasetH source = GDALOpenEx(csv.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  if (source == nullptr) return false;
+  char format[] = "-f", driver[] = "GPKG";
+  char *argv[] = {format, driver, nullptr};
+  GDALVectorTranslateOptions *options = GDALVectorTranslateOptionsNew(argv, nullptr);
+  GDALDatasetH made = GDALVectorTranslate(gpkg.c_str(), nullptr, 1, &source, options, nullptr);
+  GDALVectorTranslateOptionsFree(options);
+  GDALClose(source);
+  if (made == nullptr) return false;
+  if (counted > 0) {
+    const std::string sql =
+        "UPDATE gpkg_ogr_contents SET feature_count = " + std::to_string(counted);
+    GDALDatasetReleaseResultSet(made, GDALDatasetExecuteSQL(made, sql.c_str(), nullptr, nullptr));
+  }
+  GDALClose(made);
+  return true;
+}
+
+// The same flowlines as a CSV table (which GDAL does not count ahead) and
+// as GeoPackages counted truly, short and long: the rows set in place by
+// their number on the threads fill exactly the room made for them.
+const int kTreeRows = 150000;
+const std::vector<std::pair<const char *, int>> kCountedAs = {
+    {"f.csv", 0}, {"true.gpkg", 0}, {"short.gpkg", 1000}, {"long.gpkg", kTreeRows + 70000}};
+
 TEST(Reader, EveryThreadCountGivesTheSame) {
   ScratchDir dir;
-  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(150000, {})));
+  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(kTreeRows, {})));
+  for (const auto &[name, counted] : kCountedAs) {
+    if (std::string(name) != "f.csv") {
+      ASSERT_TRUE(geopackage_of(dir.path + "f.csv", dir.path + name, counted)) << name;
+    }
+  }
   NativeNetwork one;
   std::string error;
   {
@@ -136,26 +176,88 @@ TEST(Reader, EveryThreadCountGivesTheSame) {
                                              "reach 1017 has a second length, passed over",
                                              "reach 1017 has a second area, passed over"};
   EXPECT_EQ(one.report.warnings, warnings);
-  for (const char *count : {"2", "3", "8"}) {
-    ThreadsSetTo threads(count);
-    NativeNetwork many;
-    ASSERT_TRUE(read_native_network(dir.path + "f.csv", NativeOptions{}, many, error)) << error;
-    EXPECT_TRUE(same_network(one, many)) << count << " threads";
-  }
+  for (const auto &[name, counted] : kCountedAs)
+    for (const char *count : {"1", "2", "3", "8"}) {
+      ThreadsSetTo threads(count);
+      NativeNetwork many;
+      ASSERT_TRUE(read_native_network(dir.path + name, NativeOptions{}, many, error)) << name << ", " << count << " threads: " << error;
+      EXPECT_TRUE(same_network(one, many)) << name << ", " << count << " threads";
+    }
 }
 
 // Rows of different batches fail on different threads: the error is the
 // first in the layer's order, whichever thread finds its row first.
 TEST(Reader, TheFirstBadRowIsTheOneReportedOnEveryThreadCount) {
   ScratchDir dir;
-  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(150000, {70001, 140001})));
-  for (const char *count : {"1", "2", "8"}) {
-    ThreadsSetTo threads(count);
+  ASSERT_TRUE(write_file(dir.path + "f.csv", tree_flowlines(kTreeRows, {70001, 140001})));
+  for (const auto &[name, counted] : kCountedAs) {
+    if (std::string(name) != "f.csv") {
+      ASSERT_TRUE(geopackage_of(dir.path + "f.csv", dir.path + name, counted)) << name;
+    }
+    for (const char *count : {"1", "2", "8"}) {
+      ThreadsSetTo threads(count);
+      NativeNetwork network;
+      std::string error;
+      EXPECT_FALSE(read_native_network(dir.path + name, NativeOptions{}, network, error));
+      EXPECT_EQ(error, "layer f, feature 70001: COMID is null") << name << ", " << count << " threads";
+      EXPECT_EQ(network.records.count, 0);
+    }
+  }
+}
+
+// A flow table beside its reach table: links between reaches, from ids
+// and to-ids that are no reach, starts, a reach standing twice. Each case
+// counts and warns as the import report tells, whichever side of the
+// reach table its links' ends lie.
+struct EndsCase {
+  const char *name;
+  const char *flow;  // PlusFlow rows
+  const char *vaa;   // PlusFlowlineVAA rows: ComID, LengthKM
+  int64_t divergences, outlets, without_length;
+  std::vector<std::string> warnings;
+};
+
+TEST(Reader, CountsAndWarnsOfLinksWhereverTheirEndsLie) {
+  const char *const kFourReaches = "1,1\n2,2\n3,3\n4,4\n";
+  const std::vector<EndsCase> cases = {
+      {"a link twice between reaches, beside a divergence",
+       "1,2,709\n1,2,709\n1,3,709\n2,4,709\n3,4,709\n", kFourReaches, 1, 1, 0,
+       {"duplicate link 1 -> 2, 2 times"}},
+      {"a from-id that is no reach, leaving for two reaches, one twice",
+       "8,1,709\n8,2,709\n8,1,709\n1,4,709\n2,4,709\n3,4,709\n", kFourReaches, 1, 1, 1,
+       {"duplicate link 8 -> 1, 2 times"}},
+      {"a reach leaving for a reach and for a to-id beyond the source",
+       "1,9,709\n1,2,709\n2,4,709\n3,4,709\n", kFourReaches, 1, 2, 1,
+       {"to-id 9 (from 1) is not a reach of the source: it is an outlet"}},
+      {"starts twice, into a reach and beyond the source",
+       "0,1,712\n0,1,712\n0,9,712\n0,9,712\n1,4,709\n2,4,709\n3,4,709\n", kFourReaches, 0, 2, 1,
+       {"duplicate link 0 -> 1, 2 times", "duplicate link 0 -> 9, 2 times",
+        "to-id 9 (from 0) is not a reach of the source: it is an outlet"}},
+      {"a reach standing twice, with a from-id beyond the source",
+       "1,2,709\n2,3,709\n3,9,709\n4,3,709\n4,1,709\n", "1,1\n2,2\n2,5\n3,3\n", 1, 1, 2,
+       {"reach 2 stands twice in the reach table", "reach 2 has a second length, passed over",
+        "to-id 9 (from 3) is not a reach of the source: it is an outlet"}},
+  };
+  for (const EndsCase &c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(write_file(dir.path + "nhd/PlusFlow.csv",
+                           std::string("FROMCOMID,TOCOMID,DIRECTION\n") + c.flow));
+    std::string vaa = "ComID,Divergence,StartFlag,LengthKM\n";
+    for (const char *row = c.vaa; *row != '\0';) {
+      const char *comma = std::strchr(row, ',');
+      const char *end = std::strchr(row, '\n');
+      vaa += std::string(row, comma) + ",0,0" + std::string(comma, end + 1);
+      row = end + 1;
+    }
+    ASSERT_TRUE(write_file(dir.path + "nhd/PlusFlowlineVAA.csv", vaa));
     NativeNetwork network;
     std::string error;
-    EXPECT_FALSE(read_native_network(dir.path + "f.csv", NativeOptions{}, network, error));
-    EXPECT_EQ(error, "layer f, feature 70001: COMID is null") << count << " threads";
-    EXPECT_EQ(network.records.count, 0);
+    ASSERT_TRUE(read_native_network(dir.path + "nhd", NativeOptions{}, network, error)) << error;
+    const NativeReport &r = network.report;
+    EXPECT_EQ(r.divergences, c.divergences) << c.name;
+    EXPECT_EQ(r.outlets, c.outlets) << c.name;
+    EXPECT_EQ(r.without_length, c.without_length) << c.name;
+    EXPECT_EQ(r.warnings, c.warnings) << c.name;
   }
 }
 
