@@ -86,8 +86,13 @@ struct DistanceState {
   };
   std::vector<Entry> ahead;        // reached by a first offer, at its distance, not yet looked at
   std::vector<Entry> heap;
-  std::vector<ReachDistance> sorted;  // the walk's reaches, placed in order
-  std::vector<uint32_t> bucket;       // where each bucket of distances begins in `sorted`
+  struct Ranked {
+    uint32_t rank;  // the distance's place in the walk's range of distances
+    Reach reach;
+    double distance;
+  };
+  std::vector<Ranked> ranked, ranked_other;  // the walk's reaches, as they are put in order
+  std::vector<uint32_t> bucket;              // where each digit's reaches go, piece by piece
   std::vector<ReachDistance> found;   // of distances_from_id
 };
 

@@ -142,7 +142,7 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     out.clear();
     throw;
   }
-  order_by_distance(net, out, state);
+  order_by_distance(net, out, state, net.workers);
   clear_scratch();
 }
 
