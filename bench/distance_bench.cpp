@@ -152,11 +152,17 @@ int main(int argc, char **argv) {
   std::FILE *figures = std::fopen((beside + "distance-figures.txt").c_str(), "wb");
   std::fprintf(figures, "nearest_seconds %.6f\nnearest_answered %zu\n", nearest, answered);
 
-  // Upstream of the big basin's outlet: its farthest distance, then limits.
+  // Upstream of the big basin's outlet: its farthest distance, then limits;
+  // along the arrival bits, as an opened network finds them once.
+  ArrivalBits arrivals;
+  const auto bits_begin = std::chrono::steady_clock::now();
+  build_arrival_bits(net, load.workers, arrivals);
+  const double bits_took = std::chrono::duration<double>(std::chrono::steady_clock::now() - bits_begin).count();
+  std::printf("arrival bits of the network, found once: %8.2f ms\n", bits_took * 1000);
   const Reach outlet = find_reach(net, t.summary.outlet);
   DistanceState state;
   std::vector<ReachDistance> found;
-  reaches_within(net, length.data(), outlet, Direction::kUp, query.max_distance, state, found);
+  reaches_within(net, length.data(), outlet, Direction::kUp, query.max_distance, state, found, {}, &arrivals);
   const size_t basin = found.size();
   const double farthest = found.empty() ? 0 : found.back().distance;
   std::fprintf(figures, "outlet %lld\n", static_cast<long long>(t.summary.outlet));
@@ -165,7 +171,7 @@ int main(int argc, char **argv) {
     const double limit = percent == 100 ? farthest : found[index].distance;
     std::vector<ReachDistance> within;
     const double s = median_of_3([&] {
-      reaches_within(net, length.data(), outlet, Direction::kUp, limit, state, within);
+      reaches_within(net, length.data(), outlet, Direction::kUp, limit, state, within, {}, &arrivals);
     });
     std::printf("upstream of outlet %d within %.6g (%3d%% of the basin): %zu reaches, %8.2f ms\n",
                 t.summary.outlet, limit, percent, within.size(), s * 1000);
@@ -187,7 +193,7 @@ int main(int argc, char **argv) {
   {
     std::vector<ReachDistance> within;
     within_all = median_of_3([&] {
-      reaches_within(net, length.data(), outlet, Direction::kUp, farthest, state, within);
+      reaches_within(net, length.data(), outlet, Direction::kUp, farthest, state, within, {}, &arrivals);
     });
   }
   std::printf("N03 from outlet %d: %zu reaches, %8.2f ms; upstream within 100%% / N03 %.2f (goal 1.5)\n",

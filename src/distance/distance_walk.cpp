@@ -27,41 +27,65 @@
 
 namespace {
 
-// Whether exactly one followed link arrives at `r` from the walk's side:
-// the links of its run the other way. Unknown (false) when that run was
-// not built.
-inline bool arrives_once(const LinkRuns &back, Reach r) {
-  if (back.heads == nullptr && back.begin == nullptr) return false;
-  uint32_t links = 0;
-  for_each_followed(back, r, [&](Reach) { ++links; });
-  return links == 1;
-}
+// Whether exactly one followed link arrives at a reach from the walk's
+// side: from the network's arrival bits where it has them, else counted
+// over the reach's run the other way; unknown (false) when neither is
+// there.
+class SingleArrivals {
+ public:
+  SingleArrivals(const LinkRuns &back, const ArrivalBits *arrivals, Direction direction)
+      : back_(back) {
+    if (arrivals == nullptr) return;
+    const std::vector<uint64_t> &bits = direction == Direction::kUp ? arrivals->up : arrivals->down;
+    if (!bits.empty()) bits_ = bits.data();
+  }
 
-// What looking at a reach reads, loaded while the reaches before it are
-// settled: its runs both ways and its length; and nearer the time, the
-// best of the reaches it will make offers to.
-inline void prefetch_reach(const LinkRuns &runs, const LinkRuns &back, const double *length, Reach r) {
+  bool has_bits() const { return bits_ != nullptr; }
+
+  bool of(Reach r) const {
+    if (bits_ != nullptr) return (bits_[r >> 6] >> (r & 63)) & 1;
+    if (back_.heads == nullptr && back_.begin == nullptr) return false;
+    uint32_t links = 0;
+    for_each_followed(back_, r, [&](Reach) { ++links; });
+    return links == 1;
+  }
+
+  // Loads what of(r) reads, where that is a run head anywhere in the network.
+  void prefetch_of(Reach r) const {
+    if (bits_ == nullptr && back_.heads != nullptr) prefetch(&back_.heads[r]);
+  }
+
+ private:
+  const LinkRuns &back_;
+  const uint64_t *bits_ = nullptr;
+};
+
+// What settling a reach reads, loaded while the reaches before it are
+// settled: its run and its length; and nearer the time, what the offers
+// to its far ends will read.
+inline void prefetch_reach(const LinkRuns &runs, const SingleArrivals &single, const double *length, Reach r) {
   if (runs.heads != nullptr) prefetch(&runs.heads[r]);
-  if (back.heads != nullptr) prefetch(&back.heads[r]);
+  single.prefetch_of(r);
   if (length != nullptr) prefetch(&length[r]);
 }
 
-inline void prefetch_offers(const LinkRuns &runs, const double *best, Reach r) {
+inline void prefetch_offers(const LinkRuns &runs, const SingleArrivals &single, const double *best, Reach r) {
   if (runs.heads == nullptr) return;
   const RunHead &head = runs.heads[r];
-  prefetch_for_write(&best[head.far[0]]);
-  prefetch_for_write(&best[head.far[1]]);
+  for (const Reach far : head.far)
+    if (!single.has_bits() || !single.of(far)) prefetch_for_write(&best[far]);
 }
 
 }  // namespace
 
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
                     double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
-                    const CancelWatch &cancel) {
+                    const CancelWatch &cancel, const ArrivalBits *arrivals) {
   out.clear();
   if (start == kNoReach || start == 0 || start >= net.slots) return;
   const LinkRuns &runs = direction == Direction::kUp ? net.up : net.down;
   const LinkRuns &back = direction == Direction::kUp ? net.down : net.up;
+  const SingleArrivals single(back, arrivals, direction);
   // Not a number, so that a total that overflows to +infinity still
   // reaches a reach: no offer compares as no better than it.
   constexpr double kUnreached = std::numeric_limits<double>::quiet_NaN();
@@ -76,6 +100,9 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   std::vector<DistanceState::Entry> &ahead = state.ahead;
   MinHeap heap(state.heap);
   ahead.clear();
+  // Only the start and the reaches of several arriving links are given a
+  // best and a settled bit, and only they are cleared after: a reach of
+  // one arriving link is offered once, and nothing needs to remember it.
   best[start] = 0;
   state.touched.push_back(start);
   // A stop leaves the scratch as a finished walk leaves it.
@@ -90,38 +117,49 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   };
   CancelLooks looks(cancel);
   // Settles `r` at its best: every link out of it costs what the walk
-  // leaves, its length. A first offer goes ahead; a better one, which only
-  // a reach of several arriving links can be made, goes to the heap.
-  const auto settle = [&](Reach r, double d) {
-    settled[r >> 6] |= uint64_t{1} << (r & 63);
+  // leaves, its length. The offer to a reach of one arriving link is final
+  // and goes ahead (the start, at 0, is never bettered); a reach of several
+  // keeps its best offer so far, in the heap, and one that the bits cannot
+  // tell goes ahead at its first offer, to be told when it is looked at.
+  const auto settle = [&](Reach r, double d, bool remembered) {
+    if (remembered) settled[r >> 6] |= uint64_t{1} << (r & 63);
     out.push_back({r, d});
     const double next = d + (length == nullptr ? 1.0 : length[r]);
     for_each_followed(runs, r, [&](Reach far) {
+      if (single.has_bits() && single.of(far)) {
+        if (far != start) ahead.push_back({next, far});
+        return;
+      }
       const double held = best[far];
       if (next >= held) return;
       best[far] = next;
       if (std::isnan(held)) {
         state.touched.push_back(far);
-        ahead.push_back({next, far});
+        if (single.has_bits()) heap.push({next, far});
+        else ahead.push_back({next, far});
       } else {
         heap.push({next, far});
       }
     });
   };
   try {
-    settle(start, 0);
+    settle(start, 0, true);
     size_t cursor = 0;
     for (;;) {
-      constexpr size_t kAhead = 16;
+      constexpr size_t kAhead = 32;
       while (cursor < ahead.size()) {
         looks.step();
-        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, back, length, ahead[cursor + kAhead].reach);
-        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
+        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, single, length, ahead[cursor + kAhead].reach);
+        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, single, best.data(), ahead[cursor + kAhead / 2].reach);
         // The distance of the first offer: the only one where one link arrives.
         const auto [d, r] = ahead[cursor++];
+        if (single.has_bits()) {
+          if (d <= max_distance) settle(r, d, false);  // past the limit: never settled
+          continue;
+        }
         if (is_settled(r)) continue;
-        if (!arrives_once(back, r)) heap.push({best[r], r});
-        else if (d <= max_distance) settle(r, d);  // past the limit: never settled
+        if (!single.of(r)) heap.push({best[r], r});
+        else if (d <= max_distance) settle(r, d, true);
       }
       ahead.clear();
       cursor = 0;
@@ -132,7 +170,7 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
         const DistanceState::Entry e = heap.pop();
         if (is_settled(e.reach) || e.distance > best[e.reach]) continue;  // settled, or a longer way
         if (e.distance > max_distance) break;
-        settle(e.reach, e.distance);
+        settle(e.reach, e.distance, true);
         settled_one = true;
       }
       if (!settled_one) break;
@@ -149,7 +187,7 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
 void distances_from_id(const Network &net, const double *length, int64_t start,
                        Direction direction, double max_distance, DistanceState &state,
                        std::vector<int64_t> &ids, std::vector<double> &distances,
-                       const CancelWatch &cancel) {
+                       const CancelWatch &cancel, const ArrivalBits *arrivals) {
   ids.clear();
   distances.clear();
   const int64_t id = network_id(net, start);
@@ -160,7 +198,7 @@ void distances_from_id(const Network &net, const double *length, int64_t start,
     distances.push_back(0);
     return;
   }
-  reaches_within(net, length, r, direction, max_distance, state, state.found, cancel);
+  reaches_within(net, length, r, direction, max_distance, state, state.found, cancel, arrivals);
   ids.reserve(state.found.size());
   distances.reserve(state.found.size());
   for (const ReachDistance &f : state.found) {
