@@ -111,11 +111,17 @@ int main(int argc, char **argv) {
   write_ids(beside + "distance-starts.txt", starts);
   write_ids(beside + "distance-targets.txt", targets);
 
-  // Nearest reads along the chain layout, as an opened network lays it out.
+  // Nearest reads along the chain layout and the arrival bits, as an opened
+  // network builds them on its first use.
   ChainLayout chains;
   build_chain_layout(net, load.workers, chains);
+  ArrivalBits arrivals;
+  const auto bits_begin = std::chrono::steady_clock::now();
+  build_arrival_bits(net, load.workers, arrivals);
+  const double bits_took = std::chrono::duration<double>(std::chrono::steady_clock::now() - bits_begin).count();
   NearestQuery query;
   query.chains = &chains;
+  query.arrivals = &arrivals;
   query.direction = Direction::kDown;
   query.max_distance = std::numeric_limits<double>::infinity();
   NearestAnswers answers;
@@ -154,10 +160,6 @@ int main(int argc, char **argv) {
 
   // Upstream of the big basin's outlet: its farthest distance, then limits;
   // along the arrival bits, as an opened network finds them once.
-  ArrivalBits arrivals;
-  const auto bits_begin = std::chrono::steady_clock::now();
-  build_arrival_bits(net, load.workers, arrivals);
-  const double bits_took = std::chrono::duration<double>(std::chrono::steady_clock::now() - bits_begin).count();
   std::printf("arrival bits of the network, found once: %8.2f ms\n", bits_took * 1000);
   const Reach outlet = find_reach(net, t.summary.outlet);
   DistanceState state;

@@ -170,6 +170,7 @@ marvot_status marvot_nearest(const marvot_network *network, const marvot_lengths
   return guarded([&] {
     std::unique_ptr<marvot_result> made(new marvot_result);
     query.chains = upstream_chains(const_cast<marvot_network &>(*network));
+    query.arrivals = arrival_bits(const_cast<marvot_network &>(*network));
     NearestAnswers answers;
     nearest_targets(network->net, length, starts, count, targets, target_count, query, answers);
     made->ids = std::move(answers.target);

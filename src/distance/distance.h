@@ -138,6 +138,7 @@ struct NearestQuery {
   int workers = 0;  // threads for finding the starts and writing the answers; 0 for the network's own
   CancelWatch cancel;  // the pass throws Cancelled once it is interrupted
   const ChainLayout *chains = nullptr;  // the network's, when built: the sums from the starts read along it
+  const ArrivalBits *arrivals = nullptr;  // the network's, when built: the pass reads them
 };
 
 // The answers: the targets of start s are target[offset[s]] to

@@ -27,39 +27,6 @@
 
 namespace {
 
-// Whether exactly one followed link arrives at a reach from the walk's
-// side: from the network's arrival bits where it has them, else counted
-// over the reach's run the other way; unknown (false) when neither is
-// there.
-class SingleArrivals {
- public:
-  SingleArrivals(const LinkRuns &back, const ArrivalBits *arrivals, Direction direction)
-      : back_(back) {
-    if (arrivals == nullptr) return;
-    const std::vector<uint64_t> &bits = direction == Direction::kUp ? arrivals->up : arrivals->down;
-    if (!bits.empty()) bits_ = bits.data();
-  }
-
-  bool has_bits() const { return bits_ != nullptr; }
-
-  bool of(Reach r) const {
-    if (bits_ != nullptr) return (bits_[r >> 6] >> (r & 63)) & 1;
-    if (back_.heads == nullptr && back_.begin == nullptr) return false;
-    uint32_t links = 0;
-    for_each_followed(back_, r, [&](Reach) { ++links; });
-    return links == 1;
-  }
-
-  // Loads what of(r) reads, where that is a run head anywhere in the network.
-  void prefetch_of(Reach r) const {
-    if (bits_ == nullptr && back_.heads != nullptr) prefetch(&back_.heads[r]);
-  }
-
- private:
-  const LinkRuns &back_;
-  const uint64_t *bits_ = nullptr;
-};
-
 // What settling a reach reads, loaded while the reaches before it are
 // settled: its run and its length; and nearer the time, what the offers
 // to its far ends will read.

@@ -106,15 +106,6 @@ struct Offer {
   uint32_t settled = 0;
 };
 
-// Whether exactly one followed link arrives at `r` in the pass: the links
-// of its run the other way. Unknown (false) when that run was not built.
-inline bool arrives_once(const LinkRuns &back, Reach r) {
-  if (back.heads == nullptr && back.begin == nullptr) return false;
-  uint32_t links = 0;
-  for_each_followed(back, r, [&](Reach) { ++links; });
-  return links == 1;
-}
-
 // A reach that one link arrives at is offered one label, so its first
 // offer is final and it is settled at once, with no heap; only the targets
 // and the reaches that several links arrive at wait in the heap, which is
@@ -122,7 +113,7 @@ inline bool arrives_once(const LinkRuns &back, Reach r) {
 // Each reach is offered the same labels from the same settled reaches in
 // whatever order they come, so the labels, the gaps and the answers are
 // those of a pass in order of (distance, target).
-void label_nearest(const double *length, const LinkRuns &runs, const LinkRuns &back,
+void label_nearest(const double *length, const LinkRuns &runs, const SingleArrivals &single,
                    const TargetSet &set, double limit, const CancelWatch &cancel,
                    std::vector<Offer> &offer) {
   std::vector<Label> items;
@@ -162,19 +153,28 @@ void label_nearest(const double *length, const LinkRuns &runs, const LinkRuns &b
   };
   CancelLooks looks(cancel);
   for (;;) {
-    constexpr size_t kAhead = 16;
+    // A reach's offers read the labels and lengths of its far ends, which
+    // its run head names once it has loaded: they load in a second step.
+    constexpr size_t kAhead = 32;
     for (size_t cursor = 0; cursor < ahead.size(); ++cursor) {
       looks.step();
       if (cursor + kAhead < ahead.size()) {
         const Reach soon = ahead[cursor + kAhead];
         prefetch(&offer[soon]);
         if (runs.heads != nullptr) prefetch(&runs.heads[soon]);
-        if (back.heads != nullptr) prefetch(&back.heads[soon]);
+        single.prefetch_of(soon);
+      }
+      if (cursor + kAhead / 2 < ahead.size() && runs.heads != nullptr) {
+        const RunHead &head = runs.heads[ahead[cursor + kAhead / 2]];
+        for (uint32_t p = 0; p < (head.count & kCountMask) && p < 2; ++p) {
+          prefetch_for_write(&offer[head.far[p]]);
+          if (length != nullptr) prefetch(&length[head.far[p]]);
+        }
       }
       const Reach r = ahead[cursor];
       const Offer &here = offer[r];
       if (here.settled != 0) continue;
-      if (arrives_once(back, r)) settle(r, here.distance, here.rank);
+      if (single.of(r)) settle(r, here.distance, here.rank);
       else heap.push({here.distance, here.rank, r, here.via});
     }
     ahead.clear();
@@ -483,7 +483,8 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   if (k == 1) {
     offer.assign(net.slots, Offer{});
     const LinkRuns &back = query.direction == Direction::kDown ? net.down : net.up;
-    label_nearest(length, runs, back, set, limit, query.cancel, offer);
+    const Direction walking = query.direction == Direction::kDown ? Direction::kUp : Direction::kDown;
+    label_nearest(length, runs, SingleArrivals(back, query.arrivals, walking), set, limit, query.cancel, offer);
   } else {
     label_k_nearest(length, runs, set, limit, query.cancel, labels);
   }
