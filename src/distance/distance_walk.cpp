@@ -88,10 +88,12 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   // and goes ahead (the start, at 0, is never bettered); a reach of several
   // keeps its best offer so far, in the heap, and one that the bits cannot
   // tell goes ahead at its first offer, to be told when it is looked at.
+  double least_offer = 0;  // of the offers made since the heap was last taken from
   const auto settle = [&](Reach r, double d, bool remembered) {
     if (remembered) settled[r >> 6] |= uint64_t{1} << (r & 63);
     out.push_back({r, d});
     const double next = d + (length == nullptr ? 1.0 : length[r]);
+    least_offer = std::min(least_offer, next);
     for_each_followed(runs, r, [&](Reach far) {
       if (single.has_bits() && single.of(far)) {
         if (far != start) ahead.push_back({next, far});
@@ -130,9 +132,12 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
       }
       ahead.clear();
       cursor = 0;
-      // Nothing left but the heap: its least entry is final.
+      // Nothing left but the heap: its least entry is final, and so is
+      // every entry below the least offer that settling those makes, since
+      // every offer still to come is made from one of those or a later one.
       bool settled_one = false;
-      while (!heap.empty() && !settled_one) {
+      least_offer = std::numeric_limits<double>::infinity();
+      while (!heap.empty() && (!settled_one || heap.at(0).distance < least_offer)) {
         looks.step();
         const DistanceState::Entry e = heap.pop();
         if (is_settled(e.reach) || e.distance > best[e.reach]) continue;  // settled, or a longer way

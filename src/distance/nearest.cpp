@@ -126,10 +126,12 @@ void label_nearest(const double *length, const LinkRuns &runs, const SingleArriv
   }
   const ByDistanceThenRank before;
   std::vector<Reach> ahead;  // offered once so far, not yet looked at
+  double least_offer = kInfinity;  // of the offers made since the heap was last taken from
   const auto settle = [&](Reach r, double distance, uint32_t rank) {
     offer[r].settled = 1;
     for_each_followed(runs, r, [&](Reach far) {
       const double next = distance + (length == nullptr ? 1.0 : length[far]);
+      least_offer = std::min(least_offer, next);
       if (next > limit) return;
       Offer &there = offer[far];
       if (there.rank == kNoRank) {  // the first offer: settled at once if it is the only one
@@ -178,8 +180,14 @@ void label_nearest(const double *length, const LinkRuns &runs, const SingleArriv
       else heap.push({here.distance, here.rank, r, here.via});
     }
     ahead.clear();
+    // Nothing left but the heap: its least entry is final, and so is every
+    // entry below the least offer that settling those makes, since every
+    // offer still to come is made from one of those offers or from a later
+    // one. The targets, all at 0, leave at once so, and what they reach is
+    // then walked side by side.
     bool settled_one = false;
-    while (!heap.empty() && !settled_one) {
+    least_offer = kInfinity;
+    while (!heap.empty() && (!settled_one || heap.at(0).distance < least_offer)) {
       looks.step();
       const Label e = heap.pop();
       if (e.distance > limit) break;
