@@ -99,11 +99,32 @@ inline bool clear_of(float gap, double total, double margin) {
 // the first entry of a reach to leave the heap is its answer, the same
 // label that the k pass gives first.
 struct Offer {
-  double distance = kInfinity;
-  uint32_t rank = kNoRank;
-  Reach via = kNoReach;
-  float gap = std::numeric_limits<float>::infinity();  // to the nearest offer beaten
-  uint32_t settled = 0;
+  double distance;
+  uint32_t rank;
+  Reach via;
+  float gap;  // to the nearest offer beaten
+  uint32_t settled;
+};
+constexpr Offer kNoOffer{kInfinity, kNoRank, kNoReach, std::numeric_limits<float>::infinity(), 0};
+
+// An offer per reach. Tens of megabytes on a large network, so its pages
+// are first touched by the threads, each filling its own piece.
+class OfferTable {
+ public:
+  OfferTable() = default;
+  OfferTable(size_t count, int workers) : slots_(uninitialized_array<Offer>(count)), count_(count) {
+    constexpr size_t kChunk = size_t{1} << 16;
+    run_parallel(workers, (count + kChunk - 1) / kChunk, [&](size_t c) {
+      std::fill(&slots_[c * kChunk], &slots_[0] + std::min(count, (c + 1) * kChunk), kNoOffer);
+    });
+  }
+  size_t size() const { return count_; }
+  Offer &operator[](size_t r) { return slots_[r]; }
+  const Offer &operator[](size_t r) const { return slots_[r]; }
+
+ private:
+  std::unique_ptr<Offer[]> slots_;
+  size_t count_ = 0;
 };
 
 // A reach that one link arrives at is offered one label, so its first
@@ -115,7 +136,7 @@ struct Offer {
 // those of a pass in order of (distance, target).
 void label_nearest(const double *length, const LinkRuns &runs, const SingleArrivals &single,
                    const TargetSet &set, double limit, const CancelWatch &cancel,
-                   std::vector<Offer> &offer) {
+                   OfferTable &offer) {
   std::vector<Label> items;
   items.reserve(set.reach.size());
   BasicMinHeap<Label, ByDistanceThenRank> heap(items);
@@ -294,10 +315,12 @@ struct Hop {
 // The hops by reach, or, with `place`, at the place of each reach on the
 // network's chains: a chain from a start mostly runs down or up a chain of
 // main links, and there the hops it takes lie side by side, four to a line.
-std::vector<Hop> hops_of(const std::vector<Offer> &offer, const double *length, double margin,
+std::unique_ptr<Hop[]> hops_of(const OfferTable &offer, const double *length, double margin,
                          const uint32_t *place, int workers) {
   // A layout has a place for the extra slot too.
-  std::vector<Hop> hops(offer.size() + (place != nullptr ? 1 : 0));
+  // Every place a chain can step to is written: the extra slot's, which
+  // no reach's label comes through, alone is left.
+  std::unique_ptr<Hop[]> hops = uninitialized_array<Hop>(offer.size() + (place != nullptr ? 1 : 0));
   constexpr size_t kChunk = 1 << 16;
   run_parallel(workers, (offer.size() + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t end = std::min(offer.size(), (c + 1) * kChunk);
@@ -322,7 +345,7 @@ enum ChainEnd : uint8_t { kNoLabel, kSummed, kNeedsWalk };
 
 // Sums the chains of the starts `reach[0..n)` from the starts outwards, a
 // few chains at once so that their steps' loads overlap.
-void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, const uint32_t *place,
+void sum_chains(const Hop *hops, const OfferTable &offer, const uint32_t *place,
                 const Reach *reach, size_t n, double *sum, uint8_t *end) {
   constexpr size_t kLanes = 16;
   struct Lane {
@@ -386,7 +409,7 @@ struct PassResult {
   const Network &net;
   const double *length;
   const ReachLabels &labels;
-  const std::vector<Offer> &offer;
+  const OfferTable &offer;
   uint32_t k;
   double margin;
   double max_distance;
@@ -486,10 +509,10 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   // Past the limit by the margin, so that a sum from the start that falls
   // back within it is not lost.
   const double limit = query.max_distance + margin * query.max_distance;
-  std::vector<Offer> offer;
+  OfferTable offer;
   ReachLabels labels(k == 1 ? 0 : k, k == 1 ? 0 : net.slots, resummed);
   if (k == 1) {
-    offer.assign(net.slots, Offer{});
+    offer = OfferTable(net.slots, workers);
     const LinkRuns &back = query.direction == Direction::kDown ? net.down : net.up;
     const Direction walking = query.direction == Direction::kDown ? Direction::kUp : Direction::kDown;
     label_nearest(length, runs, SingleArrivals(back, query.arrivals, walking), set, limit, query.cancel, offer);
@@ -504,12 +527,12 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
     // Along the chain layout where the network has one of its own size.
     const uint32_t *place =
         query.chains != nullptr && query.chains->size == offer.size() + 1 ? query.chains->place.get() : nullptr;
-    const std::vector<Hop> hops = hops_of(offer, length, margin, place, workers);
+    const std::unique_ptr<Hop[]> hops = hops_of(offer, length, margin, place, workers);
     chain_sum.resize(start_count);
     chain_end.resize(start_count);
     run_parallel(workers, chunks, [&](size_t c) {
       const size_t begin = c * kStartChunk, end = std::min(start_count, begin + kStartChunk);
-      sum_chains(hops, offer, place, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
+      sum_chains(hops.get(), offer, place, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
                  chain_end.data() + begin);
     });
   }
