@@ -6,7 +6,9 @@
 // every nearest answer, the reaches within each limit and the times, for
 // the scipy comparison (bench/distance_peer.py). The walk within 100% is
 // set beside the N03 walk of the same reaches, as an opened network walks
-// it (along its chain layout). Medians of 3; no goal asserted.
+// it (along its chain layout), and beside the same walk without the
+// network's arrival bits, as a command walks it. Medians of 3; no goal
+// asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -191,13 +193,18 @@ int main(int argc, char **argv) {
     out.chains = &chains;
     navigate(net, walk, kWalks[2].bit, t.summary.outlet, out);
   });
-  double within_all = 0;
+  double within_all = 0, without_bits = 0;
   {
     std::vector<ReachDistance> within;
     within_all = median_of_3([&] {
       reaches_within(net, length.data(), outlet, Direction::kUp, farthest, state, within, {}, &arrivals);
     });
+    // As a command walks it, finding each reach's arrivals itself.
+    without_bits = median_of_3([&] {
+      reaches_within(net, length.data(), outlet, Direction::kUp, farthest, state, within);
+    });
   }
+  std::printf("upstream within 100%% without the arrival bits: %8.2f ms\n", without_bits * 1000);
   std::printf("N03 from outlet %d: %zu reaches, %8.2f ms; upstream within 100%% / N03 %.2f (goal 1.5)\n",
               t.summary.outlet, collected.size(), n03 * 1000, within_all / n03);
   std::fprintf(figures, "n03_seconds %.6f\n", n03);
