@@ -6,10 +6,13 @@
 // by: the first offer such a reach is made is its only one, so its
 // distance is final at once, and it is settled without a heap. Only the
 // reaches that more than one link leads to (below a divergence, where
-// braids rejoin, on a cycle) wait in the heap for their least offer. The
-// heap is taken from only when nothing else is left to settle: then its
-// least entry is final, as in any least-total search, since every offer
-// still to come is made from a distance no smaller. Each reach's distance
+// braids rejoin, on a cycle) wait in the heap for their least offer; with
+// the network's arrival bits they go there at their first offer, and the
+// others never touch a best at all. The heap is taken from only when
+// nothing else is left to settle: then its least entry is final, as in
+// any least-total search, since every offer still to come is made from a
+// distance no smaller, and so is every entry below the least offer that
+// the entries taken make. Each reach's distance
 // is the least over its offers whatever the order they come in, and each
 // offer is the sum from the start outwards along its own way, so the
 // distances are those of a search that settles in order of distance, bit
