@@ -39,11 +39,13 @@ inline void prefetch_reach(const LinkRuns &runs, const SingleArrivals &single, c
   if (length != nullptr) prefetch(&length[r]);
 }
 
-inline void prefetch_offers(const LinkRuns &runs, const SingleArrivals &single, const double *best, Reach r) {
+// Without the arrival bits every far end's best is read; with them only
+// the few of several arriving links have one, not worth a second early
+// look at the run.
+inline void prefetch_offers(const LinkRuns &runs, const double *best, Reach r) {
   if (runs.heads == nullptr) return;
   const RunHead &head = runs.heads[r];
-  for (const Reach far : head.far)
-    if (!single.has_bits() || !single.of(far)) prefetch_for_write(&best[far]);
+  for (const Reach far : head.far) prefetch_for_write(&best[far]);
 }
 
 }  // namespace
@@ -122,7 +124,8 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
       while (cursor < ahead.size()) {
         looks.step();
         if (cursor + kAhead < ahead.size()) prefetch_reach(runs, single, length, ahead[cursor + kAhead].reach);
-        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, single, best.data(), ahead[cursor + kAhead / 2].reach);
+        if (!single.has_bits() && cursor + kAhead / 2 < ahead.size())
+          prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
         // The distance of the first offer: the only one where one link arrives.
         const auto [d, r] = ahead[cursor++];
         if (single.has_bits()) {
