@@ -6,7 +6,9 @@
 // every nearest answer, the reaches within each limit and the times, for
 // the scipy comparison (bench/distance_peer.py). The walk within 100% is
 // set beside the N03 walk of the same reaches, as an opened network walks
-// it (along its chain layout). Medians of 3; no goal asserted.
+// it (along its chain layout), and beside the same walk without the
+// network's arrival bits, as a command walks it. Medians of 3; no goal
+// asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -111,11 +113,17 @@ int main(int argc, char **argv) {
   write_ids(beside + "distance-starts.txt", starts);
   write_ids(beside + "distance-targets.txt", targets);
 
-  // Nearest reads along the chain layout, as an opened network lays it out.
+  // Nearest reads along the chain layout and the arrival bits, as an opened
+  // network builds them on its first use.
   ChainLayout chains;
   build_chain_layout(net, load.workers, chains);
+  ArrivalBits arrivals;
+  const auto bits_begin = std::chrono::steady_clock::now();
+  build_arrival_bits(net, load.workers, arrivals);
+  const double bits_took = std::chrono::duration<double>(std::chrono::steady_clock::now() - bits_begin).count();
   NearestQuery query;
   query.chains = &chains;
+  query.arrivals = &arrivals;
   query.direction = Direction::kDown;
   query.max_distance = std::numeric_limits<double>::infinity();
   NearestAnswers answers;
@@ -152,11 +160,13 @@ int main(int argc, char **argv) {
   std::FILE *figures = std::fopen((beside + "distance-figures.txt").c_str(), "wb");
   std::fprintf(figures, "nearest_seconds %.6f\nnearest_answered %zu\n", nearest, answered);
 
-  // Upstream of the big basin's outlet: its farthest distance, then limits.
+  // Upstream of the big basin's outlet: its farthest distance, then limits;
+  // along the arrival bits, as an opened network finds them once.
+  std::printf("arrival bits of the network, found once: %8.2f ms\n", bits_took * 1000);
   const Reach outlet = find_reach(net, t.summary.outlet);
   DistanceState state;
   std::vector<ReachDistance> found;
-  reaches_within(net, length.data(), outlet, Direction::kUp, query.max_distance, state, found);
+  reaches_within(net, length.data(), outlet, Direction::kUp, query.max_distance, state, found, {}, &arrivals);
   const size_t basin = found.size();
   const double farthest = found.empty() ? 0 : found.back().distance;
   std::fprintf(figures, "outlet %lld\n", static_cast<long long>(t.summary.outlet));
@@ -165,7 +175,7 @@ int main(int argc, char **argv) {
     const double limit = percent == 100 ? farthest : found[index].distance;
     std::vector<ReachDistance> within;
     const double s = median_of_3([&] {
-      reaches_within(net, length.data(), outlet, Direction::kUp, limit, state, within);
+      reaches_within(net, length.data(), outlet, Direction::kUp, limit, state, within, {}, &arrivals);
     });
     std::printf("upstream of outlet %d within %.6g (%3d%% of the basin): %zu reaches, %8.2f ms\n",
                 t.summary.outlet, limit, percent, within.size(), s * 1000);
@@ -183,13 +193,18 @@ int main(int argc, char **argv) {
     out.chains = &chains;
     navigate(net, walk, kWalks[2].bit, t.summary.outlet, out);
   });
-  double within_all = 0;
+  double within_all = 0, without_bits = 0;
   {
     std::vector<ReachDistance> within;
     within_all = median_of_3([&] {
+      reaches_within(net, length.data(), outlet, Direction::kUp, farthest, state, within, {}, &arrivals);
+    });
+    // As a command walks it, finding each reach's arrivals itself.
+    without_bits = median_of_3([&] {
       reaches_within(net, length.data(), outlet, Direction::kUp, farthest, state, within);
     });
   }
+  std::printf("upstream within 100%% without the arrival bits: %8.2f ms\n", without_bits * 1000);
   std::printf("N03 from outlet %d: %zu reaches, %8.2f ms; upstream within 100%% / N03 %.2f (goal 1.5)\n",
               t.summary.outlet, collected.size(), n03 * 1000, within_all / n03);
   std::fprintf(figures, "n03_seconds %.6f\n", n03);

@@ -136,7 +136,7 @@ marvot_status marvot_distances(const marvot_network *network, const marvot_lengt
       ~Returner() { return_spare(network.distance_spare, state); }
     } returner{shared, borrowed};
     distances_from_id(network->net, length, start, way, limit_of(max_distance), *borrowed,
-                      made->ids, made->distances, cancel);
+                      made->ids, made->distances, cancel, arrival_bits(shared));
     made->offsets = {0, static_cast<int64_t>(made->ids.size())};
     *result = made.release();
     return MARVOT_OK;
@@ -170,6 +170,7 @@ marvot_status marvot_nearest(const marvot_network *network, const marvot_lengths
   return guarded([&] {
     std::unique_ptr<marvot_result> made(new marvot_result);
     query.chains = upstream_chains(const_cast<marvot_network &>(*network));
+    query.arrivals = arrival_bits(const_cast<marvot_network &>(*network));
     NearestAnswers answers;
     nearest_targets(network->net, length, starts, count, targets, target_count, query, answers);
     made->ids = std::move(answers.target);

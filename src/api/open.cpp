@@ -25,27 +25,40 @@ marvot_network::~marvot_network() {
 }
 
 namespace {
-enum ChainsState : int { kChainsUnlaid = 0, kChainsLaying = 1, kChainsLaid = 2 };
+enum PartState : int { kPartUnbuilt = 0, kPartBuilding = 1, kPartBuilt = 2 };
 }  // namespace
 
-// One navigation lays the chains out and the others go on without them
-// meanwhile, so that no thread waits on another, and no lock is needed
-// (std::call_once would also leave the next one waiting for ever after a
-// layout that ran out of storage).
-const ChainLayout *upstream_chains(marvot_network &network) {
-  int state = network.chains_state.load(std::memory_order_acquire);
-  if (state == kChainsLaid) return &network.chains;
-  if (state != kChainsUnlaid ||
-      !network.chains_state.compare_exchange_strong(state, kChainsLaying, std::memory_order_acquire))
+// One walk builds a part and the others go on without it meanwhile, so
+// that no thread waits on another, and no lock is needed (std::call_once
+// would also leave the next one waiting for ever after a build that ran out
+// of storage).
+template <class Part, class Build>
+const Part *built_once(std::atomic<int> &state_of, Part &part, Build &&build) {
+  int state = state_of.load(std::memory_order_acquire);
+  if (state == kPartBuilt) return &part;
+  if (state != kPartUnbuilt ||
+      !state_of.compare_exchange_strong(state, kPartBuilding, std::memory_order_acquire))
     return nullptr;
   try {
-    build_chain_layout(network.net, network.threads, network.chains);
+    build(part);
   } catch (...) {
-    network.chains_state.store(kChainsUnlaid, std::memory_order_release);
+    state_of.store(kPartUnbuilt, std::memory_order_release);
     throw;
   }
-  network.chains_state.store(kChainsLaid, std::memory_order_release);
-  return &network.chains;
+  state_of.store(kPartBuilt, std::memory_order_release);
+  return &part;
+}
+
+const ChainLayout *upstream_chains(marvot_network &network) {
+  return built_once(network.chains_state, network.chains, [&](ChainLayout &chains) {
+    build_chain_layout(network.net, network.threads, chains);
+  });
+}
+
+const ArrivalBits *arrival_bits(marvot_network &network) {
+  return built_once(network.arrivals_state, network.arrivals, [&](ArrivalBits &bits) {
+    build_arrival_bits(network.net, network.threads, bits);
+  });
 }
 
 WalkState *borrow_state(marvot_network &network) { return borrow_spare(network.spare); }

@@ -57,8 +57,12 @@ struct marvot_network {
   std::vector<ReachValue> source_lengths;
   // The chains upstream, laid out by the first N03 or nearest on the
   // network: every later one reads ahead along them (upstream_chains).
-  std::atomic<int> chains_state{0};  // kChainsUnlaid, kChainsLaying or kChainsLaid
+  std::atomic<int> chains_state{0};  // kPartUnbuilt, kPartBuilding or kPartBuilt
   ChainLayout chains;
+  // Which reaches one link alone arrives at, found by the first distance
+  // walk on the network for every later one (arrival_bits).
+  std::atomic<int> arrivals_state{0};  // as chains_state
+  ArrivalBits arrivals;
   ~marvot_network();
 };
 
@@ -109,6 +113,12 @@ void return_state(marvot_network &network, WalkState *state);
 // another navigation lays it out: that one walks without. Throws
 // std::bad_alloc, and the next use tries again.
 const ChainLayout *upstream_chains(marvot_network &network);
+
+// The arrival bits of the network, found on its first distance walk by the
+// network's threads, as upstream_chains lays out the chains: null while
+// another walk finds them. Throws std::bad_alloc, and the next use tries
+// again.
+const ArrivalBits *arrival_bits(marvot_network &network);
 
 // True when `count` starts or targets could never be answered: their
 // offsets alone would pass what a process can address.

@@ -73,6 +73,19 @@ struct ReachDistance {
   double distance;
 };
 
+// Which reaches exactly one followed link arrives at, each way: a walk
+// settles such a reach at its first offer, which is its only one, without
+// looking at its best or its links the other way. Built once for a network
+// that many distance walks read; empty (not built) when the network lacks
+// the runs of either way.
+struct ArrivalBits {
+  std::vector<uint64_t> up;    // a bit per reach, walking up: one link of its run down is followed
+  std::vector<uint64_t> down;  // walking down: one link of its run up is followed
+};
+
+// Finds the arrival bits of `net` on `workers` threads. Throws std::bad_alloc.
+void build_arrival_bits(const Network &net, int workers, ArrivalBits &bits);
+
 // The scratch of distance walks over one network: sized to it once, and
 // cleared after each walk at the cost of what the walk touched. One state
 // serves one walk at a time.
@@ -86,8 +99,13 @@ struct DistanceState {
   };
   std::vector<Entry> ahead;        // reached by a first offer, at its distance, not yet looked at
   std::vector<Entry> heap;
-  std::vector<ReachDistance> sorted;  // the walk's reaches, placed in order
-  std::vector<uint32_t> bucket;       // where each bucket of distances begins in `sorted`
+  struct Ranked {
+    uint32_t rank;  // the distance's place in the walk's range of distances
+    Reach reach;
+    double distance;
+  };
+  std::vector<Ranked> ranked, ranked_other;  // the walk's reaches, as they are put in order
+  std::vector<uint32_t> bucket;              // where each digit's reaches go, piece by piece
   std::vector<ReachDistance> found;   // of distances_from_id
 };
 
@@ -97,10 +115,10 @@ struct DistanceState {
 // is null); only 709 and 714 links are followed, never into or out of
 // reach 0. The first reach past the limit is not included. Throws
 // Cancelled, with `state` fit for the next walk, when `cancel` is
-// interrupted.
+// interrupted. `arrivals`, the network's when built, only speeds the walk.
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
                     double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
-                    const CancelWatch &cancel = CancelWatch{});
+                    const CancelWatch &cancel = CancelWatch{}, const ArrivalBits *arrivals = nullptr);
 
 // What a caller asks by id: the reaches within `max_distance` of the reach
 // with id `start` (read as the network reads ids), as ids and distances in
@@ -110,7 +128,7 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
 void distances_from_id(const Network &net, const double *length, int64_t start,
                        Direction direction, double max_distance, DistanceState &state,
                        std::vector<int64_t> &ids, std::vector<double> &distances,
-                       const CancelWatch &cancel = CancelWatch{});
+                       const CancelWatch &cancel = CancelWatch{}, const ArrivalBits *arrivals = nullptr);
 
 // The k nearest targets of every start.
 struct NearestQuery {
@@ -120,6 +138,7 @@ struct NearestQuery {
   int workers = 0;  // threads for finding the starts and writing the answers; 0 for the network's own
   CancelWatch cancel;  // the pass throws Cancelled once it is interrupted
   const ChainLayout *chains = nullptr;  // the network's, when built: the sums from the starts read along it
+  const ArrivalBits *arrivals = nullptr;  // the network's, when built: the pass reads them
 };
 
 // The answers: the targets of start s are target[offset[s]] to

@@ -8,7 +8,8 @@
 #include "distance/distance.h"
 
 // Orders `found` by distance, ties by id ascending, using the scratch of
-// `state`. No distance may be a NaN.
-void order_by_distance(const Network &net, std::vector<ReachDistance> &found, DistanceState &state);
+// `state` and up to `workers` threads. No distance may be a NaN.
+void order_by_distance(const Network &net, std::vector<ReachDistance> &found, DistanceState &state,
+                       int workers);
 
 #endif  // MARVOT_DISTANCE_DISTANCE_ORDER_H_

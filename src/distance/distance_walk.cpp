@@ -6,10 +6,13 @@
 // by: the first offer such a reach is made is its only one, so its
 // distance is final at once, and it is settled without a heap. Only the
 // reaches that more than one link leads to (below a divergence, where
-// braids rejoin, on a cycle) wait in the heap for their least offer. The
-// heap is taken from only when nothing else is left to settle: then its
-// least entry is final, as in any least-total search, since every offer
-// still to come is made from a distance no smaller. Each reach's distance
+// braids rejoin, on a cycle) wait in the heap for their least offer; with
+// the network's arrival bits they go there at their first offer, and the
+// others never touch a best at all. The heap is taken from only when
+// nothing else is left to settle: then its least entry is final, as in
+// any least-total search, since every offer still to come is made from a
+// distance no smaller, and so is every entry below the least offer that
+// the entries taken make. Each reach's distance
 // is the least over its offers whatever the order they come in, and each
 // offer is the sum from the start outwards along its own way, so the
 // distances are those of a search that settles in order of distance, bit
@@ -27,41 +30,34 @@
 
 namespace {
 
-// Whether exactly one followed link arrives at `r` from the walk's side:
-// the links of its run the other way. Unknown (false) when that run was
-// not built.
-inline bool arrives_once(const LinkRuns &back, Reach r) {
-  if (back.heads == nullptr && back.begin == nullptr) return false;
-  uint32_t links = 0;
-  for_each_followed(back, r, [&](Reach) { ++links; });
-  return links == 1;
-}
-
-// What looking at a reach reads, loaded while the reaches before it are
-// settled: its runs both ways and its length; and nearer the time, the
-// best of the reaches it will make offers to.
-inline void prefetch_reach(const LinkRuns &runs, const LinkRuns &back, const double *length, Reach r) {
+// What settling a reach reads, loaded while the reaches before it are
+// settled: its run and its length; and nearer the time, what the offers
+// to its far ends will read.
+inline void prefetch_reach(const LinkRuns &runs, const SingleArrivals &single, const double *length, Reach r) {
   if (runs.heads != nullptr) prefetch(&runs.heads[r]);
-  if (back.heads != nullptr) prefetch(&back.heads[r]);
+  single.prefetch_of(r);
   if (length != nullptr) prefetch(&length[r]);
 }
 
+// Without the arrival bits every far end's best is read; with them only
+// the few of several arriving links have one, not worth a second early
+// look at the run.
 inline void prefetch_offers(const LinkRuns &runs, const double *best, Reach r) {
   if (runs.heads == nullptr) return;
   const RunHead &head = runs.heads[r];
-  prefetch_for_write(&best[head.far[0]]);
-  prefetch_for_write(&best[head.far[1]]);
+  for (const Reach far : head.far) prefetch_for_write(&best[far]);
 }
 
 }  // namespace
 
 void reaches_within(const Network &net, const double *length, Reach start, Direction direction,
                     double max_distance, DistanceState &state, std::vector<ReachDistance> &out,
-                    const CancelWatch &cancel) {
+                    const CancelWatch &cancel, const ArrivalBits *arrivals) {
   out.clear();
   if (start == kNoReach || start == 0 || start >= net.slots) return;
   const LinkRuns &runs = direction == Direction::kUp ? net.up : net.down;
   const LinkRuns &back = direction == Direction::kUp ? net.down : net.up;
+  const SingleArrivals single(back, arrivals, direction);
   // Not a number, so that a total that overflows to +infinity still
   // reaches a reach: no offer compares as no better than it.
   constexpr double kUnreached = std::numeric_limits<double>::quiet_NaN();
@@ -76,6 +72,9 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   std::vector<DistanceState::Entry> &ahead = state.ahead;
   MinHeap heap(state.heap);
   ahead.clear();
+  // Only the start and the reaches of several arriving links are given a
+  // best and a settled bit, and only they are cleared after: a reach of
+  // one arriving link is offered once, and nothing needs to remember it.
   best[start] = 0;
   state.touched.push_back(start);
   // A stop leaves the scratch as a finished walk leaves it.
@@ -90,49 +89,66 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   };
   CancelLooks looks(cancel);
   // Settles `r` at its best: every link out of it costs what the walk
-  // leaves, its length. A first offer goes ahead; a better one, which only
-  // a reach of several arriving links can be made, goes to the heap.
-  const auto settle = [&](Reach r, double d) {
-    settled[r >> 6] |= uint64_t{1} << (r & 63);
+  // leaves, its length. The offer to a reach of one arriving link is final
+  // and goes ahead (the start, at 0, is never bettered); a reach of several
+  // keeps its best offer so far, in the heap, and one that the bits cannot
+  // tell goes ahead at its first offer, to be told when it is looked at.
+  double least_offer = 0;  // of the offers made since the heap was last taken from
+  const auto settle = [&](Reach r, double d, bool remembered) {
+    if (remembered) settled[r >> 6] |= uint64_t{1} << (r & 63);
     out.push_back({r, d});
     const double next = d + (length == nullptr ? 1.0 : length[r]);
+    least_offer = std::min(least_offer, next);
     for_each_followed(runs, r, [&](Reach far) {
+      if (single.has_bits() && single.of(far)) {
+        if (far != start) ahead.push_back({next, far});
+        return;
+      }
       const double held = best[far];
       if (next >= held) return;
       best[far] = next;
       if (std::isnan(held)) {
         state.touched.push_back(far);
-        ahead.push_back({next, far});
+        if (single.has_bits()) heap.push({next, far});
+        else ahead.push_back({next, far});
       } else {
         heap.push({next, far});
       }
     });
   };
   try {
-    settle(start, 0);
+    settle(start, 0, true);
     size_t cursor = 0;
     for (;;) {
-      constexpr size_t kAhead = 16;
+      constexpr size_t kAhead = 32;
       while (cursor < ahead.size()) {
         looks.step();
-        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, back, length, ahead[cursor + kAhead].reach);
-        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
+        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, single, length, ahead[cursor + kAhead].reach);
+        if (!single.has_bits() && cursor + kAhead / 2 < ahead.size())
+          prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
         // The distance of the first offer: the only one where one link arrives.
         const auto [d, r] = ahead[cursor++];
+        if (single.has_bits()) {
+          if (d <= max_distance) settle(r, d, false);  // past the limit: never settled
+          continue;
+        }
         if (is_settled(r)) continue;
-        if (!arrives_once(back, r)) heap.push({best[r], r});
-        else if (d <= max_distance) settle(r, d);  // past the limit: never settled
+        if (!single.of(r)) heap.push({best[r], r});
+        else if (d <= max_distance) settle(r, d, true);
       }
       ahead.clear();
       cursor = 0;
-      // Nothing left but the heap: its least entry is final.
+      // Nothing left but the heap: its least entry is final, and so is
+      // every entry below the least offer that settling those makes, since
+      // every offer still to come is made from one of those or a later one.
       bool settled_one = false;
-      while (!heap.empty() && !settled_one) {
+      least_offer = std::numeric_limits<double>::infinity();
+      while (!heap.empty() && (!settled_one || heap.at(0).distance < least_offer)) {
         looks.step();
         const DistanceState::Entry e = heap.pop();
         if (is_settled(e.reach) || e.distance > best[e.reach]) continue;  // settled, or a longer way
         if (e.distance > max_distance) break;
-        settle(e.reach, e.distance);
+        settle(e.reach, e.distance, true);
         settled_one = true;
       }
       if (!settled_one) break;
@@ -142,14 +158,14 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     out.clear();
     throw;
   }
-  order_by_distance(net, out, state);
+  order_by_distance(net, out, state, net.workers);
   clear_scratch();
 }
 
 void distances_from_id(const Network &net, const double *length, int64_t start,
                        Direction direction, double max_distance, DistanceState &state,
                        std::vector<int64_t> &ids, std::vector<double> &distances,
-                       const CancelWatch &cancel) {
+                       const CancelWatch &cancel, const ArrivalBits *arrivals) {
   ids.clear();
   distances.clear();
   const int64_t id = network_id(net, start);
@@ -160,7 +176,7 @@ void distances_from_id(const Network &net, const double *length, int64_t start,
     distances.push_back(0);
     return;
   }
-  reaches_within(net, length, r, direction, max_distance, state, state.found, cancel);
+  reaches_within(net, length, r, direction, max_distance, state, state.found, cancel, arrivals);
   ids.reserve(state.found.size());
   distances.reserve(state.found.size());
   for (const ReachDistance &f : state.found) {

@@ -99,21 +99,33 @@ inline bool clear_of(float gap, double total, double margin) {
 // the first entry of a reach to leave the heap is its answer, the same
 // label that the k pass gives first.
 struct Offer {
-  double distance = kInfinity;
-  uint32_t rank = kNoRank;
-  Reach via = kNoReach;
-  float gap = std::numeric_limits<float>::infinity();  // to the nearest offer beaten
-  uint32_t settled = 0;
+  double distance;
+  uint32_t rank;
+  Reach via;
+  float gap;  // to the nearest offer beaten
+  uint32_t settled;
 };
+constexpr Offer kNoOffer{kInfinity, kNoRank, kNoReach, std::numeric_limits<float>::infinity(), 0};
 
-// Whether exactly one followed link arrives at `r` in the pass: the links
-// of its run the other way. Unknown (false) when that run was not built.
-inline bool arrives_once(const LinkRuns &back, Reach r) {
-  if (back.heads == nullptr && back.begin == nullptr) return false;
-  uint32_t links = 0;
-  for_each_followed(back, r, [&](Reach) { ++links; });
-  return links == 1;
-}
+// An offer per reach. Tens of megabytes on a large network, so its pages
+// are first touched by the threads, each filling its own piece.
+class OfferTable {
+ public:
+  OfferTable() = default;
+  OfferTable(size_t count, int workers) : slots_(uninitialized_array<Offer>(count)), count_(count) {
+    constexpr size_t kChunk = size_t{1} << 16;
+    run_parallel(workers, (count + kChunk - 1) / kChunk, [&](size_t c) {
+      std::fill(&slots_[c * kChunk], &slots_[0] + std::min(count, (c + 1) * kChunk), kNoOffer);
+    });
+  }
+  size_t size() const { return count_; }
+  Offer &operator[](size_t r) { return slots_[r]; }
+  const Offer &operator[](size_t r) const { return slots_[r]; }
+
+ private:
+  std::unique_ptr<Offer[]> slots_;
+  size_t count_ = 0;
+};
 
 // A reach that one link arrives at is offered one label, so its first
 // offer is final and it is settled at once, with no heap; only the targets
@@ -122,9 +134,9 @@ inline bool arrives_once(const LinkRuns &back, Reach r) {
 // Each reach is offered the same labels from the same settled reaches in
 // whatever order they come, so the labels, the gaps and the answers are
 // those of a pass in order of (distance, target).
-void label_nearest(const double *length, const LinkRuns &runs, const LinkRuns &back,
+void label_nearest(const double *length, const LinkRuns &runs, const SingleArrivals &single,
                    const TargetSet &set, double limit, const CancelWatch &cancel,
-                   std::vector<Offer> &offer) {
+                   OfferTable &offer) {
   std::vector<Label> items;
   items.reserve(set.reach.size());
   BasicMinHeap<Label, ByDistanceThenRank> heap(items);
@@ -135,10 +147,12 @@ void label_nearest(const double *length, const LinkRuns &runs, const LinkRuns &b
   }
   const ByDistanceThenRank before;
   std::vector<Reach> ahead;  // offered once so far, not yet looked at
+  double least_offer = kInfinity;  // of the offers made since the heap was last taken from
   const auto settle = [&](Reach r, double distance, uint32_t rank) {
     offer[r].settled = 1;
     for_each_followed(runs, r, [&](Reach far) {
       const double next = distance + (length == nullptr ? 1.0 : length[far]);
+      least_offer = std::min(least_offer, next);
       if (next > limit) return;
       Offer &there = offer[far];
       if (there.rank == kNoRank) {  // the first offer: settled at once if it is the only one
@@ -162,24 +176,39 @@ void label_nearest(const double *length, const LinkRuns &runs, const LinkRuns &b
   };
   CancelLooks looks(cancel);
   for (;;) {
-    constexpr size_t kAhead = 16;
+    // A reach's offers read the labels and lengths of its far ends, which
+    // its run head names once it has loaded: they load in a second step.
+    constexpr size_t kAhead = 32;
     for (size_t cursor = 0; cursor < ahead.size(); ++cursor) {
       looks.step();
       if (cursor + kAhead < ahead.size()) {
         const Reach soon = ahead[cursor + kAhead];
         prefetch(&offer[soon]);
         if (runs.heads != nullptr) prefetch(&runs.heads[soon]);
-        if (back.heads != nullptr) prefetch(&back.heads[soon]);
+        single.prefetch_of(soon);
+      }
+      if (cursor + kAhead / 2 < ahead.size() && runs.heads != nullptr) {
+        const RunHead &head = runs.heads[ahead[cursor + kAhead / 2]];
+        for (uint32_t p = 0; p < (head.count & kCountMask) && p < 2; ++p) {
+          prefetch_for_write(&offer[head.far[p]]);
+          if (length != nullptr) prefetch(&length[head.far[p]]);
+        }
       }
       const Reach r = ahead[cursor];
       const Offer &here = offer[r];
       if (here.settled != 0) continue;
-      if (arrives_once(back, r)) settle(r, here.distance, here.rank);
+      if (single.of(r)) settle(r, here.distance, here.rank);
       else heap.push({here.distance, here.rank, r, here.via});
     }
     ahead.clear();
+    // Nothing left but the heap: its least entry is final, and so is every
+    // entry below the least offer that settling those makes, since every
+    // offer still to come is made from one of those offers or from a later
+    // one. The targets, all at 0, leave at once so, and what they reach is
+    // then walked side by side.
     bool settled_one = false;
-    while (!heap.empty() && !settled_one) {
+    least_offer = kInfinity;
+    while (!heap.empty() && (!settled_one || heap.at(0).distance < least_offer)) {
       looks.step();
       const Label e = heap.pop();
       if (e.distance > limit) break;
@@ -286,10 +315,12 @@ struct Hop {
 // The hops by reach, or, with `place`, at the place of each reach on the
 // network's chains: a chain from a start mostly runs down or up a chain of
 // main links, and there the hops it takes lie side by side, four to a line.
-std::vector<Hop> hops_of(const std::vector<Offer> &offer, const double *length, double margin,
+std::unique_ptr<Hop[]> hops_of(const OfferTable &offer, const double *length, double margin,
                          const uint32_t *place, int workers) {
   // A layout has a place for the extra slot too.
-  std::vector<Hop> hops(offer.size() + (place != nullptr ? 1 : 0));
+  // Every place a chain can step to is written: the extra slot's, which
+  // no reach's label comes through, alone is left.
+  std::unique_ptr<Hop[]> hops = uninitialized_array<Hop>(offer.size() + (place != nullptr ? 1 : 0));
   constexpr size_t kChunk = 1 << 16;
   run_parallel(workers, (offer.size() + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t end = std::min(offer.size(), (c + 1) * kChunk);
@@ -314,7 +345,7 @@ enum ChainEnd : uint8_t { kNoLabel, kSummed, kNeedsWalk };
 
 // Sums the chains of the starts `reach[0..n)` from the starts outwards, a
 // few chains at once so that their steps' loads overlap.
-void sum_chains(const std::vector<Hop> &hops, const std::vector<Offer> &offer, const uint32_t *place,
+void sum_chains(const Hop *hops, const OfferTable &offer, const uint32_t *place,
                 const Reach *reach, size_t n, double *sum, uint8_t *end) {
   constexpr size_t kLanes = 16;
   struct Lane {
@@ -378,7 +409,7 @@ struct PassResult {
   const Network &net;
   const double *length;
   const ReachLabels &labels;
-  const std::vector<Offer> &offer;
+  const OfferTable &offer;
   uint32_t k;
   double margin;
   double max_distance;
@@ -478,12 +509,13 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
   // Past the limit by the margin, so that a sum from the start that falls
   // back within it is not lost.
   const double limit = query.max_distance + margin * query.max_distance;
-  std::vector<Offer> offer;
+  OfferTable offer;
   ReachLabels labels(k == 1 ? 0 : k, k == 1 ? 0 : net.slots, resummed);
   if (k == 1) {
-    offer.assign(net.slots, Offer{});
+    offer = OfferTable(net.slots, workers);
     const LinkRuns &back = query.direction == Direction::kDown ? net.down : net.up;
-    label_nearest(length, runs, back, set, limit, query.cancel, offer);
+    const Direction walking = query.direction == Direction::kDown ? Direction::kUp : Direction::kDown;
+    label_nearest(length, runs, SingleArrivals(back, query.arrivals, walking), set, limit, query.cancel, offer);
   } else {
     label_k_nearest(length, runs, set, limit, query.cancel, labels);
   }
@@ -495,12 +527,12 @@ void nearest_targets(const Network &net, const double *length, const int64_t *st
     // Along the chain layout where the network has one of its own size.
     const uint32_t *place =
         query.chains != nullptr && query.chains->size == offer.size() + 1 ? query.chains->place.get() : nullptr;
-    const std::vector<Hop> hops = hops_of(offer, length, margin, place, workers);
+    const std::unique_ptr<Hop[]> hops = hops_of(offer, length, margin, place, workers);
     chain_sum.resize(start_count);
     chain_end.resize(start_count);
     run_parallel(workers, chunks, [&](size_t c) {
       const size_t begin = c * kStartChunk, end = std::min(start_count, begin + kStartChunk);
-      sum_chains(hops, offer, place, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
+      sum_chains(hops.get(), offer, place, start_reach.data() + begin, end - begin, chain_sum.data() + begin,
                  chain_end.data() + begin);
     });
   }

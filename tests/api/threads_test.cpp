@@ -1,13 +1,16 @@
 // One network navigated by 8 threads at once answers as one thread does,
-// and calls on two threads at once write what each writes alone.
+// and calls on two threads at once write what each writes alone; distances
+// too, while the first of them finds the network's arrival bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "api_support.h"
+#include "marvot.h"
 #include "marvot_navigate.h"
 
 namespace {
@@ -101,6 +104,59 @@ TEST(Threads, EightThreadsAnswerAsOne) {
   size_t reaches = 0;
   for (const Walked &w : expected) reaches += w.ids.size();
   EXPECT_GT(reaches, size_t{kStarts});  // the walks go somewhere
+}
+
+// The ids and distances of a distance walk, or nothing when it failed.
+std::pair<std::vector<int64_t>, std::vector<double>> distances(marvot_network *net, int64_t start,
+                                                               int32_t direction) {
+  marvot_result *result = nullptr;
+  if (marvot_distances(net, nullptr, start, direction, MARVOT_NO_LIMIT, &result) != MARVOT_OK) return {};
+  size_t n = 0, m = 0;
+  const int64_t *ids = marvot_result_ids(result, &n);
+  const double *d = marvot_result_distances(result, &m);
+  std::pair<std::vector<int64_t>, std::vector<double>> got{{ids, ids + n}, {d, d + m}};
+  marvot_result_free(result);
+  return got;
+}
+
+// Eight threads at once on a network that no distance has walked yet: one
+// of them finds the arrival bits while the others walk without, and every
+// answer is the one a network walked on one thread gives.
+TEST(Threads, DistancesOnEightThreadsFromTheFirstAnswerAsOne) {
+  std::vector<int64_t> ids;
+  const std::string table = random_table(77, 4000, ids);
+  NetworkPtr alone = open_text(table, 64, 1);
+  NetworkPtr shared = open_text(table, 64, 3);
+  ASSERT_TRUE(alone && shared);
+  constexpr int kThreads = 8;
+  constexpr int kStarts = 200;
+  std::mt19937 rng(4);
+  std::vector<int64_t> starts(kStarts);
+  for (int64_t &s : starts) s = ids[rng() % ids.size()];
+  std::vector<std::pair<std::vector<int64_t>, std::vector<double>>> expected;
+  size_t reaches = 0;
+  for (int k = 0; k < kStarts; ++k) {
+    expected.push_back(distances(alone.get(), starts[static_cast<size_t>(k)], k % 2 == 0 ? MARVOT_UPSTREAM : MARVOT_DOWNSTREAM));
+    reaches += expected.back().first.size();
+  }
+  EXPECT_GT(reaches, size_t{2 * kStarts});  // the walks go somewhere
+  std::vector<int> mismatches(kThreads, 0);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kStarts; ++i) {
+        const int k = (i * 7 + t * 31) % kStarts;
+        if (distances(shared.get(), starts[static_cast<size_t>(k)], k % 2 == 0 ? MARVOT_UPSTREAM : MARVOT_DOWNSTREAM) !=
+            expected[static_cast<size_t>(k)])
+          ++mismatches[static_cast<size_t>(t)];
+      }
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<size_t>(t)], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "distance/distance.h"
+#include "distance/distance_order.h"
 #include "distance_support.h"
 
 namespace {
@@ -22,15 +24,23 @@ constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 using Pairs = std::vector<std::pair<int64_t, double>>;
 
+// The walk's rows, which must be the same, bit for bit, whether the walk
+// reads the network's arrival bits or finds each reach's arrivals itself.
 Pairs within(const Network &net, const ReachLengths *lengths, int64_t start, Direction d,
              double max = kNoLimit) {
-  DistanceState state;
-  std::vector<ReachDistance> out;
-  reaches_within(net, lengths ? lengths->length.data() : nullptr, find_reach(net, start), d, max,
-                 state, out);
-  Pairs pairs;
-  for (const ReachDistance &r : out) pairs.push_back({net.ids[r.reach], r.distance});
-  return pairs;
+  ArrivalBits arrivals;
+  build_arrival_bits(net, 2, arrivals);
+  EXPECT_FALSE(arrivals.up.empty() || arrivals.down.empty());
+  Pairs pairs[2];
+  DistanceState state;  // one state for both: the first walk leaves it fit for the second
+  for (int with_bits = 0; with_bits < 2; ++with_bits) {
+    std::vector<ReachDistance> out;
+    reaches_within(net, lengths ? lengths->length.data() : nullptr, find_reach(net, start), d, max,
+                   state, out, CancelWatch{}, with_bits != 0 ? &arrivals : nullptr);
+    for (const ReachDistance &r : out) pairs[with_bits].push_back({net.ids[r.reach], r.distance});
+  }
+  EXPECT_EQ(pairs[0], pairs[1]) << "from " << start << ": without the arrival bits, then with them";
+  return pairs[1];
 }
 
 ReachLengths lengths_of(const Network &net, const std::string &table) {
@@ -377,6 +387,51 @@ TEST(DistanceAgreement, EqualsASearchInOrderOfDistanceBitForBit) {
       const Pairs got = within(net, counted ? nullptr : &lengths, start,
                                downward ? Direction::kDown : Direction::kUp, max);
       ASSERT_EQ(got, expected) << "round " << round << " start " << start << " max " << max;
+    }
+  }
+}
+
+// Enough reaches that the order is placed by pieces on the threads: each
+// piece's reaches of a digit must land after those of the pieces before
+// it, and runs of equal rank that cross a piece's end must still be put
+// in order by distance and id. Distances on a coarse grid, so that most
+// reaches tie with others and order by id, with infinities among them.
+TEST(DistanceOrder, ThreadedPiecesGiveTheOrderOfOneSort) {
+  constexpr uint32_t kReaches = 400000;
+  Network net;
+  net.slots = kReaches;
+  net.ids = std::make_unique<int64_t[]>(kReaches);
+  std::mt19937_64 rng(5);
+  for (uint32_t r = 0; r < kReaches; ++r) net.ids[r] = static_cast<int64_t>(rng() >> 20) - (int64_t{1} << 40);
+  const struct {
+    const char *what;
+    double step;       // distances are multiples of it
+    uint32_t values;   // how many multiples
+    bool infinities;
+  } kCases[] = {
+      {"few values, thousands of reaches each", 0.5, 300, false},
+      {"many values, pairs and triples tied", 0.1, 150000, true},
+      {"one value and infinity", 1.0, 1, true},
+  };
+  for (const auto &c : kCases) {
+    std::vector<ReachDistance> found;
+    for (uint32_t r = 0; r < kReaches; ++r) {
+      const double d = c.infinities && rng() % 50 == 0 ? kNoLimit : c.step * static_cast<double>(rng() % c.values);
+      found.push_back({r, d});
+    }
+    std::vector<ReachDistance> expected = found;
+    std::sort(expected.begin(), expected.end(), [&](const ReachDistance &a, const ReachDistance &b) {
+      return a.distance != b.distance ? a.distance < b.distance : net.ids[a.reach] < net.ids[b.reach];
+    });
+    for (const int workers : {1, 3, 8}) {
+      std::vector<ReachDistance> got = found;
+      DistanceState state;
+      order_by_distance(net, got, state, workers);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].reach, expected[i].reach) << c.what << ", " << workers << " threads, place " << i;
+        ASSERT_EQ(got[i].distance, expected[i].distance) << c.what << ", place " << i;
+      }
     }
   }
 }
