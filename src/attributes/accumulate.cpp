@@ -40,8 +40,8 @@ void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const Mai
       const NodeWeight &w = sums.sum[g.node_of[r]];
       if (w.area > 0) total[r] = w.length;
     }
-    routed_sums(paths, value.data(), routed_value);
-    routed_sums(paths, present.data(), routed_present);
+    routed_sums(paths.forest, value.data(), workers, cancel, routed_value);
+    routed_sums(paths.forest, present.data(), workers, cancel, routed_present);
     std::vector<double> &routed = out.accumulated_routed[c];
     routed.assign(slots, NAN);
     for (size_t r = 1; r < slots; ++r)

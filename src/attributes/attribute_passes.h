@@ -8,6 +8,7 @@
 
 #include "attributes/attribute_graph.h"
 #include "attributes/attributes.h"
+#include "attributes/forest.h"
 #include "base/cancel.h"
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
@@ -57,17 +58,19 @@ struct MainPaths {
   std::vector<double> pathlength;
   std::vector<double> routed_area;
   std::vector<Reach> lowest;  // the lowest reach of the reach's level path
-  // The forest of main-path choices: each reach's parent (kNoReach at a
-  // root), and the reaches with every parent before its children.
-  std::vector<Reach> parent;
-  std::vector<Reach> order;
+  Forest forest;              // the main-path choices, loops of them cut
 };
+// On up to `workers` threads; throws Cancelled once `cancel` is interrupted.
 void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, const LevelPathChoice &choice, MainPaths &out);
+                const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const CancelWatch &cancel, MainPaths &out);
 
-// Sums `value` (per dense reach) down the forest of `paths`: each reach's
-// own value plus the sums of the reaches whose main path comes to it.
-void routed_sums(const MainPaths &paths, const double *value, std::vector<double> &out);
+// Sums `value` (per dense reach) down `forest`: each reach's own value plus
+// the sums of the reaches whose main path comes to it, added from the
+// greatest dense reach to the smallest. On up to `workers` threads, the
+// same bits whatever their count.
+void routed_sums(const Forest &forest, const double *value, int workers, const CancelWatch &cancel,
+                 std::vector<double> &out);
 
 // Sets out.accumulated_total and out.accumulated_routed for each column
 // (per dense reach, NaN where missing): a missing value adds 0, and a sum

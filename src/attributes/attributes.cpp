@@ -210,7 +210,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   choice.weight = inputs.weight;
   choice.given = inputs.given_weight;
   choice.name = inputs.name;
-  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, paths);
+  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, workers, inputs.cancel, paths);
   accumulate_columns(g, placed, paths, inputs.accumulate, workers, inputs.cancel, out);
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);

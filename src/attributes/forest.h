@@ -1,0 +1,161 @@
+// The forest of main-path choices (each reach's parent the reach its main
+// path goes down to) and the two walks over it on the threads: from the
+// leaves down to the roots, and from the roots up. Internal to
+// src/attributes.
+#ifndef MARVOT_ATTRIBUTES_FOREST_H_
+#define MARVOT_ATTRIBUTES_FOREST_H_
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "base/cancel.h"
+#include "core/network.h"
+#include "platform/platform.h"
+
+// The parents and the children rows: the children of reach r are
+// child[begin[r]] to child[begin[r + 1] - 1], ascending. Reach 0 is in no
+// walk.
+struct Forest {
+  std::vector<Reach> parent;    // per dense reach; kNoReach at a root
+  std::vector<uint32_t> begin;  // slots + 1
+  std::vector<Reach> child;
+  uint32_t count(Reach r) const { return begin[r + 1] - begin[r]; }
+};
+
+// Fills the children rows of `f` from f.parent, on up to `workers` threads.
+// Throws std::bad_alloc.
+void build_forest_rows(int workers, Forest &f);
+
+// Reaches a task of a forest walk scans for its leaves or roots.
+constexpr size_t kForestSlice = size_t{1} << 14;
+
+// Calls visit(r) for every reach r from 1 up, each after visit of all its
+// children, on up to `workers` threads. Every leaf starts a walk down its
+// parents, and the walk goes on through a parent only when it brought the
+// last of that parent's children: a river's reaches are taken in their
+// order down by whichever thread comes last to each confluence, with no
+// thread ever waiting. Looks at `cancel` between slices.
+template <class F>
+void forest_up(const Forest &f, int workers, const CancelWatch &cancel, F &&visit) {
+  const size_t slots = f.parent.size();
+  auto pending = uninitialized_array<uint32_t>(slots);
+  const size_t slices = (slots + kForestSlice - 1) / kForestSlice;
+  run_parallel(workers, slices, [&](size_t k) {
+    for (size_t r = k * kForestSlice; r < std::min(slots, (k + 1) * kForestSlice); ++r)
+      pending[r] = f.count(static_cast<Reach>(r));
+  });
+  run_parallel(workers, slices, [&](size_t k) {
+    stop_if_cancelled(cancel);
+    for (size_t r = std::max<size_t>(1, k * kForestSlice); r < std::min(slots, (k + 1) * kForestSlice); ++r) {
+      if (f.count(static_cast<Reach>(r)) != 0) continue;
+      Reach x = static_cast<Reach>(r);
+      for (;;) {
+        visit(x);
+        const Reach p = f.parent[x];
+        // The release publishes what visit wrote; the last child's acquire
+        // sees what every child wrote.
+        if (p == kNoReach || std::atomic_ref<uint32_t>(pending[p]).fetch_sub(1, std::memory_order_acq_rel) != 1) break;
+        x = p;
+      }
+    }
+  });
+}
+
+// Calls visit(r) for every reach r from 1 up, each after visit of its
+// parent, on up to `workers` threads. Each thread walks a subtree depth
+// first from its own stack; when a thread runs out of work, the others
+// hand it the oldest half of their stacks (the reaches nearest the roots,
+// with the most above them), so that one great river is shared among the
+// threads. Looks at `cancel` between slices.
+template <class F>
+void forest_down(const Forest &f, int workers, const CancelWatch &cancel, F &&visit) {
+  const size_t slots = f.parent.size();
+  const size_t slices = (slots + kForestSlice - 1) / kForestSlice;
+  std::atomic<size_t> next_slice{0};
+  std::mutex lock;
+  std::condition_variable woken;
+  std::vector<Reach> shared;   // handed over, under `lock`
+  int busy = 0;                // threads with work, under `lock`
+  std::atomic<int> idle{0};    // threads waiting for work
+  auto walk = [&](std::vector<Reach> &stack) {
+    uint32_t since_look = 0;
+    while (!stack.empty()) {
+      const Reach x = stack.back();
+      stack.pop_back();
+      visit(x);
+      for (uint32_t p = f.begin[x + 1]; p-- > f.begin[x];) stack.push_back(f.child[p]);
+      if (++since_look < 256 || stack.size() < 2) continue;
+      since_look = 0;
+      if (idle.load(std::memory_order_relaxed) == 0) continue;
+      const size_t half = stack.size() / 2;
+      {
+        std::lock_guard<std::mutex> held(lock);
+        shared.insert(shared.end(), stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
+      }
+      stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
+      woken.notify_all();
+    }
+  };
+  // A thread that fails keeps its count of busy threads right, so that no
+  // other waits for it; the first failure is thrown once all are done.
+  std::exception_ptr failed;
+  auto guarded = [&](std::vector<Reach> &stack, auto &&work) {
+    try {
+      work();
+    } catch (...) {
+      std::lock_guard<std::mutex> held(lock);
+      if (!failed) failed = std::current_exception();
+      stack.clear();
+      next_slice.store(slices, std::memory_order_relaxed);
+    }
+  };
+  run_parallel(workers, static_cast<size_t>(std::max(1, workers)), [&](size_t) {
+    std::vector<Reach> stack;
+    {
+      std::lock_guard<std::mutex> held(lock);
+      ++busy;
+    }
+    guarded(stack, [&] {
+      for (;;) {
+        const size_t k = next_slice.fetch_add(1, std::memory_order_relaxed);
+        if (k >= slices || cancel.requested()) break;
+        for (size_t r = std::max<size_t>(1, k * kForestSlice); r < std::min(slots, (k + 1) * kForestSlice); ++r)
+          if (f.parent[r] == kNoReach) {
+            stack.push_back(static_cast<Reach>(r));
+            walk(stack);
+          }
+      }
+    });
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      if (shared.empty()) {
+        if (--busy == 0) {
+          woken.notify_all();
+          return;
+        }
+        idle.fetch_add(1, std::memory_order_relaxed);
+        woken.wait(held, [&] { return !shared.empty() || busy == 0; });
+        idle.fetch_sub(1, std::memory_order_relaxed);
+        if (shared.empty()) return;  // busy is 0: every walk is done
+        ++busy;
+      }
+      // Half of what was handed over, the rest left for the next thread.
+      const size_t take = (shared.size() + 1) / 2;
+      stack.assign(shared.end() - static_cast<std::ptrdiff_t>(take), shared.end());
+      shared.resize(shared.size() - take);
+      if (!shared.empty()) woken.notify_one();
+      held.unlock();
+      guarded(stack, [&] { walk(stack); });
+      held.lock();
+    }
+  });
+  if (failed) std::rethrow_exception(failed);
+  stop_if_cancelled(cancel);
+}
+
+#endif  // MARVOT_ATTRIBUTES_FOREST_H_
