@@ -26,7 +26,8 @@ namespace {
 const char kUsage[] =
     "usage: marvot-bench-attributes [--links N] [--data-dir DIR] [--threads N] [--peer PATH]\n"
     "  --threads N  the threads of the second run (8)\n"
-    "  --peer PATH  peer_attrs.py (../shared/peer/peer_attrs.py); 'none' to skip it\n";
+    "  --peer PATH  peer_attrs.py (../shared/peer/peer_attrs.py); 'none' to skip it\n"
+    "  --no-single  no 1-thread run (its output is then not compared)\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -186,11 +187,13 @@ int64_t compare_outputs(const std::string &ours, const std::string &theirs) {
 int main(int argc, char **argv) {
   // --threads and --peer are ours; the rest goes to the shared parser.
   int threads = 8;
+  bool single = true;
   std::string peer = "../shared/peer/peer_attrs.py";
   std::vector<char *> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) peer = argv[++i];
+    else if (std::strcmp(argv[i], "--no-single") == 0) single = false;
     else rest.push_back(argv[i]);
   }
   ProcessBenchArgs args;
@@ -209,12 +212,19 @@ int main(int argc, char **argv) {
     load_flow_records(t.flow_path, load, records, stats);
     Network net;
     build_network(records, 64, threads, NetworkParts{}, net);
-    write_inputs(net, lengths, areas);
+    // Seeded, so files from an earlier run are the same: written once.
+    std::FILE *l = std::fopen(lengths.c_str(), "rb"), *a = std::fopen(areas.c_str(), "rb");
+    if (l == nullptr || a == nullptr) write_inputs(net, lengths, areas);
+    if (l != nullptr) std::fclose(l);
+    if (a != nullptr) std::fclose(a);
     std::printf("table %s: %lld links, %u reaches; %d threads of %d\n", t.flow_path.c_str(),
                 static_cast<long long>(net.links), net.reaches, threads, worker_count());
   }
-  const RunFigures one = run_once(t, lengths, areas, 1, beside + "attr-ours-1.csv");
-  print_run("1 thread", one);
+  RunFigures one;
+  if (single) {
+    one = run_once(t, lengths, areas, 1, beside + "attr-ours-1.csv");
+    print_run("1 thread", one);
+  }
   const RunFigures all = run_once(t, lengths, areas, threads, beside + "attr-ours.csv");
   char what[32];
   std::snprintf(what, sizeof what, "%d threads", threads);
@@ -222,7 +232,7 @@ int main(int argc, char **argv) {
   std::printf("divergences %lld, open divergences carried %lld (%.3f a reach)\n",
               static_cast<long long>(all.divergences), static_cast<long long>(all.carried),
               static_cast<double>(all.carried) / static_cast<double>(std::max<int64_t>(1, t.summary.reaches)));
-  if (compare_outputs(beside + "attr-ours-1.csv", beside + "attr-ours.csv") != 0) return 1;
+  if (single && compare_outputs(beside + "attr-ours-1.csv", beside + "attr-ours.csv") != 0) return 1;
   if (peer == "none") return 0;
   const std::string command = "/usr/bin/time -f 'peer peak %M KiB' /usr/bin/python3 " + peer + " --table " +
                               t.flow_path + " --lengths " + lengths + " --areas " + areas + " --out " + beside +
@@ -234,7 +244,8 @@ int main(int argc, char **argv) {
     std::printf("peer failed: %d\n", status);
     return 1;
   }
-  std::printf("peer %.3f s: %.1fx our %d-thread run, %.1fx our 1-thread run\n", peer_seconds,
-              peer_seconds / all.total, threads, peer_seconds / one.total);
+  std::printf("peer %.3f s: %.1fx our %d-thread run", peer_seconds, peer_seconds / all.total, threads);
+  if (single) std::printf(", %.1fx our 1-thread run", peer_seconds / one.total);
+  std::printf("\n");
   return compare_outputs(beside + "attr-ours.csv", beside + "attr-peer.csv") == 0 ? 0 : 1;
 }
