@@ -17,12 +17,13 @@ void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const Mai
   const size_t slots = g.node_of.size();
   out.accumulated_total.assign(columns.size(), {});
   out.accumulated_routed.assign(columns.size(), {});
+  if (columns.empty()) return;
   std::vector<double> value(slots), present(slots), routed_value, routed_present;
-  std::vector<NodeWeight> own(slots);
+  std::vector<NodeWeight> own(slots, NodeWeight{0, 0, 0});
   UnionSums sums;
   for (size_t c = 0; c < columns.size(); ++c) {
     const double *column = columns[c];
-    std::fill(own.begin(), own.end(), NodeWeight{});
+    std::fill(own.begin(), own.end(), NodeWeight{0, 0, 0});
     for (size_t r = 1; r < slots; ++r) {
       const bool has = !std::isnan(column[r]);
       value[r] = has ? column[r] : 0.0;
@@ -33,11 +34,11 @@ void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const Mai
       w.length += value[r];
       w.area += present[r];
     }
-    union_sums(g, placed, own, workers, cancel, sums);
+    union_sums(g, placed, own.data(), workers, cancel, sums);
     std::vector<double> &total = out.accumulated_total[c];
     total.assign(slots, NAN);
     for (size_t r = 1; r < slots; ++r) {
-      const NodeWeight &w = sums.sum[g.node_of[r]];
+      const NodeWeight &w = sums.sum[placed.place[g.node_of[r]]];
       if (w.area > 0) total[r] = w.length;
     }
     routed_sums(paths.forest, value.data(), workers, cancel, routed_value);

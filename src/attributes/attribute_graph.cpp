@@ -48,91 +48,87 @@ void turn_around(const NodeLinks &down, size_t slots, NodeLinks &up) {
 constexpr uint32_t kUnplaced = 0xFFFFFFFFu;
 constexpr size_t kPiece = size_t{1} << 12;  // nodes of a level a task takes
 
-// Peels outlets a level at a time: a node is placed, one level above the
-// highest node below it, once every node below it is. Each level is taken
-// in pieces on the threads, twice: first every link up counts off one of
-// the node above's links down, then each node above whose links down are
-// all placed is put in the next level by its first link down into this
-// level, so that the next level's order is fixed by the graph alone. A
-// level of one piece is taken in one pass, its nodes in order.
-// Returns the nodes left unplaced, those with rem above 0.
+// Places the nodes from the outlets up: a node's level is one above the
+// highest node below it, found once every node below it is, by the thread
+// that placed the last of them (so the threads climb the rivers side by
+// side, however thin the levels are). Then the nodes by level, each level
+// by ascending node, counted in slices. Returns the nodes left unplaced,
+// those with rem above 0: the loops and what lies above them.
 size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int workers, const CancelWatch &cancel,
                    std::vector<uint32_t> &rem,
                    std::vector<uint32_t> &level, std::vector<Reach> &order, std::vector<size_t> &level_begin) {
   const size_t slots = is_node.size();
+  const size_t tasks = (slots + kPiece - 1) / kPiece;
   rem.resize(slots);
-  level.assign(slots, kUnplaced);
-  order.clear();
-  level_begin.assign(1, 0);
-  const size_t tasks = (slots + kPiece * 8 - 1) / (kPiece * 8);
-  std::vector<std::vector<Reach>> found(std::max(tasks, (slots + kPiece - 1) / kPiece));
-  std::vector<size_t> nodes_in(tasks, 0);
+  level.resize(slots);
+  std::vector<size_t> nodes_in(tasks, 0), placed_in(tasks, 0);
+  std::vector<uint32_t> top_in(tasks, 0);
   run_parallel(workers, tasks, [&](size_t t) {
-    for (size_t x = t * kPiece * 8; x < std::min(slots, (t + 1) * kPiece * 8); ++x) {
+    for (size_t x = t * kPiece; x < std::min(slots, (t + 1) * kPiece); ++x) {
       rem[x] = g.down.count(static_cast<Reach>(x));
-      if (!is_node[x]) continue;
-      ++nodes_in[t];
-      if (rem[x] == 0) {
-        level[x] = 0;
-        found[t].push_back(static_cast<Reach>(x));
+      level[x] = kUnplaced;
+      nodes_in[t] += is_node[x];
+    }
+  });
+  run_parallel(workers, tasks, [&](size_t t) {
+    stop_if_cancelled(cancel);
+    std::vector<Reach> ready;
+    for (size_t start = t * kPiece; start < std::min(slots, (t + 1) * kPiece); ++start) {
+      if (!is_node[start] || g.down.count(static_cast<Reach>(start)) != 0) continue;
+      ready.push_back(static_cast<Reach>(start));
+      while (!ready.empty()) {
+        const Reach x = ready.back();
+        ready.pop_back();
+        uint32_t k = 0;
+        for (uint32_t p = g.down.begin[x]; p < g.down.begin[x + 1]; ++p) k = std::max(k, level[g.down.far[p]] + 1);
+        level[x] = k;
+        top_in[t] = std::max(top_in[t], k);
+        ++placed_in[t];
+        // The release publishes the level; the last one's acquire sees
+        // every level below.
+        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q)
+          if (std::atomic_ref<uint32_t>(rem[g.up.far[q]]).fetch_sub(1, std::memory_order_acq_rel) == 1)
+            ready.push_back(g.up.far[q]);
       }
     }
   });
-  size_t nodes = 0;
-  for (size_t t = 0; t < tasks; ++t) {
-    nodes += nodes_in[t];
-    order.insert(order.end(), found[t].begin(), found[t].end());
-    found[t].clear();
-  }
-  for (uint32_t k = 0; order.size() > level_begin.back(); ++k) {
-    if (k % 64 == 0) stop_if_cancelled(cancel);
-    const size_t lo = level_begin.back(), hi = order.size();
-    level_begin.push_back(hi);
-    const size_t pieces = (hi - lo + kPiece - 1) / kPiece;
-    if (pieces == 1) {  // a thin level: in one pass, in its order
-      for (size_t i = lo; i < hi; ++i) {
-        const Reach x = order[i];
-        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
-          const Reach u = g.up.far[q];
-          if (--rem[u] == 0) {
-            level[u] = k + 1;
-            order.push_back(u);
-          }
-        }
-      }
-      continue;
-    }
-    run_parallel(workers, pieces, [&](size_t p) {
-      for (size_t i = lo + p * kPiece; i < std::min(hi, lo + (p + 1) * kPiece); ++i) {
-        const Reach x = order[i];
-        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q)
-          std::atomic_ref<uint32_t>(rem[g.up.far[q]]).fetch_sub(1, std::memory_order_relaxed);
-      }
-    });
-    run_parallel(workers, pieces, [&](size_t p) {
-      std::vector<Reach> &next = found[p];
-      for (size_t i = lo + p * kPiece; i < std::min(hi, lo + (p + 1) * kPiece); ++i) {
-        const Reach x = order[i];
-        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
-          const Reach u = g.up.far[q];
-          if (rem[u] != 0) continue;
-          // Every node below u is placed, at level k or lower: the first of
-          // its links down into level k puts it in the next level.
-          uint32_t first = g.down.begin[u];
-          while (level[g.down.far[first]] != k) ++first;
-          if (g.down.far[first] == x) next.push_back(u);
-        }
-      }
-    });
-    for (size_t p = 0; p < pieces; ++p) {
-      for (const Reach u : found[p]) level[u] = k + 1;
-      order.insert(order.end(), found[p].begin(), found[p].end());
-      found[p].clear();
+  stop_if_cancelled(cancel);
+  size_t nodes = 0, placed = 0;
+  uint32_t top = 0;
+  for (size_t t = 0; t < tasks; ++t) nodes += nodes_in[t], placed += placed_in[t], top = std::max(top, top_in[t]);
+  const size_t levels = placed == 0 ? 0 : size_t{top} + 1;
+  // Counts per slice and level: no more slices than keep them within two
+  // a reach, since a network may be one long chain of levels.
+  const size_t slices = std::max<size_t>(
+      1, std::min({static_cast<size_t>(workers) * 4, slots / kPiece + 1, 2 * slots / std::max<size_t>(1, levels)}));
+  auto slice_of = [&](size_t k, size_t &lo, size_t &hi) { lo = slots * k / slices, hi = slots * (k + 1) / slices; };
+  std::vector<std::vector<size_t>> at(slices, std::vector<size_t>(levels, 0));
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    for (size_t x = lo; x < hi; ++x)
+      if (level[x] != kUnplaced) ++at[k][level[x]];
+  });
+  level_begin.assign(levels + 1, 0);
+  size_t total = 0;
+  for (size_t l = 0; l < levels; ++l) {
+    level_begin[l] = total;
+    for (size_t k = 0; k < slices; ++k) {
+      const size_t here = at[k][l];
+      at[k][l] = total;
+      total += here;
     }
   }
-  for (size_t x = 0; x < slots; ++x)
-    if (level[x] == kUnplaced) level[x] = 0;
-  return nodes - order.size();
+  level_begin[levels] = total;
+  order.resize(total);
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    for (size_t x = lo; x < hi; ++x)
+      if (level[x] != kUnplaced) order[at[k][level[x]]++] = static_cast<Reach>(x);
+      else level[x] = 0;
+  });
+  return nodes - placed;
 }
 
 // The strongly connected groups of two or more among the unplaced reaches

@@ -4,6 +4,7 @@
 #define MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "attributes/attribute_graph.h"
@@ -13,23 +14,25 @@
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
 struct NodeWeight {
-  double length = 0;
-  double area = 0;
-  double count = 0;
+  // No initializers: arrays of weights are left for the passes to touch
+  // first, on their threads.
+  double length;
+  double area;
+  double count;
 };
 
 // The sums over each node and the union of every node upstream of it, each
 // counted once.
 struct UnionSums {
-  std::vector<NodeWeight> sum;  // per node
+  std::unique_ptr<NodeWeight[]> sum;  // per place of the node (PlacedLinks)
   int64_t divergences = 0;
   int64_t carried = 0;          // open divergences summed over the nodes that carry them
 };
 
-// Sums `own` over every node's union upstream in one pass down the levels
-// of `g` (`placed` its links by place), on up to `workers` threads; the
-// sums do not depend on their count.
-void union_sums(const NodeGraph &g, const PlacedLinks &placed, const std::vector<NodeWeight> &own, int workers,
+// Sums `own` (per node) over every node's union upstream in one pass down `g`
+// (`placed` its links by place), on up to `workers` threads; the sums do
+// not depend on their count.
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight *own, int workers,
                 const CancelWatch &cancel, UnionSums &out);
 
 // Stream order by the divergence rule: s (Strahler over the upstream nodes

@@ -151,7 +151,8 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
 
   // A reach on no loop weighs its own; a loop adds its reaches in
   // ascending order, as one pass over the reaches would.
-  std::vector<NodeWeight> own(slots);
+  auto own = uninitialized_array<NodeWeight>(slots);
+  own[0] = {0, 0, 0};
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
       if (g.node_of[r] != r) continue;
@@ -167,15 +168,15 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     }
   }
   UnionSums sums;
-  union_sums(g, placed, own, workers, inputs.cancel, sums);
-  own = {};
+  union_sums(g, placed, own.get(), workers, inputs.cancel, sums);
+  own.reset();
   const bool areas = inputs.area != nullptr;
   out.arbolate_sum.assign(slots, 0);
   out.upstream_count.assign(slots, 0);
   out.total_area.assign(areas ? slots : 0, 0);
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
-      const NodeWeight &w = sums.sum[g.node_of[r]];
+      const NodeWeight &w = sums.sum[placed.place[g.node_of[r]]];
       out.arbolate_sum[r] = w.length;
       out.upstream_count[r] = static_cast<int64_t>(w.count);
       if (areas) out.total_area[r] = w.area;
@@ -183,7 +184,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   });
   out.divergences = sums.divergences;
   out.open_carried = sums.carried;
-  sums = {};
+  sums.sum.reset();
   out.times.unions = since(mark);
 
   // A loop is minor only when every reach of it is.
