@@ -34,7 +34,7 @@ void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const Mai
       w.length += value[r];
       w.area += present[r];
     }
-    union_sums(g, placed, own.data(), workers, cancel, sums);
+    union_sums(g, placed, own.data(), nullptr, workers, cancel, sums);
     std::vector<double> &total = out.accumulated_total[c];
     total.assign(slots, NAN);
     for (size_t r = 1; r < slots; ++r) {

@@ -10,6 +10,7 @@
 #include "attributes/attribute_graph.h"
 #include "attributes/attributes.h"
 #include "attributes/forest.h"
+#include "platform/platform.h"
 #include "base/cancel.h"
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
@@ -19,6 +20,19 @@ struct NodeWeight {
   double length;
   double area;
   double count;
+};
+
+// Stream order by the divergence rule, per place (PlacedLinks): s
+// (Strahler over the nodes above whose calc is above 0, 1 at a headwater),
+// calc 0 on a minor node, and the order s where above 0, else the greatest
+// order above.
+struct StreamNumbers {
+  std::unique_ptr<int32_t[]> value, calc, order;
+  // Room for `places` nodes, untouched. Throws std::bad_alloc.
+  void make_room(size_t places);
+  // The numbers of the node at place i, `minor` or not, from those of the
+  // nodes above it, which are set.
+  void take(const PlacedLinks &placed, size_t i, bool minor);
 };
 
 // The sums over each node and the union of every node upstream of it, each
@@ -31,17 +45,10 @@ struct UnionSums {
 
 // Sums `own` (per node) over every node's union upstream in one pass down `g`
 // (`placed` its links by place), on up to `workers` threads; the sums do
-// not depend on their count.
-void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight *own, int workers,
-                const CancelWatch &cancel, UnionSums &out);
-
-// Stream order by the divergence rule: s (Strahler over the upstream nodes
-// whose calc is above 0, 1 at a headwater), calc 0 on a minor node, and the
-// order s where above 0, else the greatest order upstream. `minor_node`
-// is per node; `s` and `order` are per node. On up to `workers` threads;
-// both passes look at `cancel` between their pieces.
-void stream_orders(const NodeGraph &g, const PlacedLinks &placed, const std::vector<uint8_t> &minor_node, int workers,
-                   const CancelWatch &cancel, std::vector<int32_t> &s, std::vector<int32_t> &order);
+// not depend on their count. With `minor_node` (per node), `stream` gets
+// the stream numbers in the same pass.
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight *own, const uint8_t *minor_node,
+                int workers, const CancelWatch &cancel, UnionSums &out, StreamNumbers *stream = nullptr);
 
 // Per reach, along the main-path choices: the terminal, the path length
 // (`length` null: 1 a reach), the routed area (`area` null: none), and the

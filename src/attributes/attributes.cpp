@@ -167,9 +167,15 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
       w.count += 1;
     }
   }
+  // A loop is minor only when every reach of it is.
+  std::vector<uint8_t> minor_node(g.minor);
+  for (const auto &loop : g.loops)
+    minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   UnionSums sums;
-  union_sums(g, placed, own.get(), workers, inputs.cancel, sums);
+  StreamNumbers stream;
+  union_sums(g, placed, own.get(), minor_node.data(), workers, inputs.cancel, sums, &stream);
   own.reset();
+  minor_node = {};
   const bool areas = inputs.area != nullptr;
   out.arbolate_sum.assign(slots, 0);
   out.upstream_count.assign(slots, 0);
@@ -187,22 +193,18 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   sums.sum.reset();
   out.times.unions = since(mark);
 
-  // A loop is minor only when every reach of it is.
-  std::vector<uint8_t> minor_node(slots, 0);
-  for (size_t r = 1; r < slots; ++r) minor_node[r] = g.minor[r];
-  for (const auto &loop : g.loops)
-    minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
-  std::vector<int32_t> s, order;
-  stream_orders(g, placed, minor_node, workers, inputs.cancel, s, order);
-  if (inputs.accumulate.empty()) placed = {};  // else the columns' union sums want it
+  // The stream numbers came with the sums, by place.
   out.stream_order.assign(slots, 0);
   out.stream_calc.assign(slots, 0);
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
-      out.stream_order[r] = order[g.node_of[r]];
-      out.stream_calc[r] = g.minor[r] ? 0 : s[g.node_of[r]];
+      const uint32_t i = placed.place[g.node_of[r]];
+      out.stream_order[r] = stream.order[i];
+      out.stream_calc[r] = g.minor[r] ? 0 : stream.value[i];
     }
   });
+  stream = {};
+  if (inputs.accumulate.empty()) placed = {};  // else the columns' union sums want it
   out.times.stream = since(mark);
 
   stop_if_cancelled(inputs.cancel);

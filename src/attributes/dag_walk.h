@@ -24,10 +24,18 @@ inline size_t dag_tasks(const NodeGraph &g) { return (g.order.size() + kDagSlice
 // (below dag_tasks(g)) names the task that runs it, for state of its own.
 // A task starts at the headwaters of its slice of the places and goes on
 // down through each node whose last node above it it finished. Looks at
-// `cancel` before each task. Throws what visit throws.
+// `cancel` before each task. On one thread, simply the places from the
+// last to the first (the top level first). Throws what visit throws.
 template <class F>
 void walk_down(const NodeGraph &g, const PlacedLinks &placed, int workers, const CancelWatch &cancel, F &&visit) {
   const size_t n = g.order.size(), tasks = dag_tasks(g);
+  if (workers <= 1) {  // alone, the order from the top level down is a walk that reads its memory in sequence
+    for (size_t i = n; i-- > 0;) {
+      if ((n - i) % kDagSlice == 0) stop_if_cancelled(cancel);
+      visit(i, size_t{0});
+    }
+    return;
+  }
   auto pending = uninitialized_array<uint32_t>(n);
   run_parallel(workers, tasks, [&](size_t k) {
     for (size_t i = k * kDagSlice; i < std::min(n, (k + 1) * kDagSlice); ++i) pending[i] = placed.count(i);

@@ -57,8 +57,8 @@ struct OpenRoom {
 
 }  // namespace
 
-void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight *own, int workers,
-                const CancelWatch &cancel, UnionSums &out) {
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight *own, const uint8_t *minor_node,
+                int workers, const CancelWatch &cancel, UnionSums &out, StreamNumbers *stream) {
   const size_t slots = g.node_of.size(), n = g.order.size();
   // Everything by place but the counts of copies, which only divergences
   // have and which are named by node, as the open divergences are, so
@@ -70,10 +70,12 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight 
   auto open_names = uninitialized_array<const Reach *>(n);
   auto open_size = uninitialized_array<uint32_t>(n);
   std::vector<OpenRoom> rooms(dag_tasks(g));
+  if (stream != nullptr) stream->make_room(n);
   walk_down(g, placed, workers, cancel, [&](size_t i, size_t task) {
     OpenRoom &room = rooms[task];
     std::vector<Reach> &mine = room.mine, &arrived = room.arrived;
     const Reach x = g.order[i];
+    if (stream != nullptr) stream->take(placed, i, minor_node[x] != 0);
     NodeWeight a = own[x];
     arrived.clear();
     mine.clear();
