@@ -34,15 +34,32 @@ void followed_down(const Network &net, Reach r, std::vector<std::pair<Reach, uin
   out.resize(kept);
 }
 
-// The up rows as the down rows turned around, each row ascending.
-void turn_around(const NodeLinks &down, size_t slots, NodeLinks &up) {
-  up.begin.assign(slots + 1, 0);
-  for (Reach s : down.far) ++up.begin[s + 1];
+// The up rows as the down rows turned around, on the threads: counted and
+// filled with atomic steps, then each row of two or more sorted, so that
+// every row is ascending whatever the threads.
+void turn_around(const NodeLinks &down, size_t slots, int workers, NodeLinks &up) {
+  const size_t tasks = (slots + kChunk - 1) / kChunk;
+  up.begin = Column<uint32_t>(slots + 1, 0, workers);
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kChunk; x < std::min(slots, (t + 1) * kChunk); ++x)
+      for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p)
+        std::atomic_ref<uint32_t>(up.begin[down.far[p] + 1]).fetch_add(1, std::memory_order_relaxed);
+  });
   for (size_t i = 0; i < slots; ++i) up.begin[i + 1] += up.begin[i];
-  up.far.resize(down.far.size());
-  std::vector<uint32_t> at(up.begin.begin(), up.begin.end() - 1);
-  for (size_t x = 0; x < slots; ++x)
-    for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p) up.far[at[down.far[p]]++] = static_cast<Reach>(x);
+  up.far = Column<Reach>(down.far.size());
+  Column<uint32_t> at(slots);
+  run_parallel(workers, tasks, [&](size_t t) {
+    std::copy(up.begin.begin() + t * kChunk, up.begin.begin() + std::min(slots, (t + 1) * kChunk), at.begin() + t * kChunk);
+  });
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kChunk; x < std::min(slots, (t + 1) * kChunk); ++x)
+      for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p)
+        up.far[std::atomic_ref<uint32_t>(at[down.far[p]]).fetch_add(1, std::memory_order_relaxed)] = static_cast<Reach>(x);
+  });
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kChunk; x < std::min(slots, (t + 1) * kChunk); ++x)
+      if (up.begin[x + 1] - up.begin[x] > 1) std::sort(up.far.begin() + up.begin[x], up.far.begin() + up.begin[x + 1]);
+  });
 }
 
 constexpr uint32_t kUnplaced = 0xFFFFFFFFu;
@@ -54,13 +71,13 @@ constexpr size_t kPiece = size_t{1} << 12;  // nodes of a level a task takes
 // side, however thin the levels are). Then the nodes by level, each level
 // by ascending node, counted in slices. Returns the nodes left unplaced,
 // those with rem above 0: the loops and what lies above them.
-size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int workers, const CancelWatch &cancel,
-                   std::vector<uint32_t> &rem,
-                   std::vector<uint32_t> &level, std::vector<Reach> &order, std::vector<size_t> &level_begin) {
+size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int workers, const CancelWatch &cancel,
+                   Column<uint32_t> &rem, Column<uint32_t> &level, Column<Reach> &order,
+                   std::vector<size_t> &level_begin) {
   const size_t slots = is_node.size();
   const size_t tasks = (slots + kPiece - 1) / kPiece;
-  rem.resize(slots);
-  level.resize(slots);
+  rem = Column<uint32_t>(slots);
+  level = Column<uint32_t>(slots);
   std::vector<size_t> nodes_in(tasks, 0), placed_in(tasks, 0);
   std::vector<uint32_t> top_in(tasks, 0);
   run_parallel(workers, tasks, [&](size_t t) {
@@ -120,7 +137,7 @@ size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int 
     }
   }
   level_begin[levels] = total;
-  order.resize(total);
+  order = Column<Reach>(total);
   run_parallel(workers, slices, [&](size_t k) {
     size_t lo, hi;
     slice_of(k, lo, hi);
@@ -134,7 +151,7 @@ size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int 
 // The strongly connected groups of two or more among the unplaced reaches
 // (rem > 0), over the down links between them: Tarjan's search with its
 // own stack, so that a long loop needs no deep call stack.
-void find_loops(const NodeGraph &g, const std::vector<uint32_t> &rem, std::vector<std::vector<Reach>> &loops) {
+void find_loops(const NodeGraph &g, const Column<uint32_t> &rem, std::vector<std::vector<Reach>> &loops) {
   const size_t slots = rem.size();
   constexpr uint32_t kUnseen = 0xFFFFFFFFu;
   std::vector<uint32_t> index(slots, kUnseen), low(slots, 0);
@@ -184,7 +201,7 @@ void find_loops(const NodeGraph &g, const std::vector<uint32_t> &rem, std::vecto
 
 // The down rows again with each loop as its first reach: links inside a
 // loop dropped, each pair of nodes once.
-void merge_loops(NodeGraph &g, size_t slots) {
+void merge_loops(NodeGraph &g, size_t slots, int workers) {
   std::vector<uint32_t> loop_of(slots, 0xFFFFFFFFu);
   for (size_t i = 0; i < g.loops.size(); ++i)
     for (Reach m : g.loops[i]) {
@@ -192,8 +209,8 @@ void merge_loops(NodeGraph &g, size_t slots) {
       g.node_of[m] = g.loops[i].front();
     }
   NodeLinks down;
-  down.begin.assign(slots + 1, 0);
-  std::vector<Reach> row;
+  down.begin = Column<uint32_t>(slots + 1, 0, workers);
+  std::vector<Reach> far, row;
   for (size_t x = 0; x < slots; ++x) {
     row.clear();
     auto add_links_of = [&](Reach r) {
@@ -207,23 +224,28 @@ void merge_loops(NodeGraph &g, size_t slots) {
     }
     std::sort(row.begin(), row.end());
     row.erase(std::unique(row.begin(), row.end()), row.end());
-    down.far.insert(down.far.end(), row.begin(), row.end());
-    down.begin[x + 1] = static_cast<uint32_t>(down.far.size());
+    far.insert(far.end(), row.begin(), row.end());
+    down.begin[x + 1] = static_cast<uint32_t>(far.size());
   }
+  down.far = Column<Reach>(far.size());
+  std::copy(far.begin(), far.end(), down.far.begin());
   g.down = std::move(down);
-  turn_around(g.down, slots, g.up);
+  turn_around(g.down, slots, workers, g.up);
 }
 
 }  // namespace
 
 void build_node_graph(const Network &net, int workers, const CancelWatch &cancel, NodeGraph &g) {
   const size_t slots = net.slots;
-  g.node_of.resize(slots);
-  for (size_t r = 0; r < slots; ++r) g.node_of[r] = static_cast<Reach>(r);
-  g.minor.assign(slots, 0);
-  g.main_down.assign(slots, kNoReach);
-  g.down.begin.assign(slots + 1, 0);
   const size_t tasks = (slots + kChunk - 1) / kChunk;
+  g.node_of = Column<Reach>(slots);
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) g.node_of[r] = static_cast<Reach>(r);
+  });
+  g.minor = Column<uint8_t>(slots, 0, workers);
+  g.main_down = Column<Reach>(slots);  // every reach's set below
+  g.down.begin = Column<uint32_t>(slots + 1);
+  g.down.begin[0] = 0;
 
   // Counts and main-path choices first, then the rows in place.
   run_parallel(workers, tasks, [&](size_t t) {
@@ -244,7 +266,7 @@ void build_node_graph(const Network &net, int workers, const CancelWatch &cancel
     }
   });
   for (size_t r = 0; r < slots; ++r) g.down.begin[r + 1] += g.down.begin[r];
-  g.down.far.resize(g.down.begin[slots]);
+  g.down.far = Column<Reach>(g.down.begin[slots]);
   run_parallel(workers, tasks, [&](size_t t) {
     stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
@@ -258,20 +280,20 @@ void build_node_graph(const Network &net, int workers, const CancelWatch &cancel
       }
     }
   });
-  turn_around(g.down, slots, g.up);
+  turn_around(g.down, slots, workers, g.up);
 }
 
 void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel) {
   const size_t slots = g.node_of.size();
-  std::vector<uint8_t> is_node(slots, 1);
+  Column<uint8_t> is_node(slots, 1, workers);
   is_node[0] = 0;
-  std::vector<uint32_t> rem;
+  Column<uint32_t> rem;
   if (place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin) == 0) return;
   stop_if_cancelled(cancel);
   find_loops(g, rem, g.loops);
   std::sort(g.loops.begin(), g.loops.end(),
             [&](const std::vector<Reach> &a, const std::vector<Reach> &b) { return a.front() < b.front(); });
-  merge_loops(g, slots);
+  merge_loops(g, slots, workers);
   for (const auto &loop : g.loops)
     for (size_t i = 1; i < loop.size(); ++i) is_node[loop[i]] = 0;
   place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin);
@@ -281,9 +303,10 @@ void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
   const size_t n = g.order.size();
   const size_t tasks = (n + kPiece * 16 - 1) / (kPiece * 16);
   auto range = [&](size_t t, size_t &lo, size_t &hi) { lo = t * kPiece * 16, hi = std::min(n, (t + 1) * kPiece * 16); };
-  out.place.assign(g.node_of.size(), 0);
-  out.up_begin.assign(n + 1, 0);
-  out.down_count.resize(n);
+  out.place = Column<uint32_t>(g.node_of.size(), 0, workers);
+  out.up_begin = Column<uint32_t>(n + 1);
+  out.up_begin[0] = 0;
+  out.down_count = Column<uint32_t>(n);
   run_parallel(workers, tasks, [&](size_t t) {
     size_t lo, hi;
     range(t, lo, hi);
@@ -295,7 +318,7 @@ void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
     }
   });
   for (size_t i = 0; i < n; ++i) out.up_begin[i + 1] += out.up_begin[i];
-  out.up_far.resize(out.up_begin[n]);
+  out.up_far = Column<uint32_t>(out.up_begin[n]);
   run_parallel(workers, tasks, [&](size_t t) {
     size_t lo, hi;
     range(t, lo, hi);

@@ -168,7 +168,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     }
   }
   // A loop is minor only when every reach of it is.
-  std::vector<uint8_t> minor_node(g.minor);
+  std::vector<uint8_t> minor_node(g.minor.begin(), g.minor.end());
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   UnionSums sums;
