@@ -31,6 +31,13 @@ bool named_by_followed(const Network &net, Reach r) {
   return false;
 }
 
+// A reach beside its id, left unset when made, for the sort.
+struct Keyed {
+  int64_t id;
+  Reach reach;
+  bool operator<(const Keyed &o) const { return id < o.id || (id == o.id && reach < o.reach); }
+};
+
 // The reaches by ascending id: sorted in slices on the threads, then
 // merged a pair of slices at a time.
 std::vector<Reach> reaches_by_id(const Network &net, int workers) {
@@ -42,34 +49,48 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
       named[k + 1] += named_by_followed(net, static_cast<Reach>(r));
   });
   for (size_t k = 0; k < parts; ++k) named[k + 1] += named[k];
-  std::vector<std::pair<int64_t, Reach>> keyed(named[parts]);
+  std::vector<Reach> by_id(named[parts]);
   run_parallel(workers, parts, [&](size_t k) {
     size_t at = named[k];
     for (size_t r = std::max<size_t>(1, k << 16); r < std::min(slots, (k + 1) << 16); ++r)
-      if (named_by_followed(net, static_cast<Reach>(r))) keyed[at++] = {net.ids[r], static_cast<Reach>(r)};
+      if (named_by_followed(net, static_cast<Reach>(r))) by_id[at++] = static_cast<Reach>(r);
   });
-  const size_t n = keyed.size();
+  // A table whose reaches first appear by ascending id is numbered in that
+  // order already: looked at in slices, and then there is nothing to sort.
+  const size_t n = by_id.size();
+  std::vector<uint8_t> unsorted(parts, 0);
+  run_parallel(workers, parts, [&](size_t k) {
+    for (size_t i = std::max<size_t>(1, k << 16); i < std::min(n, (k + 1) << 16); ++i)
+      if (net.ids[by_id[i - 1]] >= net.ids[by_id[i]]) {
+        unsorted[k] = 1;
+        break;
+      }
+  });
+  if (std::find(unsorted.begin(), unsorted.end(), 1) == unsorted.end()) return by_id;
+  auto keyed = uninitialized_array<Keyed>(n);
+  run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) keyed[i] = {net.ids[by_id[i]], by_id[i]};
+  });
   const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 2, n / 65536 + 1));
   std::vector<size_t> cut(slices + 1);
   for (size_t s = 0; s <= slices; ++s) cut[s] = n * s / slices;
   run_parallel(workers, slices, [&](size_t s) {
-    std::sort(keyed.begin() + static_cast<ptrdiff_t>(cut[s]), keyed.begin() + static_cast<ptrdiff_t>(cut[s + 1]));
+    std::sort(keyed.get() + cut[s], keyed.get() + cut[s + 1]);
   });
   // Pairs of sorted runs merged from one buffer into the other.
-  std::vector<std::pair<int64_t, Reach>> other(slices > 1 ? n : 0);
+  auto other = uninitialized_array<Keyed>(slices > 1 ? n : 0);
   for (size_t width = 1; width < slices; width *= 2) {
     const size_t pairs = (slices + 2 * width - 1) / (2 * width);
     run_parallel(workers, pairs, [&](size_t p) {
       const size_t lo = p * 2 * width, mid = std::min(slices, lo + width), hi = std::min(slices, lo + 2 * width);
-      const auto at = [&](size_t s) { return keyed.begin() + static_cast<ptrdiff_t>(cut[s]); };
-      std::merge(at(lo), at(mid), at(mid), at(hi), other.begin() + static_cast<ptrdiff_t>(cut[lo]));
+      const auto at = [&](size_t s) { return keyed.get() + cut[s]; };
+      std::merge(at(lo), at(mid), at(mid), at(hi), other.get() + cut[lo]);
     });
     keyed.swap(other);
   }
-  other = {};
-  std::vector<Reach> by_id(n);
+  other.reset();
   run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
-    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = keyed[i].second;
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = keyed[i].reach;
   });
   return by_id;
 }
