@@ -67,7 +67,7 @@ struct MainPaths {
   std::vector<Reach> terminal;
   std::vector<double> pathlength;
   std::vector<double> routed_area;
-  std::vector<Reach> lowest;  // the lowest reach of the reach's level path
+  Column<Reach> lowest;       // the lowest reach of the reach's level path
   Forest forest;              // the main-path choices, loops of them cut
 };
 // On up to `workers` threads; throws Cancelled once `cancel` is interrupted.

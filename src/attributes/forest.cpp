@@ -12,7 +12,7 @@ void build_forest_rows(int workers, Forest &f) {
   auto slice = [&](size_t k, size_t &lo, size_t &hi) {
     lo = std::max<size_t>(1, k * kForestSlice), hi = std::min(slots, (k + 1) * kForestSlice);
   };
-  f.begin.assign(slots + 1, 0);
+  f.begin = Column<uint32_t>(slots + 1, 0, workers);
   run_parallel(workers, slices, [&](size_t k) {
     size_t lo, hi;
     slice(k, lo, hi);
@@ -21,9 +21,13 @@ void build_forest_rows(int workers, Forest &f) {
         std::atomic_ref<uint32_t>(f.begin[f.parent[r] + 1]).fetch_add(1, std::memory_order_relaxed);
   });
   for (size_t r = 0; r < slots; ++r) f.begin[r + 1] += f.begin[r];
-  f.child.resize(f.begin[slots]);
+  f.child = Column<Reach>(f.begin[slots]);
   {
-    std::vector<uint32_t> at(f.begin.begin(), f.begin.end() - 1);
+    Column<uint32_t> at(slots);
+    run_parallel(workers, slices, [&](size_t k) {
+      std::copy(f.begin.begin() + k * kForestSlice, f.begin.begin() + std::min(slots, (k + 1) * kForestSlice),
+                at.begin() + k * kForestSlice);
+    });
     run_parallel(workers, slices, [&](size_t k) {
       size_t lo, hi;
       slice(k, lo, hi);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "attributes/column.h"
 #include "base/cancel.h"
 #include "core/network.h"
 #include "platform/platform.h"
@@ -21,9 +22,9 @@
 // child[begin[r]] to child[begin[r + 1] - 1], ascending. Reach 0 is in no
 // walk.
 struct Forest {
-  std::vector<Reach> parent;    // per dense reach; kNoReach at a root
-  std::vector<uint32_t> begin;  // slots + 1
-  std::vector<Reach> child;
+  Column<Reach> parent;    // per dense reach; kNoReach at a root
+  Column<uint32_t> begin;  // slots + 1
+  Column<Reach> child;
   uint32_t count(Reach r) const { return begin[r + 1] - begin[r]; }
 };
 

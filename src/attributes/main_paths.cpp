@@ -19,11 +19,10 @@ namespace {
 // within one loop of the graph: only those reaches are walked.
 void forest_parents(const Network &net, const NodeGraph &g, int workers, Forest &f) {
   const size_t slots = g.main_down.size();
-  f.parent.resize(slots);
+  f.parent = Column<Reach>(slots);
   run_parallel(workers, (slots + kForestSlice - 1) / kForestSlice, [&](size_t k) {
-    std::copy(g.main_down.begin() + static_cast<std::ptrdiff_t>(k * kForestSlice),
-              g.main_down.begin() + static_cast<std::ptrdiff_t>(std::min(slots, (k + 1) * kForestSlice)),
-              f.parent.begin() + static_cast<std::ptrdiff_t>(k * kForestSlice));
+    std::copy(g.main_down.begin() + k * kForestSlice, g.main_down.begin() + std::min(slots, (k + 1) * kForestSlice),
+              f.parent.begin() + k * kForestSlice);
   });
   if (slots > 0) f.parent[0] = kNoReach;
   if (g.loops.empty()) return;
@@ -86,9 +85,9 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
   Forest &forest = out.forest;
   forest_parents(net, g, workers, forest);
   build_forest_rows(workers, forest);
-  const std::vector<Reach> &parent = forest.parent;
-  const std::vector<uint32_t> &begin = forest.begin;
-  const std::vector<Reach> &child = forest.child;
+  const Column<Reach> &parent = forest.parent;
+  const Column<uint32_t> &begin = forest.begin;
+  const Column<Reach> &child = forest.child;
 
   // The weight that decides after the name.
   std::vector<double> routed;
@@ -107,7 +106,7 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
 
   // The reach above each reach that continues its level path: each reach
   // chooses among its own children alone, so in slices on the threads.
-  std::vector<Reach> continues(slots, kNoReach);
+  Column<Reach> continues(slots, kNoReach, workers);
   run_parallel(workers, (slots + kForestSlice - 1) / kForestSlice, [&](size_t k) {
     std::vector<Reach> pick;
     for (size_t r = std::max<size_t>(1, k * kForestSlice); r < std::min(slots, (k + 1) * kForestSlice); ++r) {
@@ -116,8 +115,7 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
         continues[r] = child[begin[r]];
         continue;
       }
-      pick.assign(child.begin() + static_cast<std::ptrdiff_t>(begin[r]),
-                  child.begin() + static_cast<std::ptrdiff_t>(begin[r + 1]));
+      pick.assign(child.begin() + begin[r], child.begin() + begin[r + 1]);
       if (choice.name != nullptr && choice.name[r] != 0 && pick.size() > 1) {
         const uint32_t own = choice.name[r];
         if (std::any_of(pick.begin(), pick.end(), [&](Reach c) { return choice.name[c] == own; }))
@@ -133,7 +131,7 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
 
   out.terminal.assign(slots, 0);
   out.pathlength.assign(slots, 0);
-  out.lowest.assign(slots, 0);
+  out.lowest = Column<Reach>(slots, 0, workers);
   forest_down(forest, workers, cancel, [&](Reach r) {
     const Reach p = parent[r];
     if (p == kNoReach) {
