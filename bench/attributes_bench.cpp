@@ -71,6 +71,8 @@ struct RunFigures {
   double load = 0, inputs = 0, write = 0, total = 0;
   AttributeTimes stages;
   int64_t peak_mib = 0;
+  // The peak so far after each part: what holds the most, and when.
+  int64_t peak_load_mib = 0, peak_inputs_mib = 0, peak_attributes_mib = 0;
   int64_t divergences = 0, carried = 0;
 };
 
@@ -92,6 +94,7 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   parts.index = true;
   build_network(records, 64, workers, parts, net);
   f.load = since(mark);
+  f.peak_load_mib = status_kib("VmHWM") / 1024;
   std::string text;
   ReachValues lengths, areas;
   if (!read_file(lengths_path, text) || !read_reach_values(text.data(), text.size(), net, "length", lengths, workers))
@@ -100,6 +103,7 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
     std::fprintf(stderr, "areas: %s\n", areas.error.c_str());
   text = {};
   f.inputs = since(mark);
+  f.peak_inputs_mib = status_kib("VmHWM") / 1024;
   AttributeInputs in;
   in.length = lengths.value.data();
   in.area = areas.value.data();
@@ -109,6 +113,7 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   f.stages = a.times;
   f.divergences = a.divergences;
   f.carried = a.open_carried;
+  f.peak_attributes_mib = status_kib("VmHWM") / 1024;
   mark = Clock::now();
   std::FILE *out = std::fopen(out_path.c_str(), "wb");
   write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) { std::fwrite(bytes, 1, n, out); });
@@ -125,6 +130,9 @@ void print_run(const char *what, const RunFigures &f) {
               "stream %.3f  main %.3f  write %.3f  = %.3f s, peak %lld MiB\n",
               what, f.load, f.inputs, s.links, s.order, s.number, s.unions, s.stream, s.main, f.write,
               f.total, static_cast<long long>(f.peak_mib));
+  std::printf("%-10s peak after load %lld MiB, inputs %lld MiB, attributes %lld MiB, rows %lld MiB\n", "",
+              static_cast<long long>(f.peak_load_mib), static_cast<long long>(f.peak_inputs_mib),
+              static_cast<long long>(f.peak_attributes_mib), static_cast<long long>(f.peak_mib));
 }
 
 // Splits a CSV line into its fields.

@@ -3,6 +3,7 @@
 #ifndef MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
 #define MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,19 +36,54 @@ struct StreamNumbers {
   void take(const PlacedLinks &placed, size_t i, bool minor);
 };
 
-// The sums over each node and the union of every node upstream of it, each
-// counted once.
-struct UnionSums {
-  std::unique_ptr<NodeWeight[]> sum;  // per place of the node (PlacedLinks)
-  int64_t divergences = 0;
-  int64_t carried = 0;          // open divergences summed over the nodes that carry them
+// What each node adds to the sums, read from per-reach columns where it is
+// a reach, and from the sums of its reaches where it is a loop, so that no
+// array of weights per node is needed.
+struct NodeWeights {
+  const double *length = nullptr;  // per dense reach; null: 1 a reach
+  const double *area = nullptr;    // per dense reach; null: 0 a reach
+  std::vector<Reach> loop_nodes;   // ascending: the nodes that are loops
+  std::vector<NodeWeight> loop;    // beside loop_nodes: all their reaches
+
+  // The loops of `g` summed from the columns, each in ascending order.
+  void sum_loops(const NodeGraph &g);
+  NodeWeight of(Reach x) const {
+    if (!loop_nodes.empty()) {
+      const auto at = std::lower_bound(loop_nodes.begin(), loop_nodes.end(), x);
+      if (at != loop_nodes.end() && *at == x) return loop[static_cast<size_t>(at - loop_nodes.begin())];
+    }
+    return {length != nullptr ? length[x] : 1.0, area != nullptr ? area[x] : 0.0, 1};
+  }
 };
 
-// Sums `own` (per node) over every node's union upstream in one pass down `g`
+// The sums over each node and the union of every node upstream of it, each
+// counted once: a node's sum is what it hands down plus the sums of the
+// open divergences it carries, which are kept for the reading.
+struct UnionSums {
+  std::unique_ptr<NodeWeight[]> handed;  // per place of the node (PlacedLinks)
+  std::unique_ptr<const Reach *[]> open;  // per place: the open divergences it carries
+  std::unique_ptr<uint32_t[]> open_size;
+  std::vector<std::unique_ptr<Reach[]>> open_blocks;  // where `open` points
+  const PlacedLinks *placed = nullptr;
+  int64_t divergences = 0;
+  int64_t carried = 0;          // open divergences summed over the nodes that carry them
+
+  // The sum of the node at place i, added in the order of the pass.
+  NodeWeight at(size_t i) const {
+    NodeWeight u = handed[i];
+    for (uint32_t k = 0; k < open_size[i]; ++k) {
+      const NodeWeight &d = handed[placed->place[open[i][k]]];
+      u.length += d.length, u.area += d.area, u.count += d.count;
+    }
+    return u;
+  }
+};
+
+// Sums `own` over every node's union upstream in one pass down `g`
 // (`placed` its links by place), on up to `workers` threads; the sums do
 // not depend on their count. With `minor_node` (per node), `stream` gets
 // the stream numbers in the same pass.
-void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight *own, const uint8_t *minor_node,
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights &own, const uint8_t *minor_node,
                 int workers, const CancelWatch &cancel, UnionSums &out, StreamNumbers *stream = nullptr);
 
 // Per reach, along the main-path choices: the terminal, the path length

@@ -172,30 +172,17 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
 
   // A reach on no loop weighs its own; a loop adds its reaches in
   // ascending order, as one pass over the reaches would.
-  auto own = uninitialized_array<NodeWeight>(slots);
-  own[0] = {0, 0, 0};
-  for_slices(workers, slots, [&](size_t lo, size_t hi) {
-    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
-      if (g.node_of[r] != r) continue;
-      own[r] = {inputs.length != nullptr ? inputs.length[r] : 1.0, inputs.area != nullptr ? inputs.area[r] : 0.0, 1};
-    }
-  });
-  for (const auto &loop : g.loops) {
-    NodeWeight &w = own[loop.front()];
-    for (size_t i = 1; i < loop.size(); ++i) {
-      w.length += inputs.length != nullptr ? inputs.length[loop[i]] : 1.0;
-      w.area += inputs.area != nullptr ? inputs.area[loop[i]] : 0.0;
-      w.count += 1;
-    }
-  }
+  NodeWeights own;
+  own.length = inputs.length;
+  own.area = inputs.area;
+  own.sum_loops(g);
   // A loop is minor only when every reach of it is.
   std::vector<uint8_t> minor_node(g.minor.begin(), g.minor.end());
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   UnionSums sums;
   StreamNumbers stream;
-  union_sums(g, placed, own.get(), minor_node.data(), workers, inputs.cancel, sums, &stream);
-  own.reset();
+  union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
   minor_node = {};
   const bool areas = inputs.area != nullptr;
   out.arbolate_sum.assign(slots, 0);
@@ -203,7 +190,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.total_area.assign(areas ? slots : 0, 0);
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
-      const NodeWeight &w = sums.sum[placed.place[g.node_of[r]]];
+      const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
       out.arbolate_sum[r] = w.length;
       out.upstream_count[r] = static_cast<int64_t>(w.count);
       if (areas) out.total_area[r] = w.area;
@@ -211,7 +198,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   });
   out.divergences = sums.divergences;
   out.open_carried = sums.carried;
-  sums.sum.reset();
+  sums = UnionSums{};
   out.times.unions = since(mark);
 
   // The stream numbers came with the sums, by place.
@@ -225,7 +212,15 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     }
   });
   stream = {};
-  if (inputs.accumulate.empty()) placed = {};  // else the columns' union sums want it
+  if (inputs.accumulate.empty()) {  // else the columns' union sums want them
+    // The main paths need only the choices down and the loops.
+    placed = {};
+    g.down = {};
+    g.up = {};
+    g.level = {};
+    g.order = {};
+    g.minor = {};
+  }
   out.times.stream = since(mark);
 
   stop_if_cancelled(inputs.cancel);

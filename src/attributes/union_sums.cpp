@@ -15,7 +15,9 @@
 // atomic steps, which give the same answer in any order (a node that finds
 // one copy left holds it: every other holder has at least one copy of its
 // own). The open divergences a node carries are written once, into blocks
-// of its task's own that never move, and read by the nodes below. The
+// of its task's own that never move, and read by the nodes below; they are
+// kept, so that a node's whole sum is made when it is read rather than
+// held for every node. The
 // nodes are named by their places in the order (PlacedLinks).
 #include <algorithm>
 #include <atomic>
@@ -57,14 +59,34 @@ struct OpenRoom {
 
 }  // namespace
 
-void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight *own, const uint8_t *minor_node,
+void NodeWeights::sum_loops(const NodeGraph &g) {
+  loop_nodes.clear();
+  loop.clear();
+  for (const std::vector<Reach> &reaches : g.loops) {  // g.loops is by ascending first reach
+    NodeWeight w{0, 0, 0};
+    for (size_t i = 0; i < reaches.size(); ++i) {
+      const Reach m = reaches[i];
+      const double l = length != nullptr ? length[m] : 1.0, a = area != nullptr ? area[m] : 0.0;
+      if (i == 0) {
+        w = {l, a, 1};
+      } else {
+        w.length += l;
+        w.area += a;
+        w.count += 1;
+      }
+    }
+    loop_nodes.push_back(reaches.front());
+    loop.push_back(w);
+  }
+}
+
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights &own, const uint8_t *minor_node,
                 int workers, const CancelWatch &cancel, UnionSums &out, StreamNumbers *stream) {
   const size_t slots = g.node_of.size(), n = g.order.size();
   // Everything by place but the counts of copies, which only divergences
   // have and which are named by node, as the open divergences are, so
   // that they are taken in the order of their names.
   auto handed = uninitialized_array<NodeWeight>(n);  // what a node hands down: its sum less what it carries open
-  auto whole = uninitialized_array<NodeWeight>(n);
   std::vector<uint32_t> live(slots, 0);
   // The open divergences that the node at place i carries.
   auto open_names = uninitialized_array<const Reach *>(n);
@@ -76,7 +98,7 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight 
     std::vector<Reach> &mine = room.mine, &arrived = room.arrived;
     const Reach x = g.order[i];
     if (stream != nullptr) stream->take(placed, i, minor_node[x] != 0);
-    NodeWeight a = own[x];
+    NodeWeight a = own.of(x);
     arrived.clear();
     mine.clear();
     for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
@@ -96,9 +118,6 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight 
       else mine.push_back(d);
     }
     handed[i] = a;
-    NodeWeight u = a;
-    for (const Reach d : mine) add(u, handed[placed.place[d]]);
-    whole[i] = u;
     Reach *names = mine.empty() ? nullptr : room.take(mine.size());
     std::copy(mine.begin(), mine.end(), names);
     open_names[i] = names;
@@ -113,8 +132,13 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeight 
     }
   });
   out.divergences = out.carried = 0;
-  for (const OpenRoom &room : rooms) out.divergences += room.divergences, out.carried += room.carried;
-  std::vector<OpenRoom>().swap(rooms);
-  handed.reset();
-  out.sum = std::move(whole);
+  out.open_blocks.clear();
+  for (OpenRoom &room : rooms) {
+    out.divergences += room.divergences, out.carried += room.carried;
+    for (auto &block : room.blocks) out.open_blocks.push_back(std::move(block));
+  }
+  out.handed = std::move(handed);
+  out.open = std::move(open_names);
+  out.open_size = std::move(open_size);
+  out.placed = &placed;
 }
