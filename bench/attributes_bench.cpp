@@ -68,7 +68,7 @@ void write_inputs(const Network &net, const std::string &lengths, const std::str
 }
 
 struct RunFigures {
-  double load = 0, inputs = 0, write = 0, total = 0;
+  double load = 0, inputs = 0, inputs_read = 0, write = 0, total = 0;  // inputs_read: the files' bytes alone
   AttributeTimes stages;
   int64_t peak_mib = 0;
   // The peak so far after each part: what holds the most, and when.
@@ -97,9 +97,15 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   f.peak_load_mib = status_kib("VmHWM") / 1024;
   std::string text;
   ReachValues lengths, areas;
-  if (!read_file(lengths_path, text) || !read_reach_values(text.data(), text.size(), net, "length", lengths, workers))
+  auto read_timed = [&](const std::string &path) {
+    const auto before = Clock::now();
+    const bool ok = read_file(path, text);
+    f.inputs_read += std::chrono::duration<double>(Clock::now() - before).count();
+    return ok;
+  };
+  if (!read_timed(lengths_path) || !read_reach_values(text.data(), text.size(), net, "length", lengths, workers))
     std::fprintf(stderr, "lengths: %s\n", lengths.error.c_str());
-  if (!read_file(areas_path, text) || !read_reach_values(text.data(), text.size(), net, "area", areas, workers))
+  if (!read_timed(areas_path) || !read_reach_values(text.data(), text.size(), net, "area", areas, workers))
     std::fprintf(stderr, "areas: %s\n", areas.error.c_str());
   text = {};
   f.inputs = since(mark);
@@ -126,9 +132,9 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
 
 void print_run(const char *what, const RunFigures &f) {
   const AttributeTimes &s = f.stages;
-  std::printf("%-10s load %.3f  inputs %.3f  links %.3f  order %.3f  number %.3f  unions %.3f  "
+  std::printf("%-10s load %.3f  inputs %.3f (files %.3f)  links %.3f  order %.3f  number %.3f  unions %.3f  "
               "stream %.3f  main %.3f  write %.3f  = %.3f s, peak %lld MiB\n",
-              what, f.load, f.inputs, s.links, s.order, s.number, s.unions, s.stream, s.main, f.write,
+              what, f.load, f.inputs, f.inputs_read, s.links, s.order, s.number, s.unions, s.stream, s.main, f.write,
               f.total, static_cast<long long>(f.peak_mib));
   std::printf("%-10s peak after load %lld MiB, inputs %lld MiB, attributes %lld MiB, rows %lld MiB\n", "",
               static_cast<long long>(f.peak_load_mib), static_cast<long long>(f.peak_inputs_mib),

@@ -362,6 +362,63 @@ TEST(Attributes, EveryThreadCountGivesTheSame) {
 
 // The rows written in blocks on the threads, with and without areas, are
 // the header and then the rows one by one, byte for byte.
+// One great river: a main stem of 40,000 reaches, each with a tributary
+// of three reaches, and a braid beside every 50th stem reach that rejoins
+// three reaches down. Its reaches are one tree, which the threads must
+// share out among themselves, rather than many small basins.
+TEST(Attributes, OneGreatRiverSharedAmongTheThreadsGivesWhatOneThreadGives) {
+  constexpr int64_t kStem = 40000;
+  std::vector<ref::AttrLink> links;
+  auto stem = [](int64_t k) { return 1000000 + k; };
+  for (int64_t k = 0; k < kStem; ++k) {
+    if (k + 1 < kStem) links.push_back({stem(k), stem(k + 1), 0, 709});
+    const int64_t t = 2000000 + 3 * k;
+    links.push_back({t, t + 1, 0, 709});
+    links.push_back({t + 1, t + 2, 0, 709});
+    links.push_back({t + 2, stem(k), 0, 709});
+    if (k % 50 == 0 && k + 3 < kStem) {
+      links.push_back({stem(k), 9000000 + k, 1, 709});
+      links.push_back({9000000 + k, stem(k + 3), 0, 709});
+    }
+  }
+  Network net;
+  build(links, net);
+  std::vector<double> length(net.slots), area(net.slots);
+  for (size_t r = 0; r < net.slots; ++r) length[r] = 0.25 + static_cast<double>(r % 7) / 3, area[r] = 1.5;
+  NetworkAttributes one;
+  for (int workers : {1, 8}) {
+    AttributeInputs in;
+    in.length = length.data();
+    in.area = area.data();
+    in.workers = workers;
+    in.weight = LevelPathWeight::kRouted;
+    NetworkAttributes a;
+    compute_attributes(net, in, a);
+    if (workers == 1) {
+      one = std::move(a);
+      continue;
+    }
+    EXPECT_EQ(a.hydroseq, one.hydroseq);
+    EXPECT_EQ(a.terminal, one.terminal);
+    EXPECT_EQ(a.levelpath, one.levelpath);
+    EXPECT_EQ(a.pathlength, one.pathlength);
+    EXPECT_EQ(a.arbolate_sum, one.arbolate_sum);
+    EXPECT_EQ(a.total_area, one.total_area);
+    EXPECT_EQ(a.routed_area, one.routed_area);
+    EXPECT_EQ(a.stream_order, one.stream_order);
+    EXPECT_EQ(a.stream_calc, one.stream_calc);
+    EXPECT_EQ(a.upstream_count, one.upstream_count);
+  }
+  const Reach outlet = find_reach(net, stem(kStem - 1)), middle = find_reach(net, stem(kStem / 2));
+  const int64_t braids = (kStem - 4) / 50 + 1;
+  EXPECT_EQ(one.upstream_count[outlet], 4 * kStem + braids);  // every reach once, through every braid
+  EXPECT_EQ(one.total_area[outlet], 1.5 * static_cast<double>(4 * kStem + braids));
+  EXPECT_EQ(one.stream_order[outlet], 2);
+  EXPECT_EQ(one.terminal[middle], outlet);
+  EXPECT_EQ(one.levelpath[middle], one.hydroseq[outlet]);  // the stem is one level path
+  EXPECT_EQ(one.divergences, braids);
+}
+
 TEST(AttributeRows, BlocksOnTheThreadsWriteTheRowsInOrder) {
   const ManyReaches many;
   for (const bool areas : {true, false}) {
