@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "attributes/column.h"
@@ -67,29 +68,34 @@ void forest_up(const Forest &f, int workers, const CancelWatch &cancel, F &&visi
   });
 }
 
-// Calls visit(r) for every reach r from 1 up, each after visit of its
-// parent, on up to `workers` threads. Each thread walks a subtree depth
-// first from its own stack; when a thread runs out of work, the others
-// hand it the oldest half of their stacks (the reaches nearest the roots,
-// with the most above them), so that one great river is shared among the
-// threads. Looks at `cancel` between slices.
-template <class F>
-void forest_down(const Forest &f, int workers, const CancelWatch &cancel, F &&visit) {
+// Calls visit(r, given) for every reach r from 1 up, each after visit of
+// its parent, on up to `workers` threads: `given` is root(r) at a root,
+// and otherwise what hand(parent, its given, r) made as the parent was
+// visited, so that a reach reads nothing of its parent's from memory. Each
+// thread walks a subtree depth first from its own stack; when a thread
+// runs out of work, the others hand it the oldest half of their stacks
+// (the reaches nearest the roots, with the most above them), so that one
+// great river is shared among the threads. Looks at `cancel` between
+// slices. Throws what the calls throw, once every thread is done.
+template <class P, class Root, class Visit, class Hand>
+void forest_down(const Forest &f, int workers, const CancelWatch &cancel, Root &&root, Visit &&visit, Hand &&hand) {
+  using Entry = std::pair<Reach, P>;
   const size_t slots = f.parent.size();
   const size_t slices = (slots + kForestSlice - 1) / kForestSlice;
   std::atomic<size_t> next_slice{0};
   std::mutex lock;
   std::condition_variable woken;
-  std::vector<Reach> shared;   // handed over, under `lock`
+  std::vector<Entry> shared;   // handed over, under `lock`
   int busy = 0;                // threads with work, under `lock`
   std::atomic<int> idle{0};    // threads waiting for work
-  auto walk = [&](std::vector<Reach> &stack) {
+  auto walk = [&](std::vector<Entry> &stack) {
     uint32_t since_look = 0;
     while (!stack.empty()) {
-      const Reach x = stack.back();
+      const Entry e = stack.back();
+      const Reach x = e.first;
       stack.pop_back();
-      visit(x);
-      for (uint32_t p = f.begin[x + 1]; p-- > f.begin[x];) stack.push_back(f.child[p]);
+      visit(x, e.second);
+      for (uint32_t p = f.begin[x + 1]; p-- > f.begin[x];) stack.push_back({f.child[p], hand(x, e.second, f.child[p])});
       if (++since_look < 256 || stack.size() < 2) continue;
       since_look = 0;
       if (idle.load(std::memory_order_relaxed) == 0) continue;
@@ -105,7 +111,7 @@ void forest_down(const Forest &f, int workers, const CancelWatch &cancel, F &&vi
   // A thread that fails keeps its count of busy threads right, so that no
   // other waits for it; the first failure is thrown once all are done.
   std::exception_ptr failed;
-  auto guarded = [&](std::vector<Reach> &stack, auto &&work) {
+  auto guarded = [&](std::vector<Entry> &stack, auto &&work) {
     try {
       work();
     } catch (...) {
@@ -116,7 +122,7 @@ void forest_down(const Forest &f, int workers, const CancelWatch &cancel, F &&vi
     }
   };
   run_parallel(workers, static_cast<size_t>(std::max(1, workers)), [&](size_t) {
-    std::vector<Reach> stack;
+    std::vector<Entry> stack;
     {
       std::lock_guard<std::mutex> held(lock);
       ++busy;
@@ -127,7 +133,7 @@ void forest_down(const Forest &f, int workers, const CancelWatch &cancel, F &&vi
         if (k >= slices || cancel.requested()) break;
         for (size_t r = std::max<size_t>(1, k * kForestSlice); r < std::min(slots, (k + 1) * kForestSlice); ++r)
           if (f.parent[r] == kNoReach) {
-            stack.push_back(static_cast<Reach>(r));
+            stack.push_back({static_cast<Reach>(r), root(static_cast<Reach>(r))});
             walk(stack);
           }
       }

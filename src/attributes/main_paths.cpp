@@ -85,7 +85,6 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
   Forest &forest = out.forest;
   forest_parents(net, g, workers, forest);
   build_forest_rows(workers, forest);
-  const Column<Reach> &parent = forest.parent;
   const Column<uint32_t> &begin = forest.begin;
   const Column<Reach> &child = forest.child;
 
@@ -132,17 +131,22 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
   out.terminal.assign(slots, 0);
   out.pathlength.assign(slots, 0);
   out.lowest = Column<Reach>(slots, 0, workers);
-  forest_down(forest, workers, cancel, [&](Reach r) {
-    const Reach p = parent[r];
-    if (p == kNoReach) {
-      out.terminal[r] = r;
-      out.lowest[r] = r;
-      return;
-    }
-    out.terminal[r] = out.terminal[p];
-    out.pathlength[r] = out.pathlength[p] + (length != nullptr ? length[p] : 1.0);
-    out.lowest[r] = continues[p] == r ? out.lowest[p] : r;
-  });
+  // What a reach's parent hands it: its terminal, the lowest reach of its
+  // level path, and its path length.
+  struct Down {
+    Reach terminal, lowest;
+    double pathlength;
+  };
+  forest_down<Down>(
+      forest, workers, cancel, [](Reach r) { return Down{r, r, 0}; },
+      [&](Reach r, const Down &d) {
+        out.terminal[r] = d.terminal;
+        out.lowest[r] = d.lowest;
+        out.pathlength[r] = d.pathlength;
+      },
+      [&](Reach p, const Down &d, Reach r) {
+        return Down{d.terminal, continues[p] == r ? d.lowest : r, d.pathlength + (length != nullptr ? length[p] : 1.0)};
+      });
   out.routed_area.clear();
   // Own area plus what the reaches above route here by their main links;
   // a minor branch so starts again from its own area and its tributaries.
