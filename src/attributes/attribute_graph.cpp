@@ -63,6 +63,7 @@ void turn_around(const NodeLinks &down, size_t slots, int workers, NodeLinks &up
 }
 
 constexpr uint32_t kUnplaced = 0xFFFFFFFFu;
+constexpr uint32_t kSingleDown = 0x80000000u;  // in rem: the node has one link down
 constexpr size_t kPiece = size_t{1} << 12;  // nodes of a level a task takes
 
 // Places the nodes from the outlets up: a node's level is one above the
@@ -82,33 +83,45 @@ size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int worke
   std::vector<uint32_t> top_in(tasks, 0);
   run_parallel(workers, tasks, [&](size_t t) {
     for (size_t x = t * kPiece; x < std::min(slots, (t + 1) * kPiece); ++x) {
-      rem[x] = g.down.count(static_cast<Reach>(x));
+      // A node with one link down is marked, so that the node below it,
+      // placing the last node below it, knows its level without reading.
+      const uint32_t down = g.down.count(static_cast<Reach>(x));
+      rem[x] = down == 1 ? kSingleDown | 1 : down;
       level[x] = kUnplaced;
       nodes_in[t] += is_node[x];
     }
   });
   run_parallel(workers, tasks, [&](size_t t) {
     stop_if_cancelled(cancel);
-    std::vector<Reach> ready;
+    std::vector<std::pair<Reach, uint32_t>> ready;  // a node, and its level where known
     for (size_t start = t * kPiece; start < std::min(slots, (t + 1) * kPiece); ++start) {
       if (!is_node[start] || g.down.count(static_cast<Reach>(start)) != 0) continue;
-      ready.push_back(static_cast<Reach>(start));
+      ready.push_back({static_cast<Reach>(start), 0});
       while (!ready.empty()) {
-        const Reach x = ready.back();
+        const auto [x, known] = ready.back();
         ready.pop_back();
-        uint32_t k = 0;
-        for (uint32_t p = g.down.begin[x]; p < g.down.begin[x + 1]; ++p) k = std::max(k, level[g.down.far[p]] + 1);
+        uint32_t k = known;
+        if (k == kUnplaced) {
+          k = 0;
+          for (uint32_t p = g.down.begin[x]; p < g.down.begin[x + 1]; ++p) k = std::max(k, level[g.down.far[p]] + 1);
+        } else if (rem[x] != 0) {
+          rem[x] = 0;  // the mark off: every link down is placed
+        }
         level[x] = k;
         top_in[t] = std::max(top_in[t], k);
         ++placed_in[t];
         // The release publishes the level; the last one's acquire sees
         // every level below.
-        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q)
-          if (std::atomic_ref<uint32_t>(rem[g.up.far[q]]).fetch_sub(1, std::memory_order_acq_rel) == 1)
-            ready.push_back(g.up.far[q]);
+        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
+          const Reach u = g.up.far[q];
+          const uint32_t was = std::atomic_ref<uint32_t>(rem[u]).fetch_sub(1, std::memory_order_acq_rel);
+          if (was == (kSingleDown | 1)) ready.push_back({u, k + 1});
+          else if (was == 1) ready.push_back({u, kUnplaced});
+        }
       }
     }
   });
+  // What the loops leave unplaced keeps its mark: rem stays above 0 there.
   stop_if_cancelled(cancel);
   size_t nodes = 0, placed = 0;
   uint32_t top = 0;
