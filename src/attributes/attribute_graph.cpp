@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "attributes/attribute_graph.h"
+#include "attributes/shared_walk.h"
 #include "platform/platform.h"
 
 namespace {
@@ -79,8 +80,7 @@ size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int worke
   const size_t tasks = (slots + kPiece - 1) / kPiece;
   rem = Column<uint32_t>(slots);
   level = Column<uint32_t>(slots);
-  std::vector<size_t> nodes_in(tasks, 0), placed_in(tasks, 0);
-  std::vector<uint32_t> top_in(tasks, 0);
+  std::vector<size_t> nodes_in(tasks, 0);
   run_parallel(workers, tasks, [&](size_t t) {
     for (size_t x = t * kPiece; x < std::min(slots, (t + 1) * kPiece); ++x) {
       // A node with one link down is marked, so that the node below it,
@@ -91,15 +91,16 @@ size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int worke
       nodes_in[t] += is_node[x];
     }
   });
-  run_parallel(workers, tasks, [&](size_t t) {
-    stop_if_cancelled(cancel);
-    std::vector<std::pair<Reach, uint32_t>> ready;  // a node, and its level where known
-    for (size_t start = t * kPiece; start < std::min(slots, (t + 1) * kPiece); ++start) {
-      if (!is_node[start] || g.down.count(static_cast<Reach>(start)) != 0) continue;
-      ready.push_back({static_cast<Reach>(start), 0});
-      while (!ready.empty()) {
-        const auto [x, known] = ready.back();
-        ready.pop_back();
+  // The threads share the climb: a great basin has one outlet.
+  using Entry = std::pair<Reach, uint32_t>;  // a node, and its level where known
+  shared_walk<Entry>(
+      workers, cancel, tasks,
+      [&](size_t t, std::vector<Entry> &ready) {
+        for (size_t start = std::min(slots, (t + 1) * kPiece); start-- > t * kPiece;)
+          if (is_node[start] && g.down.count(static_cast<Reach>(start)) == 0) ready.push_back({static_cast<Reach>(start), 0});
+      },
+      [&](const Entry &e, std::vector<Entry> &ready) {
+        const auto [x, known] = e;
         uint32_t k = known;
         if (k == kUnplaced) {
           k = 0;
@@ -108,8 +109,6 @@ size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int worke
           rem[x] = 0;  // the mark off: every link down is placed
         }
         level[x] = k;
-        top_in[t] = std::max(top_in[t], k);
-        ++placed_in[t];
         // The release publishes the level; the last one's acquire sees
         // every level below.
         for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
@@ -118,11 +117,15 @@ size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int worke
           if (was == (kSingleDown | 1)) ready.push_back({u, k + 1});
           else if (was == 1) ready.push_back({u, kUnplaced});
         }
-      }
-    }
-  });
+      });
   // What the loops leave unplaced keeps its mark: rem stays above 0 there.
-  stop_if_cancelled(cancel);
+  // The nodes placed and the highest level, counted in slices.
+  std::vector<size_t> placed_in(tasks, 0);
+  std::vector<uint32_t> top_in(tasks, 0);
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kPiece; x < std::min(slots, (t + 1) * kPiece); ++x)
+      if (level[x] != kUnplaced) ++placed_in[t], top_in[t] = std::max(top_in[t], level[x]);
+  });
   size_t nodes = 0, placed = 0;
   uint32_t top = 0;
   for (size_t t = 0; t < tasks; ++t) nodes += nodes_in[t], placed += placed_in[t], top = std::max(top, top_in[t]);

@@ -7,14 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "attributes/column.h"
+#include "attributes/shared_walk.h"
 #include "base/cancel.h"
 #include "core/network.h"
 #include "platform/platform.h"
@@ -71,98 +69,25 @@ void forest_up(const Forest &f, int workers, const CancelWatch &cancel, F &&visi
 // Calls visit(r, given) for every reach r from 1 up, each after visit of
 // its parent, on up to `workers` threads: `given` is root(r) at a root,
 // and otherwise what hand(parent, its given, r) made as the parent was
-// visited, so that a reach reads nothing of its parent's from memory. Each
-// thread walks a subtree depth first from its own stack; when a thread
-// runs out of work, the others hand it the oldest half of their stacks
-// (the reaches nearest the roots, with the most above them), so that one
-// great river is shared among the threads. Looks at `cancel` between
+// visited, so that a reach reads nothing of its parent's from memory. The
+// threads share the subtrees (shared_walk). Looks at `cancel` between
 // slices. Throws what the calls throw, once every thread is done.
 template <class P, class Root, class Visit, class Hand>
 void forest_down(const Forest &f, int workers, const CancelWatch &cancel, Root &&root, Visit &&visit, Hand &&hand) {
   using Entry = std::pair<Reach, P>;
   const size_t slots = f.parent.size();
-  const size_t slices = (slots + kForestSlice - 1) / kForestSlice;
-  std::atomic<size_t> next_slice{0};
-  std::mutex lock;
-  std::condition_variable woken;
-  std::vector<Entry> shared;   // handed over, under `lock`
-  int busy = 0;                // threads with work, under `lock`
-  std::atomic<int> idle{0};    // threads waiting for work
-  auto walk = [&](std::vector<Entry> &stack) {
-    uint32_t since_look = 0;
-    while (!stack.empty()) {
-      const Entry e = stack.back();
-      const Reach x = e.first;
-      stack.pop_back();
-      visit(x, e.second);
-      for (uint32_t p = f.begin[x + 1]; p-- > f.begin[x];) stack.push_back({f.child[p], hand(x, e.second, f.child[p])});
-      if (++since_look < 256 || stack.size() < 2) continue;
-      since_look = 0;
-      if (idle.load(std::memory_order_relaxed) == 0) continue;
-      const size_t half = stack.size() / 2;
-      {
-        std::lock_guard<std::mutex> held(lock);
-        shared.insert(shared.end(), stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
-      }
-      stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
-      woken.notify_all();
-    }
-  };
-  // A thread that fails keeps its count of busy threads right, so that no
-  // other waits for it; the first failure is thrown once all are done.
-  std::exception_ptr failed;
-  auto guarded = [&](std::vector<Entry> &stack, auto &&work) {
-    try {
-      work();
-    } catch (...) {
-      std::lock_guard<std::mutex> held(lock);
-      if (!failed) failed = std::current_exception();
-      stack.clear();
-      next_slice.store(slices, std::memory_order_relaxed);
-    }
-  };
-  run_parallel(workers, static_cast<size_t>(std::max(1, workers)), [&](size_t) {
-    std::vector<Entry> stack;
-    {
-      std::lock_guard<std::mutex> held(lock);
-      ++busy;
-    }
-    guarded(stack, [&] {
-      for (;;) {
-        const size_t k = next_slice.fetch_add(1, std::memory_order_relaxed);
-        if (k >= slices || cancel.requested()) break;
-        for (size_t r = std::max<size_t>(1, k * kForestSlice); r < std::min(slots, (k + 1) * kForestSlice); ++r)
-          if (f.parent[r] == kNoReach) {
-            stack.push_back({static_cast<Reach>(r), root(static_cast<Reach>(r))});
-            walk(stack);
-          }
-      }
-    });
-    std::unique_lock<std::mutex> held(lock);
-    for (;;) {
-      if (shared.empty()) {
-        if (--busy == 0) {
-          woken.notify_all();
-          return;
-        }
-        idle.fetch_add(1, std::memory_order_relaxed);
-        woken.wait(held, [&] { return !shared.empty() || busy == 0; });
-        idle.fetch_sub(1, std::memory_order_relaxed);
-        if (shared.empty()) return;  // busy is 0: every walk is done
-        ++busy;
-      }
-      // Half of what was handed over, the rest left for the next thread.
-      const size_t take = (shared.size() + 1) / 2;
-      stack.assign(shared.end() - static_cast<std::ptrdiff_t>(take), shared.end());
-      shared.resize(shared.size() - take);
-      if (!shared.empty()) woken.notify_one();
-      held.unlock();
-      guarded(stack, [&] { walk(stack); });
-      held.lock();
-    }
-  });
-  if (failed) std::rethrow_exception(failed);
-  stop_if_cancelled(cancel);
+  shared_walk<Entry>(
+      workers, cancel, (slots + kForestSlice - 1) / kForestSlice,
+      [&](size_t k, std::vector<Entry> &stack) {
+        // The roots of the slice last first, so that the first is walked first.
+        for (size_t r = std::min(slots, (k + 1) * kForestSlice); r-- > std::max<size_t>(1, k * kForestSlice);)
+          if (f.parent[r] == kNoReach) stack.push_back({static_cast<Reach>(r), root(static_cast<Reach>(r))});
+      },
+      [&](const Entry &e, std::vector<Entry> &stack) {
+        const Reach x = e.first;
+        visit(x, e.second);
+        for (uint32_t p = f.begin[x + 1]; p-- > f.begin[x];) stack.push_back({f.child[p], hand(x, e.second, f.child[p])});
+      });
 }
 
 #endif  // MARVOT_ATTRIBUTES_FOREST_H_
