@@ -307,6 +307,42 @@ namespace {
 // many tasks: every thread count gives the same attributes, bit for bit.
 // 200,000 reaches whose ids are not in the order of their dense numbers,
 // with minor branches and one loop, and lengths and areas for them.
+// Every column of `a` the same as of `b`, bit for bit.
+void expect_same_columns(const NetworkAttributes &a, const NetworkAttributes &b) {
+  EXPECT_EQ(a.by_id, b.by_id);
+  EXPECT_EQ(a.hydroseq, b.hydroseq);
+  EXPECT_EQ(a.terminal, b.terminal);
+  EXPECT_EQ(a.levelpath, b.levelpath);
+  EXPECT_EQ(a.pathlength, b.pathlength);
+  EXPECT_EQ(a.arbolate_sum, b.arbolate_sum);
+  EXPECT_EQ(a.total_area, b.total_area);
+  EXPECT_EQ(a.routed_area, b.routed_area);
+  EXPECT_EQ(a.stream_order, b.stream_order);
+  EXPECT_EQ(a.stream_calc, b.stream_calc);
+  EXPECT_EQ(a.upstream_count, b.upstream_count);
+  EXPECT_EQ(a.loops, b.loops);
+}
+
+// The attributes on one thread, after checking that each of `counts`
+// threads gives the same.
+NetworkAttributes same_on_every_thread_count(const Network &net, const std::vector<double> &length,
+                                             const std::vector<double> &area, LevelPathWeight weight,
+                                             std::initializer_list<int> counts) {
+  auto on = [&](int workers) {
+    AttributeInputs in;
+    in.length = length.data();
+    in.area = area.data();
+    in.workers = workers;
+    in.weight = weight;
+    NetworkAttributes a;
+    compute_attributes(net, in, a);
+    return a;
+  };
+  NetworkAttributes one = on(1);
+  for (int workers : counts) expect_same_columns(on(workers), one);
+  return one;
+}
+
 struct ManyReaches {
   Network net;
   std::vector<double> length, area;
@@ -331,31 +367,7 @@ TEST(Attributes, EveryThreadCountGivesTheSame) {
   const ManyReaches many;
   const Network &net = many.net;
   const std::vector<double> &length = many.length, &area = many.area;
-  NetworkAttributes first;
-  for (int workers : {1, 3, 8}) {
-    AttributeInputs in;
-    in.length = length.data();
-    in.area = area.data();
-    in.workers = workers;
-    NetworkAttributes a;
-    compute_attributes(net, in, a);
-    if (workers == 1) {
-      first = std::move(a);
-      continue;
-    }
-    EXPECT_EQ(a.by_id, first.by_id);
-    EXPECT_EQ(a.hydroseq, first.hydroseq);
-    EXPECT_EQ(a.terminal, first.terminal);
-    EXPECT_EQ(a.levelpath, first.levelpath);
-    EXPECT_EQ(a.pathlength, first.pathlength);
-    EXPECT_EQ(a.arbolate_sum, first.arbolate_sum);
-    EXPECT_EQ(a.total_area, first.total_area);
-    EXPECT_EQ(a.routed_area, first.routed_area);
-    EXPECT_EQ(a.stream_order, first.stream_order);
-    EXPECT_EQ(a.stream_calc, first.stream_calc);
-    EXPECT_EQ(a.upstream_count, first.upstream_count);
-    EXPECT_EQ(a.loops, first.loops);
-  }
+  const NetworkAttributes first = same_on_every_thread_count(net, length, area, LevelPathWeight::kUnion, {3, 8});
   EXPECT_GT(first.divergences, 0);
   EXPECT_EQ(first.loops, (std::vector<std::vector<int64_t>>{{7919, 2 * 7919}}));
 }
@@ -385,30 +397,7 @@ TEST(Attributes, OneGreatRiverSharedAmongTheThreadsGivesWhatOneThreadGives) {
   build(links, net);
   std::vector<double> length(net.slots), area(net.slots);
   for (size_t r = 0; r < net.slots; ++r) length[r] = 0.25 + static_cast<double>(r % 7) / 3, area[r] = 1.5;
-  NetworkAttributes one;
-  for (int workers : {1, 8}) {
-    AttributeInputs in;
-    in.length = length.data();
-    in.area = area.data();
-    in.workers = workers;
-    in.weight = LevelPathWeight::kRouted;
-    NetworkAttributes a;
-    compute_attributes(net, in, a);
-    if (workers == 1) {
-      one = std::move(a);
-      continue;
-    }
-    EXPECT_EQ(a.hydroseq, one.hydroseq);
-    EXPECT_EQ(a.terminal, one.terminal);
-    EXPECT_EQ(a.levelpath, one.levelpath);
-    EXPECT_EQ(a.pathlength, one.pathlength);
-    EXPECT_EQ(a.arbolate_sum, one.arbolate_sum);
-    EXPECT_EQ(a.total_area, one.total_area);
-    EXPECT_EQ(a.routed_area, one.routed_area);
-    EXPECT_EQ(a.stream_order, one.stream_order);
-    EXPECT_EQ(a.stream_calc, one.stream_calc);
-    EXPECT_EQ(a.upstream_count, one.upstream_count);
-  }
+  const NetworkAttributes one = same_on_every_thread_count(net, length, area, LevelPathWeight::kRouted, {8});
   const Reach outlet = find_reach(net, stem(kStem - 1)), middle = find_reach(net, stem(kStem / 2));
   const int64_t braids = (kStem - 4) / 50 + 1;
   EXPECT_EQ(one.upstream_count[outlet], 4 * kStem + braids);  // every reach once, through every braid
