@@ -185,9 +185,12 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
   minor_node = {};
   const bool areas = inputs.area != nullptr;
-  out.arbolate_sum.assign(slots, 0);
-  out.upstream_count.assign(slots, 0);
-  out.total_area.assign(areas ? slots : 0, 0);
+  // A vector is filled on one thread as it is made: the three at once.
+  run_parallel(workers, 3, [&](size_t k) {
+    if (k == 0) out.arbolate_sum.assign(slots, 0);
+    else if (k == 1) out.upstream_count.assign(slots, 0);
+    else out.total_area.assign(areas ? slots : 0, 0);
+  });
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
       const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
@@ -202,8 +205,10 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.times.unions = since(mark);
 
   // The stream numbers came with the sums, by place.
-  out.stream_order.assign(slots, 0);
-  out.stream_calc.assign(slots, 0);
+  run_parallel(workers, 2, [&](size_t k) {
+    if (k == 0) out.stream_order.assign(slots, 0);
+    else out.stream_calc.assign(slots, 0);
+  });
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
       const uint32_t i = placed.place[g.node_of[r]];

@@ -128,8 +128,11 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
   });
   routed = {};
 
-  out.terminal.assign(slots, 0);
-  out.pathlength.assign(slots, 0);
+  // A vector is filled on one thread as it is made: both at once.
+  run_parallel(workers, 2, [&](size_t k) {
+    if (k == 0) out.terminal.assign(slots, 0);
+    else out.pathlength.assign(slots, 0);
+  });
   out.lowest = Column<Reach>(slots, 0, workers);
   // What a reach's parent hands it: its terminal, the lowest reach of its
   // level path, and its path length.
