@@ -33,11 +33,9 @@ struct NodeGraph {
   std::vector<std::vector<Reach>> loops;  // the reaches of each loop
 };
 
-// The links up again, with every node named by its place in g.order: the
-// passes from the top read the nodes in that order, and a node's
-// neighbours above sit in the level before it, laid out in the order of
-// the nodes that placed them, so that the passes read their memory nearly
-// in sequence instead of at random.
+// The links up again, with every node named by its place in g.order, so
+// that the passes down keep their values in arrays by place, a level's
+// nodes together and the nodes above a level just before it.
 struct PlacedLinks {
   Column<uint32_t> place;       // per node: its place in g.order
   Column<uint32_t> up_begin;    // per place, and one more
@@ -55,11 +53,11 @@ void place_links(const NodeGraph &g, int workers, PlacedLinks &out);
 // Throws std::bad_alloc, and Cancelled once `cancel` is interrupted.
 void build_node_graph(const Network &net, int workers, const CancelWatch &cancel, NodeGraph &g);
 
-// Orders the nodes from the outlets up, a level at a time on up to
+// Orders the nodes by level from the outlets up, climbing on up to
 // `workers` threads, having first taken every loop as one node when the
-// first pass leaves reaches unplaced. The order within a level is fixed by
-// the graph alone, whatever the threads. Throws std::bad_alloc, and
-// Cancelled once `cancel` is interrupted.
+// first climb leaves reaches unplaced. Each level is by ascending node,
+// whatever the threads. Throws std::bad_alloc, and Cancelled once `cancel`
+// is interrupted.
 void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_GRAPH_H_
