@@ -35,7 +35,7 @@ struct NodeGraph {
 
 // The links up again, with every node named by its place in g.order, so
 // that the passes down keep their values in arrays by place, a level's
-// nodes together and the nodes above a level just before it.
+// nodes together and the level above just after it.
 struct PlacedLinks {
   Column<uint32_t> place;       // per node: its place in g.order
   Column<uint32_t> up_begin;    // per place, and one more
