@@ -26,7 +26,8 @@ namespace {
 const char kUsage[] =
     "usage: marvot-bench-attributes [--links N] [--data-dir DIR] [--threads N] [--peer PATH]\n"
     "  --threads N  the threads of the second run (8)\n"
-    "  --peer PATH  peer_attrs.py (../shared/peer/peer_attrs.py); 'none' to skip it\n";
+    "  --peer PATH  peer_attrs.py (../shared/peer/peer_attrs.py); 'none' to skip it\n"
+    "  --no-single  no 1-thread run (its output is then not compared)\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,9 +68,11 @@ void write_inputs(const Network &net, const std::string &lengths, const std::str
 }
 
 struct RunFigures {
-  double load = 0, inputs = 0, write = 0, total = 0;
+  double load = 0, inputs = 0, inputs_read = 0, write = 0, total = 0;  // inputs_read: the files' bytes alone
   AttributeTimes stages;
   int64_t peak_mib = 0;
+  // The peak so far after each part: what holds the most, and when.
+  int64_t peak_load_mib = 0, peak_inputs_mib = 0, peak_attributes_mib = 0;
   int64_t divergences = 0, carried = 0;
 };
 
@@ -91,14 +94,22 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   parts.index = true;
   build_network(records, 64, workers, parts, net);
   f.load = since(mark);
+  f.peak_load_mib = status_kib("VmHWM") / 1024;
   std::string text;
   ReachValues lengths, areas;
-  if (!read_file(lengths_path, text) || !read_reach_values(text.data(), text.size(), net, "length", lengths, workers))
+  auto read_timed = [&](const std::string &path) {
+    const auto before = Clock::now();
+    const bool ok = read_file(path, text);
+    f.inputs_read += std::chrono::duration<double>(Clock::now() - before).count();
+    return ok;
+  };
+  if (!read_timed(lengths_path) || !read_reach_values(text.data(), text.size(), net, "length", lengths, workers))
     std::fprintf(stderr, "lengths: %s\n", lengths.error.c_str());
-  if (!read_file(areas_path, text) || !read_reach_values(text.data(), text.size(), net, "area", areas, workers))
+  if (!read_timed(areas_path) || !read_reach_values(text.data(), text.size(), net, "area", areas, workers))
     std::fprintf(stderr, "areas: %s\n", areas.error.c_str());
   text = {};
   f.inputs = since(mark);
+  f.peak_inputs_mib = status_kib("VmHWM") / 1024;
   AttributeInputs in;
   in.length = lengths.value.data();
   in.area = areas.value.data();
@@ -108,6 +119,7 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   f.stages = a.times;
   f.divergences = a.divergences;
   f.carried = a.open_carried;
+  f.peak_attributes_mib = status_kib("VmHWM") / 1024;
   mark = Clock::now();
   std::FILE *out = std::fopen(out_path.c_str(), "wb");
   write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) { std::fwrite(bytes, 1, n, out); });
@@ -120,10 +132,13 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
 
 void print_run(const char *what, const RunFigures &f) {
   const AttributeTimes &s = f.stages;
-  std::printf("%-10s load %.3f  inputs %.3f  links %.3f  order %.3f  number %.3f  unions %.3f  "
+  std::printf("%-10s load %.3f  inputs %.3f (files %.3f)  links %.3f  order %.3f  number %.3f  unions %.3f  "
               "stream %.3f  main %.3f  write %.3f  = %.3f s, peak %lld MiB\n",
-              what, f.load, f.inputs, s.links, s.order, s.number, s.unions, s.stream, s.main, f.write,
+              what, f.load, f.inputs, f.inputs_read, s.links, s.order, s.number, s.unions, s.stream, s.main, f.write,
               f.total, static_cast<long long>(f.peak_mib));
+  std::printf("%-10s peak after load %lld MiB, inputs %lld MiB, attributes %lld MiB, rows %lld MiB\n", "",
+              static_cast<long long>(f.peak_load_mib), static_cast<long long>(f.peak_inputs_mib),
+              static_cast<long long>(f.peak_attributes_mib), static_cast<long long>(f.peak_mib));
 }
 
 // Splits a CSV line into its fields.
@@ -186,11 +201,13 @@ int64_t compare_outputs(const std::string &ours, const std::string &theirs) {
 int main(int argc, char **argv) {
   // --threads and --peer are ours; the rest goes to the shared parser.
   int threads = 8;
+  bool single = true;
   std::string peer = "../shared/peer/peer_attrs.py";
   std::vector<char *> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) peer = argv[++i];
+    else if (std::strcmp(argv[i], "--no-single") == 0) single = false;
     else rest.push_back(argv[i]);
   }
   ProcessBenchArgs args;
@@ -209,12 +226,19 @@ int main(int argc, char **argv) {
     load_flow_records(t.flow_path, load, records, stats);
     Network net;
     build_network(records, 64, threads, NetworkParts{}, net);
-    write_inputs(net, lengths, areas);
+    // Seeded, so files from an earlier run are the same: written once.
+    std::FILE *l = std::fopen(lengths.c_str(), "rb"), *a = std::fopen(areas.c_str(), "rb");
+    if (l == nullptr || a == nullptr) write_inputs(net, lengths, areas);
+    if (l != nullptr) std::fclose(l);
+    if (a != nullptr) std::fclose(a);
     std::printf("table %s: %lld links, %u reaches; %d threads of %d\n", t.flow_path.c_str(),
                 static_cast<long long>(net.links), net.reaches, threads, worker_count());
   }
-  const RunFigures one = run_once(t, lengths, areas, 1, beside + "attr-ours-1.csv");
-  print_run("1 thread", one);
+  RunFigures one;
+  if (single) {
+    one = run_once(t, lengths, areas, 1, beside + "attr-ours-1.csv");
+    print_run("1 thread", one);
+  }
   const RunFigures all = run_once(t, lengths, areas, threads, beside + "attr-ours.csv");
   char what[32];
   std::snprintf(what, sizeof what, "%d threads", threads);
@@ -222,7 +246,7 @@ int main(int argc, char **argv) {
   std::printf("divergences %lld, open divergences carried %lld (%.3f a reach)\n",
               static_cast<long long>(all.divergences), static_cast<long long>(all.carried),
               static_cast<double>(all.carried) / static_cast<double>(std::max<int64_t>(1, t.summary.reaches)));
-  if (compare_outputs(beside + "attr-ours-1.csv", beside + "attr-ours.csv") != 0) return 1;
+  if (single && compare_outputs(beside + "attr-ours-1.csv", beside + "attr-ours.csv") != 0) return 1;
   if (peer == "none") return 0;
   const std::string command = "/usr/bin/time -f 'peer peak %M KiB' /usr/bin/python3 " + peer + " --table " +
                               t.flow_path + " --lengths " + lengths + " --areas " + areas + " --out " + beside +
@@ -234,7 +258,8 @@ int main(int argc, char **argv) {
     std::printf("peer failed: %d\n", status);
     return 1;
   }
-  std::printf("peer %.3f s: %.1fx our %d-thread run, %.1fx our 1-thread run\n", peer_seconds,
-              peer_seconds / all.total, threads, peer_seconds / one.total);
+  std::printf("peer %.3f s: %.1fx our %d-thread run", peer_seconds, peer_seconds / all.total, threads);
+  if (single) std::printf(", %.1fx our 1-thread run", peer_seconds / one.total);
+  std::printf("\n");
   return compare_outputs(beside + "attr-ours.csv", beside + "attr-peer.csv") == 0 ? 0 : 1;
 }

@@ -17,31 +17,33 @@ void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const Mai
   const size_t slots = g.node_of.size();
   out.accumulated_total.assign(columns.size(), {});
   out.accumulated_routed.assign(columns.size(), {});
-  std::vector<double> value(slots), present(slots), routed_value, routed_present;
-  std::vector<NodeWeight> own(slots);
+  if (columns.empty()) return;
+  std::vector<double> value(slots), present(slots), summed(slots), routed_value, routed_present;
   UnionSums sums;
   for (size_t c = 0; c < columns.size(); ++c) {
     const double *column = columns[c];
-    std::fill(own.begin(), own.end(), NodeWeight{});
     for (size_t r = 1; r < slots; ++r) {
       const bool has = !std::isnan(column[r]);
       value[r] = has ? column[r] : 0.0;
       present[r] = has ? 1.0 : 0.0;
-      // The union pass carries a length and an area: here the value and
-      // its presence; a loop's node sums all its reaches.
-      NodeWeight &w = own[g.node_of[r]];
-      w.length += value[r];
-      w.area += present[r];
+      // Summed from 0, as a missing value adds 0: -0 counts as 0.
+      summed[r] = value[r] + 0.0;
     }
-    union_sums(g, placed, own, workers, cancel, sums);
+    // The union pass carries a length and an area: here the value and its
+    // presence; a loop's node sums all its reaches.
+    NodeWeights own;
+    own.length = summed.data();
+    own.area = present.data();
+    own.sum_loops(g);
+    union_sums(g, placed, own, nullptr, workers, cancel, sums);
     std::vector<double> &total = out.accumulated_total[c];
     total.assign(slots, NAN);
     for (size_t r = 1; r < slots; ++r) {
-      const NodeWeight &w = sums.sum[g.node_of[r]];
+      const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
       if (w.area > 0) total[r] = w.length;
     }
-    routed_sums(paths, value.data(), routed_value);
-    routed_sums(paths, present.data(), routed_present);
+    routed_sums(paths.forest, value.data(), workers, cancel, routed_value);
+    routed_sums(paths.forest, present.data(), workers, cancel, routed_present);
     std::vector<double> &routed = out.accumulated_routed[c];
     routed.assign(slots, NAN);
     for (size_t r = 1; r < slots; ++r)

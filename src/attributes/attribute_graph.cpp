@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "attributes/attribute_graph.h"
+#include "attributes/shared_walk.h"
 #include "platform/platform.h"
 
 namespace {
@@ -34,111 +35,139 @@ void followed_down(const Network &net, Reach r, std::vector<std::pair<Reach, uin
   out.resize(kept);
 }
 
-// The up rows as the down rows turned around, each row ascending.
-void turn_around(const NodeLinks &down, size_t slots, NodeLinks &up) {
-  up.begin.assign(slots + 1, 0);
-  for (Reach s : down.far) ++up.begin[s + 1];
+// The up rows as the down rows turned around, on the threads: counted and
+// filled with atomic steps, then each row of two or more sorted, so that
+// every row is ascending whatever the threads.
+void turn_around(const NodeLinks &down, size_t slots, int workers, NodeLinks &up) {
+  const size_t tasks = (slots + kChunk - 1) / kChunk;
+  up.begin = Column<uint32_t>(slots + 1, 0, workers);
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kChunk; x < std::min(slots, (t + 1) * kChunk); ++x)
+      for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p)
+        std::atomic_ref<uint32_t>(up.begin[down.far[p] + 1]).fetch_add(1, std::memory_order_relaxed);
+  });
   for (size_t i = 0; i < slots; ++i) up.begin[i + 1] += up.begin[i];
-  up.far.resize(down.far.size());
-  std::vector<uint32_t> at(up.begin.begin(), up.begin.end() - 1);
-  for (size_t x = 0; x < slots; ++x)
-    for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p) up.far[at[down.far[p]]++] = static_cast<Reach>(x);
+  up.far = Column<Reach>(down.far.size());
+  Column<uint32_t> at(slots);
+  run_parallel(workers, tasks, [&](size_t t) {
+    std::copy(up.begin.begin() + t * kChunk, up.begin.begin() + std::min(slots, (t + 1) * kChunk), at.begin() + t * kChunk);
+  });
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kChunk; x < std::min(slots, (t + 1) * kChunk); ++x)
+      for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p)
+        up.far[std::atomic_ref<uint32_t>(at[down.far[p]]).fetch_add(1, std::memory_order_relaxed)] = static_cast<Reach>(x);
+  });
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kChunk; x < std::min(slots, (t + 1) * kChunk); ++x)
+      if (up.begin[x + 1] - up.begin[x] > 1) std::sort(up.far.begin() + up.begin[x], up.far.begin() + up.begin[x + 1]);
+  });
 }
 
 constexpr uint32_t kUnplaced = 0xFFFFFFFFu;
+constexpr uint32_t kSingleDown = 0x80000000u;  // in rem: the node has one link down
 constexpr size_t kPiece = size_t{1} << 12;  // nodes of a level a task takes
 
-// Peels outlets a level at a time: a node is placed, one level above the
-// highest node below it, once every node below it is. Each level is taken
-// in pieces on the threads, twice: first every link up counts off one of
-// the node above's links down, then each node above whose links down are
-// all placed is put in the next level by its first link down into this
-// level, so that the next level's order is fixed by the graph alone. A
-// level of one piece is taken in one pass, its nodes in order.
-// Returns the nodes left unplaced, those with rem above 0.
-size_t place_nodes(const NodeGraph &g, const std::vector<uint8_t> &is_node, int workers, const CancelWatch &cancel,
-                   std::vector<uint32_t> &rem,
-                   std::vector<uint32_t> &level, std::vector<Reach> &order, std::vector<size_t> &level_begin) {
+// Places the nodes from the outlets up: a node's level is one above the
+// highest node below it, found once every node below it is, by the thread
+// that placed the last of them (so the threads climb the rivers side by
+// side, however thin the levels are). Then the nodes by level, each level
+// by ascending node, counted in slices. Returns the nodes left unplaced,
+// those with rem above 0: the loops and what lies above them.
+size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int workers, const CancelWatch &cancel,
+                   Column<uint32_t> &rem, Column<uint32_t> &level, Column<Reach> &order,
+                   std::vector<size_t> &level_begin) {
   const size_t slots = is_node.size();
-  rem.resize(slots);
-  level.assign(slots, kUnplaced);
-  order.clear();
-  level_begin.assign(1, 0);
-  const size_t tasks = (slots + kPiece * 8 - 1) / (kPiece * 8);
-  std::vector<std::vector<Reach>> found(std::max(tasks, (slots + kPiece - 1) / kPiece));
+  const size_t tasks = (slots + kPiece - 1) / kPiece;
+  rem = Column<uint32_t>(slots);
+  level = Column<uint32_t>(slots);
   std::vector<size_t> nodes_in(tasks, 0);
   run_parallel(workers, tasks, [&](size_t t) {
-    for (size_t x = t * kPiece * 8; x < std::min(slots, (t + 1) * kPiece * 8); ++x) {
-      rem[x] = g.down.count(static_cast<Reach>(x));
-      if (!is_node[x]) continue;
-      ++nodes_in[t];
-      if (rem[x] == 0) {
-        level[x] = 0;
-        found[t].push_back(static_cast<Reach>(x));
-      }
+    for (size_t x = t * kPiece; x < std::min(slots, (t + 1) * kPiece); ++x) {
+      // A node with one link down is marked, so that the node below it,
+      // placing the last node below it, knows its level without reading.
+      const uint32_t down = g.down.count(static_cast<Reach>(x));
+      rem[x] = down == 1 ? kSingleDown | 1 : down;
+      level[x] = kUnplaced;
+      nodes_in[t] += is_node[x];
     }
   });
-  size_t nodes = 0;
-  for (size_t t = 0; t < tasks; ++t) {
-    nodes += nodes_in[t];
-    order.insert(order.end(), found[t].begin(), found[t].end());
-    found[t].clear();
-  }
-  for (uint32_t k = 0; order.size() > level_begin.back(); ++k) {
-    if (k % 64 == 0) stop_if_cancelled(cancel);
-    const size_t lo = level_begin.back(), hi = order.size();
-    level_begin.push_back(hi);
-    const size_t pieces = (hi - lo + kPiece - 1) / kPiece;
-    if (pieces == 1) {  // a thin level: in one pass, in its order
-      for (size_t i = lo; i < hi; ++i) {
-        const Reach x = order[i];
+  // The threads share the climb: a great basin has one outlet.
+  using Entry = std::pair<Reach, uint32_t>;  // a node, and its level where known
+  shared_walk<Entry>(
+      workers, cancel, tasks,
+      [&](size_t t, std::vector<Entry> &ready) {
+        for (size_t start = std::min(slots, (t + 1) * kPiece); start-- > t * kPiece;)
+          if (is_node[start] && g.down.count(static_cast<Reach>(start)) == 0) ready.push_back({static_cast<Reach>(start), 0});
+      },
+      [&](const Entry &e, std::vector<Entry> &ready) {
+        const auto [x, known] = e;
+        uint32_t k = known;
+        if (k == kUnplaced) {
+          k = 0;
+          for (uint32_t p = g.down.begin[x]; p < g.down.begin[x + 1]; ++p) k = std::max(k, level[g.down.far[p]] + 1);
+        } else if (rem[x] != 0) {
+          rem[x] = 0;  // the mark off: every link down is placed
+        }
+        level[x] = k;
+        // The release publishes the level; the last one's acquire sees
+        // every level below.
         for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
           const Reach u = g.up.far[q];
-          if (--rem[u] == 0) {
-            level[u] = k + 1;
-            order.push_back(u);
-          }
+          const uint32_t was = std::atomic_ref<uint32_t>(rem[u]).fetch_sub(1, std::memory_order_acq_rel);
+          if (was == (kSingleDown | 1)) ready.push_back({u, k + 1});
+          else if (was == 1) ready.push_back({u, kUnplaced});
         }
-      }
-      continue;
-    }
-    run_parallel(workers, pieces, [&](size_t p) {
-      for (size_t i = lo + p * kPiece; i < std::min(hi, lo + (p + 1) * kPiece); ++i) {
-        const Reach x = order[i];
-        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q)
-          std::atomic_ref<uint32_t>(rem[g.up.far[q]]).fetch_sub(1, std::memory_order_relaxed);
-      }
-    });
-    run_parallel(workers, pieces, [&](size_t p) {
-      std::vector<Reach> &next = found[p];
-      for (size_t i = lo + p * kPiece; i < std::min(hi, lo + (p + 1) * kPiece); ++i) {
-        const Reach x = order[i];
-        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
-          const Reach u = g.up.far[q];
-          if (rem[u] != 0) continue;
-          // Every node below u is placed, at level k or lower: the first of
-          // its links down into level k puts it in the next level.
-          uint32_t first = g.down.begin[u];
-          while (level[g.down.far[first]] != k) ++first;
-          if (g.down.far[first] == x) next.push_back(u);
-        }
-      }
-    });
-    for (size_t p = 0; p < pieces; ++p) {
-      for (const Reach u : found[p]) level[u] = k + 1;
-      order.insert(order.end(), found[p].begin(), found[p].end());
-      found[p].clear();
+      });
+  // What the loops leave unplaced keeps its mark: rem stays above 0 there.
+  // The nodes placed and the highest level, counted in slices.
+  std::vector<size_t> placed_in(tasks, 0);
+  std::vector<uint32_t> top_in(tasks, 0);
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t x = t * kPiece; x < std::min(slots, (t + 1) * kPiece); ++x)
+      if (level[x] != kUnplaced) ++placed_in[t], top_in[t] = std::max(top_in[t], level[x]);
+  });
+  size_t nodes = 0, placed = 0;
+  uint32_t top = 0;
+  for (size_t t = 0; t < tasks; ++t) nodes += nodes_in[t], placed += placed_in[t], top = std::max(top, top_in[t]);
+  const size_t levels = placed == 0 ? 0 : size_t{top} + 1;
+  // Counts per slice and level: no more slices than keep them within two
+  // a reach, since a network may be one long chain of levels.
+  const size_t slices = std::max<size_t>(
+      1, std::min({static_cast<size_t>(workers) * 4, slots / kPiece + 1, 2 * slots / std::max<size_t>(1, levels)}));
+  auto slice_of = [&](size_t k, size_t &lo, size_t &hi) { lo = slots * k / slices, hi = slots * (k + 1) / slices; };
+  std::vector<std::vector<size_t>> at(slices, std::vector<size_t>(levels, 0));
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    for (size_t x = lo; x < hi; ++x)
+      if (level[x] != kUnplaced) ++at[k][level[x]];
+  });
+  level_begin.assign(levels + 1, 0);
+  size_t total = 0;
+  for (size_t l = 0; l < levels; ++l) {
+    level_begin[l] = total;
+    for (size_t k = 0; k < slices; ++k) {
+      const size_t here = at[k][l];
+      at[k][l] = total;
+      total += here;
     }
   }
-  for (size_t x = 0; x < slots; ++x)
-    if (level[x] == kUnplaced) level[x] = 0;
-  return nodes - order.size();
+  level_begin[levels] = total;
+  order = Column<Reach>(total);
+  run_parallel(workers, slices, [&](size_t k) {
+    size_t lo, hi;
+    slice_of(k, lo, hi);
+    for (size_t x = lo; x < hi; ++x)
+      if (level[x] != kUnplaced) order[at[k][level[x]]++] = static_cast<Reach>(x);
+      else level[x] = 0;
+  });
+  return nodes - placed;
 }
 
 // The strongly connected groups of two or more among the unplaced reaches
 // (rem > 0), over the down links between them: Tarjan's search with its
 // own stack, so that a long loop needs no deep call stack.
-void find_loops(const NodeGraph &g, const std::vector<uint32_t> &rem, std::vector<std::vector<Reach>> &loops) {
+void find_loops(const NodeGraph &g, const Column<uint32_t> &rem, std::vector<std::vector<Reach>> &loops) {
   const size_t slots = rem.size();
   constexpr uint32_t kUnseen = 0xFFFFFFFFu;
   std::vector<uint32_t> index(slots, kUnseen), low(slots, 0);
@@ -188,7 +217,7 @@ void find_loops(const NodeGraph &g, const std::vector<uint32_t> &rem, std::vecto
 
 // The down rows again with each loop as its first reach: links inside a
 // loop dropped, each pair of nodes once.
-void merge_loops(NodeGraph &g, size_t slots) {
+void merge_loops(NodeGraph &g, size_t slots, int workers) {
   std::vector<uint32_t> loop_of(slots, 0xFFFFFFFFu);
   for (size_t i = 0; i < g.loops.size(); ++i)
     for (Reach m : g.loops[i]) {
@@ -196,8 +225,8 @@ void merge_loops(NodeGraph &g, size_t slots) {
       g.node_of[m] = g.loops[i].front();
     }
   NodeLinks down;
-  down.begin.assign(slots + 1, 0);
-  std::vector<Reach> row;
+  down.begin = Column<uint32_t>(slots + 1, 0, workers);
+  std::vector<Reach> far, row;
   for (size_t x = 0; x < slots; ++x) {
     row.clear();
     auto add_links_of = [&](Reach r) {
@@ -211,23 +240,28 @@ void merge_loops(NodeGraph &g, size_t slots) {
     }
     std::sort(row.begin(), row.end());
     row.erase(std::unique(row.begin(), row.end()), row.end());
-    down.far.insert(down.far.end(), row.begin(), row.end());
-    down.begin[x + 1] = static_cast<uint32_t>(down.far.size());
+    far.insert(far.end(), row.begin(), row.end());
+    down.begin[x + 1] = static_cast<uint32_t>(far.size());
   }
+  down.far = Column<Reach>(far.size());
+  std::copy(far.begin(), far.end(), down.far.begin());
   g.down = std::move(down);
-  turn_around(g.down, slots, g.up);
+  turn_around(g.down, slots, workers, g.up);
 }
 
 }  // namespace
 
 void build_node_graph(const Network &net, int workers, const CancelWatch &cancel, NodeGraph &g) {
   const size_t slots = net.slots;
-  g.node_of.resize(slots);
-  for (size_t r = 0; r < slots; ++r) g.node_of[r] = static_cast<Reach>(r);
-  g.minor.assign(slots, 0);
-  g.main_down.assign(slots, kNoReach);
-  g.down.begin.assign(slots + 1, 0);
   const size_t tasks = (slots + kChunk - 1) / kChunk;
+  g.node_of = Column<Reach>(slots);
+  run_parallel(workers, tasks, [&](size_t t) {
+    for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) g.node_of[r] = static_cast<Reach>(r);
+  });
+  g.minor = Column<uint8_t>(slots, 0, workers);
+  g.main_down = Column<Reach>(slots);  // every reach's set below
+  g.down.begin = Column<uint32_t>(slots + 1);
+  g.down.begin[0] = 0;
 
   // Counts and main-path choices first, then the rows in place.
   run_parallel(workers, tasks, [&](size_t t) {
@@ -248,7 +282,7 @@ void build_node_graph(const Network &net, int workers, const CancelWatch &cancel
     }
   });
   for (size_t r = 0; r < slots; ++r) g.down.begin[r + 1] += g.down.begin[r];
-  g.down.far.resize(g.down.begin[slots]);
+  g.down.far = Column<Reach>(g.down.begin[slots]);
   run_parallel(workers, tasks, [&](size_t t) {
     stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
@@ -262,20 +296,20 @@ void build_node_graph(const Network &net, int workers, const CancelWatch &cancel
       }
     }
   });
-  turn_around(g.down, slots, g.up);
+  turn_around(g.down, slots, workers, g.up);
 }
 
 void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel) {
   const size_t slots = g.node_of.size();
-  std::vector<uint8_t> is_node(slots, 1);
+  Column<uint8_t> is_node(slots, 1, workers);
   is_node[0] = 0;
-  std::vector<uint32_t> rem;
+  Column<uint32_t> rem;
   if (place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin) == 0) return;
   stop_if_cancelled(cancel);
   find_loops(g, rem, g.loops);
   std::sort(g.loops.begin(), g.loops.end(),
             [&](const std::vector<Reach> &a, const std::vector<Reach> &b) { return a.front() < b.front(); });
-  merge_loops(g, slots);
+  merge_loops(g, slots, workers);
   for (const auto &loop : g.loops)
     for (size_t i = 1; i < loop.size(); ++i) is_node[loop[i]] = 0;
   place_nodes(g, is_node, workers, cancel, rem, g.level, g.order, g.level_begin);
@@ -285,9 +319,10 @@ void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
   const size_t n = g.order.size();
   const size_t tasks = (n + kPiece * 16 - 1) / (kPiece * 16);
   auto range = [&](size_t t, size_t &lo, size_t &hi) { lo = t * kPiece * 16, hi = std::min(n, (t + 1) * kPiece * 16); };
-  out.place.assign(g.node_of.size(), 0);
-  out.up_begin.assign(n + 1, 0);
-  out.down_count.resize(n);
+  out.place = Column<uint32_t>(g.node_of.size(), 0, workers);
+  out.up_begin = Column<uint32_t>(n + 1);
+  out.up_begin[0] = 0;
+  out.down_count = Column<uint32_t>(n);
   run_parallel(workers, tasks, [&](size_t t) {
     size_t lo, hi;
     range(t, lo, hi);
@@ -299,7 +334,7 @@ void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
     }
   });
   for (size_t i = 0; i < n; ++i) out.up_begin[i + 1] += out.up_begin[i];
-  out.up_far.resize(out.up_begin[n]);
+  out.up_far = Column<uint32_t>(out.up_begin[n]);
   run_parallel(workers, tasks, [&](size_t t) {
     size_t lo, hi;
     range(t, lo, hi);

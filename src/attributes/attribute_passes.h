@@ -3,41 +3,88 @@
 #ifndef MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
 #define MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "attributes/attribute_graph.h"
 #include "attributes/attributes.h"
+#include "attributes/forest.h"
+#include "platform/platform.h"
 #include "base/cancel.h"
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
 struct NodeWeight {
-  double length = 0;
-  double area = 0;
-  double count = 0;
+  // No initializers: arrays of weights are left for the passes to touch
+  // first, on their threads.
+  double length;
+  double area;
+  double count;
+};
+
+// Stream order by the divergence rule, per place (PlacedLinks): s
+// (Strahler over the nodes above whose calc is above 0, 1 at a headwater),
+// calc 0 on a minor node, and the order s where above 0, else the greatest
+// order above.
+struct StreamNumbers {
+  std::unique_ptr<int32_t[]> value, calc, order;
+  // Room for `places` nodes, untouched. Throws std::bad_alloc.
+  void make_room(size_t places);
+  // The numbers of the node at place i, `minor` or not, from those of the
+  // nodes above it, which are set.
+  void take(const PlacedLinks &placed, size_t i, bool minor);
+};
+
+// What each node adds to the sums, read from per-reach columns where it is
+// a reach, and from the sums of its reaches where it is a loop, so that no
+// array of weights per node is needed.
+struct NodeWeights {
+  const double *length = nullptr;  // per dense reach; null: 1 a reach
+  const double *area = nullptr;    // per dense reach; null: 0 a reach
+  std::vector<Reach> loop_nodes;   // ascending: the nodes that are loops
+  std::vector<NodeWeight> loop;    // beside loop_nodes: all their reaches
+
+  // The loops of `g` summed from the columns, each in ascending order.
+  void sum_loops(const NodeGraph &g);
+  NodeWeight of(Reach x) const {
+    if (!loop_nodes.empty()) {
+      const auto at = std::lower_bound(loop_nodes.begin(), loop_nodes.end(), x);
+      if (at != loop_nodes.end() && *at == x) return loop[static_cast<size_t>(at - loop_nodes.begin())];
+    }
+    return {length != nullptr ? length[x] : 1.0, area != nullptr ? area[x] : 0.0, 1};
+  }
 };
 
 // The sums over each node and the union of every node upstream of it, each
-// counted once.
+// counted once: a node's sum is what it hands down plus the sums of the
+// open divergences it carries, which are kept for the reading.
 struct UnionSums {
-  std::vector<NodeWeight> sum;  // per node
+  std::unique_ptr<NodeWeight[]> handed;  // per place of the node (PlacedLinks)
+  std::unique_ptr<const Reach *[]> open;  // per place: the open divergences it carries
+  std::unique_ptr<uint32_t[]> open_size;
+  std::vector<std::unique_ptr<Reach[]>> open_blocks;  // where `open` points
+  const PlacedLinks *placed = nullptr;
   int64_t divergences = 0;
   int64_t carried = 0;          // open divergences summed over the nodes that carry them
+
+  // The sum of the node at place i, added in the order of the pass.
+  NodeWeight at(size_t i) const {
+    NodeWeight u = handed[i];
+    for (uint32_t k = 0; k < open_size[i]; ++k) {
+      const NodeWeight &d = handed[placed->place[open[i][k]]];
+      u.length += d.length, u.area += d.area, u.count += d.count;
+    }
+    return u;
+  }
 };
 
-// Sums `own` over every node's union upstream in one pass down the levels
-// of `g` (`placed` its links by place), on up to `workers` threads; the
-// sums do not depend on their count.
-void union_sums(const NodeGraph &g, const PlacedLinks &placed, const std::vector<NodeWeight> &own, int workers,
-                const CancelWatch &cancel, UnionSums &out);
-
-// Stream order by the divergence rule: s (Strahler over the upstream nodes
-// whose calc is above 0, 1 at a headwater), calc 0 on a minor node, and the
-// order s where above 0, else the greatest order upstream. `minor_node`
-// is per node; `s` and `order` are per node. On up to `workers` threads;
-// both passes look at `cancel` between their pieces.
-void stream_orders(const NodeGraph &g, const PlacedLinks &placed, const std::vector<uint8_t> &minor_node, int workers,
-                   const CancelWatch &cancel, std::vector<int32_t> &s, std::vector<int32_t> &order);
+// Sums `own` over every node's union upstream in one pass down `g`
+// (`placed` its links by place), on up to `workers` threads; the sums do
+// not depend on their count. With `minor_node` (per node), `stream` gets
+// the stream numbers in the same pass.
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights &own, const uint8_t *minor_node,
+                int workers, const CancelWatch &cancel, UnionSums &out, StreamNumbers *stream = nullptr);
 
 // Per reach, along the main-path choices: the terminal, the path length
 // (`length` null: 1 a reach), the routed area (`area` null: none), and the
@@ -56,18 +103,20 @@ struct MainPaths {
   std::vector<Reach> terminal;
   std::vector<double> pathlength;
   std::vector<double> routed_area;
-  std::vector<Reach> lowest;  // the lowest reach of the reach's level path
-  // The forest of main-path choices: each reach's parent (kNoReach at a
-  // root), and the reaches with every parent before its children.
-  std::vector<Reach> parent;
-  std::vector<Reach> order;
+  Column<Reach> lowest;       // the lowest reach of the reach's level path
+  Forest forest;              // the main-path choices, loops of them cut
 };
+// On up to `workers` threads; throws Cancelled once `cancel` is interrupted.
 void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, const LevelPathChoice &choice, MainPaths &out);
+                const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const CancelWatch &cancel, MainPaths &out);
 
-// Sums `value` (per dense reach) down the forest of `paths`: each reach's
-// own value plus the sums of the reaches whose main path comes to it.
-void routed_sums(const MainPaths &paths, const double *value, std::vector<double> &out);
+// Sums `value` (per dense reach) down `forest`: each reach's own value plus
+// the sums of the reaches whose main path comes to it, added from the
+// greatest dense reach to the smallest. On up to `workers` threads, the
+// same bits whatever their count.
+void routed_sums(const Forest &forest, const double *value, int workers, const CancelWatch &cancel,
+                 std::vector<double> &out);
 
 // Sets out.accumulated_total and out.accumulated_routed for each column
 // (per dense reach, NaN where missing): a missing value adds 0, and a sum

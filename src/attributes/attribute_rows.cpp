@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t kGatherRows = 2048;        // rows gathered at a time
-constexpr size_t kBlockRows = size_t{1} << 15;  // rows a task formats
+constexpr size_t kBlockRows = size_t{1} << 13;  // rows a task formats: two sets of blocks a thread stay small
 constexpr size_t kRowBytes = 128;           // a generous row, for the first reserve
 
 // The fields of one row, in the order written.

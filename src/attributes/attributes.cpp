@@ -31,6 +31,13 @@ bool named_by_followed(const Network &net, Reach r) {
   return false;
 }
 
+// A reach beside its id, left unset when made, for the sort.
+struct Keyed {
+  int64_t id;
+  Reach reach;
+  bool operator<(const Keyed &o) const { return id < o.id || (id == o.id && reach < o.reach); }
+};
+
 // The reaches by ascending id: sorted in slices on the threads, then
 // merged a pair of slices at a time.
 std::vector<Reach> reaches_by_id(const Network &net, int workers) {
@@ -42,34 +49,48 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
       named[k + 1] += named_by_followed(net, static_cast<Reach>(r));
   });
   for (size_t k = 0; k < parts; ++k) named[k + 1] += named[k];
-  std::vector<std::pair<int64_t, Reach>> keyed(named[parts]);
+  std::vector<Reach> by_id(named[parts]);
   run_parallel(workers, parts, [&](size_t k) {
     size_t at = named[k];
     for (size_t r = std::max<size_t>(1, k << 16); r < std::min(slots, (k + 1) << 16); ++r)
-      if (named_by_followed(net, static_cast<Reach>(r))) keyed[at++] = {net.ids[r], static_cast<Reach>(r)};
+      if (named_by_followed(net, static_cast<Reach>(r))) by_id[at++] = static_cast<Reach>(r);
   });
-  const size_t n = keyed.size();
+  // A table whose reaches first appear by ascending id is numbered in that
+  // order already: looked at in slices, and then there is nothing to sort.
+  const size_t n = by_id.size();
+  std::vector<uint8_t> unsorted(parts, 0);
+  run_parallel(workers, parts, [&](size_t k) {
+    for (size_t i = std::max<size_t>(1, k << 16); i < std::min(n, (k + 1) << 16); ++i)
+      if (net.ids[by_id[i - 1]] >= net.ids[by_id[i]]) {
+        unsorted[k] = 1;
+        break;
+      }
+  });
+  if (std::find(unsorted.begin(), unsorted.end(), 1) == unsorted.end()) return by_id;
+  auto keyed = uninitialized_array<Keyed>(n);
+  run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) keyed[i] = {net.ids[by_id[i]], by_id[i]};
+  });
   const size_t slices = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(workers) * 2, n / 65536 + 1));
   std::vector<size_t> cut(slices + 1);
   for (size_t s = 0; s <= slices; ++s) cut[s] = n * s / slices;
   run_parallel(workers, slices, [&](size_t s) {
-    std::sort(keyed.begin() + static_cast<ptrdiff_t>(cut[s]), keyed.begin() + static_cast<ptrdiff_t>(cut[s + 1]));
+    std::sort(keyed.get() + cut[s], keyed.get() + cut[s + 1]);
   });
   // Pairs of sorted runs merged from one buffer into the other.
-  std::vector<std::pair<int64_t, Reach>> other(slices > 1 ? n : 0);
+  auto other = uninitialized_array<Keyed>(slices > 1 ? n : 0);
   for (size_t width = 1; width < slices; width *= 2) {
     const size_t pairs = (slices + 2 * width - 1) / (2 * width);
     run_parallel(workers, pairs, [&](size_t p) {
       const size_t lo = p * 2 * width, mid = std::min(slices, lo + width), hi = std::min(slices, lo + 2 * width);
-      const auto at = [&](size_t s) { return keyed.begin() + static_cast<ptrdiff_t>(cut[s]); };
-      std::merge(at(lo), at(mid), at(mid), at(hi), other.begin() + static_cast<ptrdiff_t>(cut[lo]));
+      const auto at = [&](size_t s) { return keyed.get() + cut[s]; };
+      std::merge(at(lo), at(mid), at(mid), at(hi), other.get() + cut[lo]);
     });
     keyed.swap(other);
   }
-  other = {};
-  std::vector<Reach> by_id(n);
+  other.reset();
   run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
-    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = keyed[i].second;
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = keyed[i].reach;
   });
   return by_id;
 }
@@ -151,31 +172,28 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
 
   // A reach on no loop weighs its own; a loop adds its reaches in
   // ascending order, as one pass over the reaches would.
-  std::vector<NodeWeight> own(slots);
-  for_slices(workers, slots, [&](size_t lo, size_t hi) {
-    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
-      if (g.node_of[r] != r) continue;
-      own[r] = {inputs.length != nullptr ? inputs.length[r] : 1.0, inputs.area != nullptr ? inputs.area[r] : 0.0, 1};
-    }
-  });
-  for (const auto &loop : g.loops) {
-    NodeWeight &w = own[loop.front()];
-    for (size_t i = 1; i < loop.size(); ++i) {
-      w.length += inputs.length != nullptr ? inputs.length[loop[i]] : 1.0;
-      w.area += inputs.area != nullptr ? inputs.area[loop[i]] : 0.0;
-      w.count += 1;
-    }
-  }
+  NodeWeights own;
+  own.length = inputs.length;
+  own.area = inputs.area;
+  own.sum_loops(g);
+  // A loop is minor only when every reach of it is.
+  std::vector<uint8_t> minor_node(g.minor.begin(), g.minor.end());
+  for (const auto &loop : g.loops)
+    minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   UnionSums sums;
-  union_sums(g, placed, own, workers, inputs.cancel, sums);
-  own = {};
+  StreamNumbers stream;
+  union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
+  minor_node = {};
   const bool areas = inputs.area != nullptr;
-  out.arbolate_sum.assign(slots, 0);
-  out.upstream_count.assign(slots, 0);
-  out.total_area.assign(areas ? slots : 0, 0);
+  // A vector is filled on one thread as it is made: the three at once.
+  run_parallel(workers, 3, [&](size_t k) {
+    if (k == 0) out.arbolate_sum.assign(slots, 0);
+    else if (k == 1) out.upstream_count.assign(slots, 0);
+    else out.total_area.assign(areas ? slots : 0, 0);
+  });
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
-      const NodeWeight &w = sums.sum[g.node_of[r]];
+      const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
       out.arbolate_sum[r] = w.length;
       out.upstream_count[r] = static_cast<int64_t>(w.count);
       if (areas) out.total_area[r] = w.area;
@@ -183,25 +201,31 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   });
   out.divergences = sums.divergences;
   out.open_carried = sums.carried;
-  sums = {};
+  sums = UnionSums{};
   out.times.unions = since(mark);
 
-  // A loop is minor only when every reach of it is.
-  std::vector<uint8_t> minor_node(slots, 0);
-  for (size_t r = 1; r < slots; ++r) minor_node[r] = g.minor[r];
-  for (const auto &loop : g.loops)
-    minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
-  std::vector<int32_t> s, order;
-  stream_orders(g, placed, minor_node, workers, inputs.cancel, s, order);
-  if (inputs.accumulate.empty()) placed = {};  // else the columns' union sums want it
-  out.stream_order.assign(slots, 0);
-  out.stream_calc.assign(slots, 0);
+  // The stream numbers came with the sums, by place.
+  run_parallel(workers, 2, [&](size_t k) {
+    if (k == 0) out.stream_order.assign(slots, 0);
+    else out.stream_calc.assign(slots, 0);
+  });
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
-      out.stream_order[r] = order[g.node_of[r]];
-      out.stream_calc[r] = g.minor[r] ? 0 : s[g.node_of[r]];
+      const uint32_t i = placed.place[g.node_of[r]];
+      out.stream_order[r] = stream.order[i];
+      out.stream_calc[r] = g.minor[r] ? 0 : stream.value[i];
     }
   });
+  stream = {};
+  if (inputs.accumulate.empty()) {  // else the columns' union sums want them
+    // The main paths need only the choices down and the loops.
+    placed = {};
+    g.down = {};
+    g.up = {};
+    g.level = {};
+    g.order = {};
+    g.minor = {};
+  }
   out.times.stream = since(mark);
 
   stop_if_cancelled(inputs.cancel);
@@ -210,7 +234,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   choice.weight = inputs.weight;
   choice.given = inputs.given_weight;
   choice.name = inputs.name;
-  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, paths);
+  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, workers, inputs.cancel, paths);
   accumulate_columns(g, placed, paths, inputs.accumulate, workers, inputs.cancel, out);
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);

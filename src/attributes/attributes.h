@@ -39,7 +39,7 @@ struct AttributeTimes {
   double order = 0;     // the topological pass (and the loops, where there are any)
   double number = 0;    // the reaches by id, and hydroseq
   double unions = 0;    // the sums over every reach upstream
-  double stream = 0;    // stream_calc and stream_order
+  double stream = 0;    // stream_calc and stream_order set out (the union pass finds them)
   double main = 0;      // main paths: terminal, pathlength, routed area, level paths
 };
 

@@ -9,33 +9,44 @@
 #include <cmath>
 
 #include "attributes/attribute_passes.h"
+#include "attributes/forest.h"
+#include "platform/platform.h"
 
 namespace {
 
-// Cuts every loop of main-path choices at its reach of smallest id; returns
-// each reach's parent in the forest, kNoReach at a root.
-std::vector<Reach> forest_parents(const Network &net, const NodeGraph &g) {
+// Cuts every loop of main-path choices at its reach of smallest id, into
+// f.parent (kNoReach at a root). A loop of choices follows links, so it lies
+// within one loop of the graph: only those reaches are walked.
+void forest_parents(const Network &net, const NodeGraph &g, int workers, Forest &f) {
   const size_t slots = g.main_down.size();
-  std::vector<Reach> parent(g.main_down);
+  f.parent = Column<Reach>(slots);
+  run_parallel(workers, (slots + kForestSlice - 1) / kForestSlice, [&](size_t k) {
+    std::copy(g.main_down.begin() + k * kForestSlice, g.main_down.begin() + std::min(slots, (k + 1) * kForestSlice),
+              f.parent.begin() + k * kForestSlice);
+  });
+  if (slots > 0) f.parent[0] = kNoReach;
+  if (g.loops.empty()) return;
   std::vector<uint8_t> state(slots, 0);  // 0 unseen, 1 on the walk, 2 settled
   std::vector<Reach> walk;
-  for (size_t start = 1; start < slots; ++start) {
-    walk.clear();
-    Reach r = static_cast<Reach>(start);
-    while (r != kNoReach && state[r] == 0) {
-      state[r] = 1;
-      walk.push_back(r);
-      r = parent[r];
+  for (const std::vector<Reach> &loop : g.loops) {
+    const Reach node = loop.front();
+    for (const Reach start : loop) {
+      walk.clear();
+      Reach r = start;
+      while (r != kNoReach && g.node_of[r] == node && state[r] == 0) {
+        state[r] = 1;
+        walk.push_back(r);
+        r = f.parent[r];
+      }
+      if (r != kNoReach && g.node_of[r] == node && state[r] == 1) {  // the walk came back to r: a loop
+        Reach cut = r;
+        for (size_t k = walk.size(); k-- > 0 && walk[k] != r;)
+          if (net.ids[walk[k]] < net.ids[cut]) cut = walk[k];
+        f.parent[cut] = kNoReach;
+      }
+      for (Reach w : walk) state[w] = 2;
     }
-    if (r != kNoReach && state[r] == 1) {  // the walk came back to r: a loop
-      Reach cut = r;
-      for (size_t k = walk.size(); k-- > 0 && walk[k] != r;)
-        if (net.ids[walk[k]] < net.ids[cut]) cut = walk[k];
-      parent[cut] = kNoReach;
-    }
-    for (Reach w : walk) state[w] = 2;
   }
-  return parent;
 }
 
 // Keeps those of `pick` whose `weight` is greatest, weights within one part
@@ -53,93 +64,94 @@ void keep_heaviest(std::vector<Reach> &pick, const double *weight) {
 
 }  // namespace
 
-void routed_sums(const MainPaths &paths, const double *value, std::vector<double> &out) {
-  const size_t slots = paths.parent.size();
-  out.assign(value, value + slots);
+void routed_sums(const Forest &forest, const double *value, int workers, const CancelWatch &cancel,
+                 std::vector<double> &out) {
+  const size_t slots = forest.parent.size();
+  out.resize(slots);
   if (slots > 0) out[0] = 0;
-  for (size_t i = paths.order.size(); i-- > 0;) {
-    const Reach r = paths.order[i];
-    if (paths.parent[r] != kNoReach) out[paths.parent[r]] += out[r];
-  }
+  // The children added from the last to the first, each once its own sum
+  // is whole: the same sums, to the bit, whatever the threads.
+  forest_up(forest, workers, cancel, [&](Reach x) {
+    double sum = value[x];
+    for (uint32_t p = forest.begin[x + 1]; p-- > forest.begin[x];) sum += out[forest.child[p]];
+    out[x] = sum;
+  });
 }
 
 void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, const LevelPathChoice &choice, MainPaths &out) {
+                const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const CancelWatch &cancel, MainPaths &out) {
   const size_t slots = g.main_down.size();
-  out.parent = forest_parents(net, g);
-  const std::vector<Reach> &parent = out.parent;
-  // Children by parent, and the order from the roots up.
-  std::vector<uint32_t> begin(slots + 1, 0);
-  for (size_t r = 1; r < slots; ++r)
-    if (parent[r] != kNoReach) ++begin[parent[r] + 1];
-  for (size_t r = 0; r < slots; ++r) begin[r + 1] += begin[r];
-  std::vector<Reach> child(begin[slots]);
-  {
-    std::vector<uint32_t> at(begin.begin(), begin.end() - 1);
-    for (size_t r = 1; r < slots; ++r)
-      if (parent[r] != kNoReach) child[at[parent[r]]++] = static_cast<Reach>(r);
-  }
-  std::vector<Reach> &order = out.order;
-  order.clear();
-  order.reserve(slots);
-  for (size_t r = 1; r < slots; ++r)
-    if (parent[r] == kNoReach) order.push_back(static_cast<Reach>(r));
-  for (size_t i = 0; i < order.size(); ++i)
-    for (uint32_t p = begin[order[i]]; p < begin[order[i] + 1]; ++p) order.push_back(child[p]);
+  Forest &forest = out.forest;
+  forest_parents(net, g, workers, forest);
+  build_forest_rows(workers, forest);
+  const Column<uint32_t> &begin = forest.begin;
+  const Column<Reach> &child = forest.child;
 
   // The weight that decides after the name.
   std::vector<double> routed;
   const double *weight = nullptr;
   if (choice.weight == LevelPathWeight::kRouted) {
     if (length != nullptr) {
-      routed_sums(out, length, routed);
+      routed_sums(forest, length, workers, cancel, routed);
     } else {
       const std::vector<double> ones(slots, 1.0);
-      routed_sums(out, ones.data(), routed);
+      routed_sums(forest, ones.data(), workers, cancel, routed);
     }
     weight = routed.data();
   } else if (choice.weight == LevelPathWeight::kGiven) {
     weight = choice.given;
   }
 
-  // The reach above each reach that continues its level path.
-  std::vector<Reach> continues(slots, kNoReach);
-  std::vector<Reach> pick;
-  for (size_t r = 1; r < slots; ++r) {
-    if (begin[r] == begin[r + 1]) continue;
-    if (begin[r + 1] - begin[r] == 1) {  // most reaches: one reach above, nothing to choose
-      continues[r] = child[begin[r]];
-      continue;
+  // The reach above each reach that continues its level path: each reach
+  // chooses among its own children alone, so in slices on the threads.
+  Column<Reach> continues(slots, kNoReach, workers);
+  run_parallel(workers, (slots + kForestSlice - 1) / kForestSlice, [&](size_t k) {
+    std::vector<Reach> pick;
+    for (size_t r = std::max<size_t>(1, k * kForestSlice); r < std::min(slots, (k + 1) * kForestSlice); ++r) {
+      if (begin[r] == begin[r + 1]) continue;
+      if (begin[r + 1] - begin[r] == 1) {  // most reaches: one reach above, nothing to choose
+        continues[r] = child[begin[r]];
+        continue;
+      }
+      pick.assign(child.begin() + begin[r], child.begin() + begin[r + 1]);
+      if (choice.name != nullptr && choice.name[r] != 0 && pick.size() > 1) {
+        const uint32_t own = choice.name[r];
+        if (std::any_of(pick.begin(), pick.end(), [&](Reach c) { return choice.name[c] == own; }))
+          std::erase_if(pick, [&](Reach c) { return choice.name[c] != own; });
+      }
+      if (weight != nullptr && pick.size() > 1) keep_heaviest(pick, weight);
+      if (pick.size() > 1) keep_heaviest(pick, arbolate.data());
+      continues[r] = *std::min_element(pick.begin(), pick.end(),
+                                       [&](Reach a, Reach b) { return net.ids[a] < net.ids[b]; });
     }
-    pick.assign(child.begin() + static_cast<std::ptrdiff_t>(begin[r]),
-                child.begin() + static_cast<std::ptrdiff_t>(begin[r + 1]));
-    if (choice.name != nullptr && choice.name[r] != 0 && pick.size() > 1) {
-      const uint32_t own = choice.name[r];
-      if (std::any_of(pick.begin(), pick.end(), [&](Reach c) { return choice.name[c] == own; }))
-        std::erase_if(pick, [&](Reach c) { return choice.name[c] != own; });
-    }
-    if (weight != nullptr && pick.size() > 1) keep_heaviest(pick, weight);
-    if (pick.size() > 1) keep_heaviest(pick, arbolate.data());
-    continues[r] = *std::min_element(pick.begin(), pick.end(),
-                                     [&](Reach a, Reach b) { return net.ids[a] < net.ids[b]; });
-  }
+  });
+  routed = {};
 
-  out.terminal.assign(slots, 0);
-  out.pathlength.assign(slots, 0);
-  out.lowest.assign(slots, 0);
-  for (const Reach r : order) {
-    const Reach p = parent[r];
-    if (p == kNoReach) {
-      out.terminal[r] = r;
-      out.lowest[r] = r;
-      continue;
-    }
-    out.terminal[r] = out.terminal[p];
-    out.pathlength[r] = out.pathlength[p] + (length != nullptr ? length[p] : 1.0);
-    out.lowest[r] = continues[p] == r ? out.lowest[p] : r;
-  }
+  // A vector is filled on one thread as it is made: both at once.
+  run_parallel(workers, 2, [&](size_t k) {
+    if (k == 0) out.terminal.assign(slots, 0);
+    else out.pathlength.assign(slots, 0);
+  });
+  out.lowest = Column<Reach>(slots, 0, workers);
+  // What a reach's parent hands it: its terminal, the lowest reach of its
+  // level path, and its path length.
+  struct Down {
+    Reach terminal, lowest;
+    double pathlength;
+  };
+  forest_down<Down>(
+      forest, workers, cancel, [](Reach r) { return Down{r, r, 0}; },
+      [&](Reach r, const Down &d) {
+        out.terminal[r] = d.terminal;
+        out.lowest[r] = d.lowest;
+        out.pathlength[r] = d.pathlength;
+      },
+      [&](Reach p, const Down &d, Reach r) {
+        return Down{d.terminal, continues[p] == r ? d.lowest : r, d.pathlength + (length != nullptr ? length[p] : 1.0)};
+      });
   out.routed_area.clear();
   // Own area plus what the reaches above route here by their main links;
   // a minor branch so starts again from its own area and its tributaries.
-  if (area != nullptr) routed_sums(out, area, out.routed_area);
+  if (area != nullptr) routed_sums(forest, area, workers, cancel, out.routed_area);
 }

@@ -32,12 +32,13 @@ void site_nesting(const Network &net, const std::vector<Reach> &sites, int worke
   }
   // The first site below each reach along its main path.
   MainPaths paths;
-  main_paths(net, g, nullptr, nullptr, std::vector<double>(slots, 0), LevelPathChoice{}, paths);
+  main_paths(net, g, nullptr, nullptr, std::vector<double>(slots, 0), LevelPathChoice{}, workers_for(workers),
+             CancelWatch{}, paths);
   std::vector<Reach> below(slots, kNoReach);
-  for (const Reach r : paths.order) {
-    const Reach p = paths.parent[r];
-    if (p != kNoReach) below[r] = site_reach[p] ? p : below[p];
-  }
+  forest_down<Reach>(
+      paths.forest, workers_for(workers), CancelWatch{}, [](Reach) { return kNoReach; },
+      [&](Reach r, Reach first_below) { below[r] = first_below; },
+      [&](Reach p, Reach first_below, Reach) { return site_reach[p] ? p : first_below; });
   out.reserve(sites.size());
   for (Reach s : sites) out.push_back({s, level[g.node_of[s]], below[s]});
 }

@@ -63,7 +63,12 @@ void read_slice(std::string_view text, const Network &net, const std::string &na
     if (v < 0) return fail("reach " + std::to_string(as_read) + " has a negative " + name + ", " + std::string(field));
     if (parsed.ec != std::errc() || std::isinf(v))
       return fail("reach " + std::to_string(as_read) + " has " + article(name) + " out of range, " + std::string(field));
-    const Reach r = as_read == 0 ? 0 : find_reach(net, as_read);
+    // Tables are mostly written in the network's own order: the reach after
+    // the last row's is tried before the index.
+    const Reach next = out.rows.empty() ? 1 : out.rows.back().reach + 1;
+    const Reach r = as_read == 0                                ? 0
+                    : next < net.slots && net.ids[next] == as_read ? next
+                                                                  : find_reach(net, as_read);
     if (r == kNoReach || r == 0) {
       if (out.unknown++ == 0) {
         out.first_unknown_id = as_read;

@@ -1,45 +1,31 @@
-// Stream order under the divergence rule, in one pass down the order: a
-// minor branch counts for nothing in the Strahler number below it (calc 0),
-// and takes as its order the greatest order that reaches it.
-// A level at a time from the top, each level in pieces on the threads.
+// Stream order under the divergence rule, a node at a time as the union
+// pass takes it: a minor branch counts for nothing in the Strahler number
+// below it (calc 0), and takes as its order the greatest order that
+// reaches it.
 #include <algorithm>
 
 #include "attributes/attribute_passes.h"
-#include "attributes/level_pieces.h"
 
-void stream_orders(const NodeGraph &g, const PlacedLinks &placed, const std::vector<uint8_t> &minor_node, int workers,
-                   const CancelWatch &cancel, std::vector<int32_t> &s, std::vector<int32_t> &order) {
-  const size_t slots = minor_node.size(), n = g.order.size();
-  // By place while the pass runs, so that the nodes above lie together.
-  std::vector<int32_t> value_at(n, 0), calc_at(n, 0), order_at(n, 0);
-  LevelPieces pieces;
-  cut_levels(g, 4096, pieces);
-  run_level_pieces(pieces, workers, cancel, [&](size_t, size_t lo, size_t hi) {
-    for (size_t i = hi; i-- > lo;) {
-      int32_t value = 1;  // a headwater
-      int32_t most = 0;
-      if (placed.count(i) > 0) {
-        int32_t best = 0, sharing = 0;
-        for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
-          const uint32_t u = placed.up_far[p];
-          most = std::max(most, order_at[u]);
-          if (calc_at[u] > best) best = calc_at[u], sharing = 1;
-          else if (calc_at[u] == best && best > 0) ++sharing;
-        }
-        value = best == 0 ? 0 : sharing >= 2 ? best + 1 : best;
-      }
-      value_at[i] = value;
-      calc_at[i] = minor_node[g.order[i]] ? 0 : value;
-      order_at[i] = value > 0 ? value : most;
+void StreamNumbers::make_room(size_t places) {
+  value = uninitialized_array<int32_t>(places);
+  calc = uninitialized_array<int32_t>(places);
+  order = uninitialized_array<int32_t>(places);
+}
+
+void StreamNumbers::take(const PlacedLinks &placed, size_t i, bool minor) {
+  int32_t s = 1;  // a headwater
+  int32_t most = 0;
+  if (placed.count(i) > 0) {
+    int32_t best = 0, sharing = 0;
+    for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
+      const uint32_t u = placed.up_far[p];
+      most = std::max(most, order[u]);
+      if (calc[u] > best) best = calc[u], sharing = 1;
+      else if (calc[u] == best && best > 0) ++sharing;
     }
-  });
-  s.assign(slots, 0);
-  order.assign(slots, 0);
-  constexpr size_t kSlice = size_t{1} << 16;
-  run_parallel(workers, (n + kSlice - 1) / kSlice, [&](size_t k) {
-    for (size_t i = k * kSlice; i < std::min(n, (k + 1) * kSlice); ++i) {
-      s[g.order[i]] = value_at[i];
-      order[g.order[i]] = order_at[i];
-    }
-  });
+    s = best == 0 ? 0 : sharing >= 2 ? best + 1 : best;
+  }
+  value[i] = s;
+  calc[i] = minor ? 0 : s;
+  order[i] = s > 0 ? s : most;
 }

@@ -10,22 +10,25 @@
 // branches reach different outlets is carried to them. The cost is the
 // number of open divergences summed over the nodes that carry them.
 //
-// The pass runs a level at a time from the top, each level in pieces on
-// the threads: a node reads only nodes above it, and the counts of copies
-// are kept with atomic steps, which give the same answer in any order (a
-// node that finds one copy left holds it: every other holder has at least
-// one copy of its own). Each piece keeps the open divergences of its nodes
-// in its own list. The nodes are named by their places in the order, where
-// the nodes above a level lie together (PlacedLinks).
+// The pass takes each node once every node above it is done (walk_down):
+// a node reads only nodes above it, and the counts of copies are kept with
+// atomic steps, which give the same answer in any order (a node that finds
+// one copy left holds it: every other holder has at least one copy of its
+// own). The open divergences a node carries are written once, into blocks
+// of its task's own that never move, and read by the nodes below; they are
+// kept, so that a node's whole sum is made when it is read rather than
+// held for every node. The
+// nodes are named by their places in the order (PlacedLinks).
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "attributes/attribute_passes.h"
-#include "attributes/level_pieces.h"
+#include "attributes/dag_walk.h"
 
 namespace {
 
-constexpr size_t kPieceNodes = 2048;
+constexpr size_t kBlock = 4096;  // names a block of open divergences holds
 
 void add(NodeWeight &a, const NodeWeight &b) {
   a.length += b.length;
@@ -33,75 +36,109 @@ void add(NodeWeight &a, const NodeWeight &b) {
   a.count += b.count;
 }
 
+// Where one task writes the open divergences of its nodes: blocks that are
+// never moved once a node below may read them.
+struct OpenRoom {
+  std::vector<std::unique_ptr<Reach[]>> blocks;
+  size_t used = kBlock, room = kBlock;  // in the last block
+  std::vector<Reach> mine, arrived;     // the node's own, while it is taken
+  int64_t divergences = 0, carried = 0;
+
+  // Room for n names that stays put.
+  Reach *take(size_t n) {
+    if (room - used < n) {
+      room = std::max(kBlock, n);
+      blocks.push_back(std::unique_ptr<Reach[]>(new Reach[room]));
+      used = 0;
+    }
+    Reach *at = blocks.back().get() + used;
+    used += n;
+    return at;
+  }
+};
+
 }  // namespace
 
-void union_sums(const NodeGraph &g, const PlacedLinks &placed, const std::vector<NodeWeight> &own, int workers,
-                const CancelWatch &cancel, UnionSums &out) {
-  const size_t slots = own.size(), n = g.order.size();
-  // Everything by place but the counts of copies, which only divergences
-  // have, and the open divergences, named by node so that they are taken
-  // in the order of their names.
-  std::vector<NodeWeight> handed(n);  // what a node hands down: its sum less what it carries open
-  std::vector<NodeWeight> whole(n);
-  std::vector<uint32_t> live(slots, 0);
-  // The open divergences that the node at place i carries: open[open_piece[i]],
-  // from open_at[i], open_size[i] of them.
-  std::vector<uint32_t> open_piece(n, 0), open_at(n, 0), open_size(n, 0);
-  LevelPieces pieces;
-  cut_levels(g, kPieceNodes, pieces);
-  std::vector<std::vector<Reach>> open(pieces.lo.size());
-  std::atomic<int64_t> divergences{0}, carried{0};
-  run_level_pieces(pieces, workers, cancel, [&](size_t piece, size_t lo, size_t hi) {
-    std::vector<Reach> &mine = open[piece];
-    std::vector<Reach> arrived;
-    int64_t piece_divergences = 0, piece_carried = 0;
-    for (size_t i = hi; i-- > lo;) {
-      const Reach x = g.order[i];
-      NodeWeight a = own[x];
-      arrived.clear();
-      for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
-        const uint32_t u = placed.up_far[p];
-        if (placed.down_count[u] == 1) add(a, handed[u]);
-        else arrived.push_back(g.order[u]);
-        const Reach *from = open[open_piece[u]].data() + open_at[u];
-        arrived.insert(arrived.end(), from, from + open_size[u]);
-      }
-      std::sort(arrived.begin(), arrived.end());
-      const size_t first = mine.size();
-      for (size_t k = 0; k < arrived.size();) {
-        const Reach d = arrived[k];
-        uint32_t copies = 0;
-        while (k < arrived.size() && arrived[k] == d) ++k, ++copies;
-        const uint32_t left = std::atomic_ref<uint32_t>(live[d]).fetch_sub(copies - 1, std::memory_order_relaxed) -
-                              (copies - 1);
-        if (left == 1) add(a, handed[placed.place[d]]);  // every branch of d has met here
-        else mine.push_back(d);
-      }
-      handed[i] = a;
-      NodeWeight u = a;
-      for (size_t k = first; k < mine.size(); ++k) add(u, handed[placed.place[mine[k]]]);
-      whole[i] = u;
-      open_piece[i] = static_cast<uint32_t>(piece);
-      open_at[i] = static_cast<uint32_t>(first);
-      open_size[i] = static_cast<uint32_t>(mine.size() - first);
-      piece_carried += static_cast<int64_t>(mine.size() - first);
-      const uint32_t branches = placed.down_count[i];
-      if (branches >= 2) {
-        ++piece_divergences;
-        std::atomic_ref<uint32_t>(live[x]).store(branches, std::memory_order_relaxed);
-        for (size_t k = first; k < mine.size(); ++k)
-          std::atomic_ref<uint32_t>(live[mine[k]]).fetch_add(branches - 1, std::memory_order_relaxed);
+void NodeWeights::sum_loops(const NodeGraph &g) {
+  loop_nodes.clear();
+  loop.clear();
+  for (const std::vector<Reach> &reaches : g.loops) {  // g.loops is by ascending first reach
+    NodeWeight w{0, 0, 0};
+    for (size_t i = 0; i < reaches.size(); ++i) {
+      const Reach m = reaches[i];
+      const double l = length != nullptr ? length[m] : 1.0, a = area != nullptr ? area[m] : 0.0;
+      if (i == 0) {
+        w = {l, a, 1};
+      } else {
+        w.length += l;
+        w.area += a;
+        w.count += 1;
       }
     }
-    divergences += piece_divergences;
-    carried += piece_carried;
+    loop_nodes.push_back(reaches.front());
+    loop.push_back(w);
+  }
+}
+
+void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights &own, const uint8_t *minor_node,
+                int workers, const CancelWatch &cancel, UnionSums &out, StreamNumbers *stream) {
+  const size_t slots = g.node_of.size(), n = g.order.size();
+  // Everything by place but the counts of copies, which only divergences
+  // have and which are named by node, as the open divergences are, so
+  // that they are taken in the order of their names.
+  auto handed = uninitialized_array<NodeWeight>(n);  // what a node hands down: its sum less what it carries open
+  std::vector<uint32_t> live(slots, 0);
+  // The open divergences that the node at place i carries.
+  auto open_names = uninitialized_array<const Reach *>(n);
+  auto open_size = uninitialized_array<uint32_t>(n);
+  std::vector<OpenRoom> rooms(dag_tasks(g));
+  if (stream != nullptr) stream->make_room(n);
+  walk_down(g, placed, workers, cancel, [&](size_t i, size_t task) {
+    OpenRoom &room = rooms[task];
+    std::vector<Reach> &mine = room.mine, &arrived = room.arrived;
+    const Reach x = g.order[i];
+    if (stream != nullptr) stream->take(placed, i, minor_node[x] != 0);
+    NodeWeight a = own.of(x);
+    arrived.clear();
+    mine.clear();
+    for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
+      const uint32_t u = placed.up_far[p];
+      if (placed.down_count[u] == 1) add(a, handed[u]);
+      else arrived.push_back(g.order[u]);
+      arrived.insert(arrived.end(), open_names[u], open_names[u] + open_size[u]);
+    }
+    std::sort(arrived.begin(), arrived.end());
+    for (size_t k = 0; k < arrived.size();) {
+      const Reach d = arrived[k];
+      uint32_t copies = 0;
+      while (k < arrived.size() && arrived[k] == d) ++k, ++copies;
+      const uint32_t left = std::atomic_ref<uint32_t>(live[d]).fetch_sub(copies - 1, std::memory_order_relaxed) -
+                            (copies - 1);
+      if (left == 1) add(a, handed[placed.place[d]]);  // every branch of d has met here
+      else mine.push_back(d);
+    }
+    handed[i] = a;
+    Reach *names = mine.empty() ? nullptr : room.take(mine.size());
+    std::copy(mine.begin(), mine.end(), names);
+    open_names[i] = names;
+    open_size[i] = static_cast<uint32_t>(mine.size());
+    room.carried += static_cast<int64_t>(mine.size());
+    const uint32_t branches = placed.down_count[i];
+    if (branches >= 2) {
+      ++room.divergences;
+      std::atomic_ref<uint32_t>(live[x]).store(branches, std::memory_order_relaxed);
+      for (const Reach d : mine)
+        std::atomic_ref<uint32_t>(live[d]).fetch_add(branches - 1, std::memory_order_relaxed);
+    }
   });
-  out.divergences = divergences;
-  out.carried = carried;
-  handed = {};
-  out.sum.assign(slots, NodeWeight{});
-  constexpr size_t kSlice = size_t{1} << 16;
-  run_parallel(workers, (n + kSlice - 1) / kSlice, [&](size_t k) {
-    for (size_t i = k * kSlice; i < std::min(n, (k + 1) * kSlice); ++i) out.sum[g.order[i]] = whole[i];
-  });
+  out.divergences = out.carried = 0;
+  out.open_blocks.clear();
+  for (OpenRoom &room : rooms) {
+    out.divergences += room.divergences, out.carried += room.carried;
+    for (auto &block : room.blocks) out.open_blocks.push_back(std::move(block));
+  }
+  out.handed = std::move(handed);
+  out.open = std::move(open_names);
+  out.open_size = std::move(open_size);
+  out.placed = &placed;
 }

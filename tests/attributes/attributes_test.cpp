@@ -307,6 +307,42 @@ namespace {
 // many tasks: every thread count gives the same attributes, bit for bit.
 // 200,000 reaches whose ids are not in the order of their dense numbers,
 // with minor branches and one loop, and lengths and areas for them.
+// Every column of `a` the same as of `b`, bit for bit.
+void expect_same_columns(const NetworkAttributes &a, const NetworkAttributes &b) {
+  EXPECT_EQ(a.by_id, b.by_id);
+  EXPECT_EQ(a.hydroseq, b.hydroseq);
+  EXPECT_EQ(a.terminal, b.terminal);
+  EXPECT_EQ(a.levelpath, b.levelpath);
+  EXPECT_EQ(a.pathlength, b.pathlength);
+  EXPECT_EQ(a.arbolate_sum, b.arbolate_sum);
+  EXPECT_EQ(a.total_area, b.total_area);
+  EXPECT_EQ(a.routed_area, b.routed_area);
+  EXPECT_EQ(a.stream_order, b.stream_order);
+  EXPECT_EQ(a.stream_calc, b.stream_calc);
+  EXPECT_EQ(a.upstream_count, b.upstream_count);
+  EXPECT_EQ(a.loops, b.loops);
+}
+
+// The attributes on one thread, after checking that each of `counts`
+// threads gives the same.
+NetworkAttributes same_on_every_thread_count(const Network &net, const std::vector<double> &length,
+                                             const std::vector<double> &area, LevelPathWeight weight,
+                                             std::initializer_list<int> counts) {
+  auto on = [&](int workers) {
+    AttributeInputs in;
+    in.length = length.data();
+    in.area = area.data();
+    in.workers = workers;
+    in.weight = weight;
+    NetworkAttributes a;
+    compute_attributes(net, in, a);
+    return a;
+  };
+  NetworkAttributes one = on(1);
+  for (int workers : counts) expect_same_columns(on(workers), one);
+  return one;
+}
+
 struct ManyReaches {
   Network net;
   std::vector<double> length, area;
@@ -331,37 +367,47 @@ TEST(Attributes, EveryThreadCountGivesTheSame) {
   const ManyReaches many;
   const Network &net = many.net;
   const std::vector<double> &length = many.length, &area = many.area;
-  NetworkAttributes first;
-  for (int workers : {1, 3, 8}) {
-    AttributeInputs in;
-    in.length = length.data();
-    in.area = area.data();
-    in.workers = workers;
-    NetworkAttributes a;
-    compute_attributes(net, in, a);
-    if (workers == 1) {
-      first = std::move(a);
-      continue;
-    }
-    EXPECT_EQ(a.by_id, first.by_id);
-    EXPECT_EQ(a.hydroseq, first.hydroseq);
-    EXPECT_EQ(a.terminal, first.terminal);
-    EXPECT_EQ(a.levelpath, first.levelpath);
-    EXPECT_EQ(a.pathlength, first.pathlength);
-    EXPECT_EQ(a.arbolate_sum, first.arbolate_sum);
-    EXPECT_EQ(a.total_area, first.total_area);
-    EXPECT_EQ(a.routed_area, first.routed_area);
-    EXPECT_EQ(a.stream_order, first.stream_order);
-    EXPECT_EQ(a.stream_calc, first.stream_calc);
-    EXPECT_EQ(a.upstream_count, first.upstream_count);
-    EXPECT_EQ(a.loops, first.loops);
-  }
+  const NetworkAttributes first = same_on_every_thread_count(net, length, area, LevelPathWeight::kUnion, {3, 8});
   EXPECT_GT(first.divergences, 0);
   EXPECT_EQ(first.loops, (std::vector<std::vector<int64_t>>{{7919, 2 * 7919}}));
 }
 
 // The rows written in blocks on the threads, with and without areas, are
 // the header and then the rows one by one, byte for byte.
+// One great river: a main stem of 40,000 reaches, each with a tributary
+// of three reaches, and a braid beside every 50th stem reach that rejoins
+// three reaches down. Its reaches are one tree, which the threads must
+// share out among themselves, rather than many small basins.
+TEST(Attributes, OneGreatRiverSharedAmongTheThreadsGivesWhatOneThreadGives) {
+  constexpr int64_t kStem = 40000;
+  std::vector<ref::AttrLink> links;
+  auto stem = [](int64_t k) { return 1000000 + k; };
+  for (int64_t k = 0; k < kStem; ++k) {
+    if (k + 1 < kStem) links.push_back({stem(k), stem(k + 1), 0, 709});
+    const int64_t t = 2000000 + 3 * k;
+    links.push_back({t, t + 1, 0, 709});
+    links.push_back({t + 1, t + 2, 0, 709});
+    links.push_back({t + 2, stem(k), 0, 709});
+    if (k % 50 == 0 && k + 3 < kStem) {
+      links.push_back({stem(k), 9000000 + k, 1, 709});
+      links.push_back({9000000 + k, stem(k + 3), 0, 709});
+    }
+  }
+  Network net;
+  build(links, net);
+  std::vector<double> length(net.slots), area(net.slots);
+  for (size_t r = 0; r < net.slots; ++r) length[r] = 0.25 + static_cast<double>(r % 7) / 3, area[r] = 1.5;
+  const NetworkAttributes one = same_on_every_thread_count(net, length, area, LevelPathWeight::kRouted, {8});
+  const Reach outlet = find_reach(net, stem(kStem - 1)), middle = find_reach(net, stem(kStem / 2));
+  const int64_t braids = (kStem - 4) / 50 + 1;
+  EXPECT_EQ(one.upstream_count[outlet], 4 * kStem + braids);  // every reach once, through every braid
+  EXPECT_EQ(one.total_area[outlet], 1.5 * static_cast<double>(4 * kStem + braids));
+  EXPECT_EQ(one.stream_order[outlet], 2);
+  EXPECT_EQ(one.terminal[middle], outlet);
+  EXPECT_EQ(one.levelpath[middle], one.hydroseq[outlet]);  // the stem is one level path
+  EXPECT_EQ(one.divergences, braids);
+}
+
 TEST(AttributeRows, BlocksOnTheThreadsWriteTheRowsInOrder) {
   const ManyReaches many;
   for (const bool areas : {true, false}) {

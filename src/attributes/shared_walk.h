@@ -1,0 +1,107 @@
+// A walk whose threads share their work: each takes slices of the starts
+// and walks on from them depth first on a stack of its own, and when a
+// thread runs out of work, the others hand it the oldest half of their
+// stacks (nearest the starts, with the most still to come), so that one
+// great river is shared among the threads rather than walked by the one
+// that found its start. Internal to src/attributes.
+#ifndef MARVOT_ATTRIBUTES_SHARED_WALK_H_
+#define MARVOT_ATTRIBUTES_SHARED_WALK_H_
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "base/cancel.h"
+#include "platform/platform.h"
+
+// Calls seed(k, stack) for every slice k below `slices`, which pushes the
+// slice's starts, and step(entry, stack) for every entry pushed, which
+// pushes what the entry makes ready; on up to `workers` threads. Looks at
+// `cancel` between slices. Throws what the calls throw, once every thread
+// is done.
+template <class Entry, class Seed, class Step>
+void shared_walk(int workers, const CancelWatch &cancel, size_t slices, Seed &&seed, Step &&step) {
+  std::atomic<size_t> next_slice{0};
+  std::mutex lock;
+  std::condition_variable woken;
+  std::vector<Entry> shared;  // handed over, under `lock`
+  int busy = 0;               // threads with work, under `lock`
+  std::atomic<int> idle{0};   // threads waiting for work
+  auto walk = [&](std::vector<Entry> &stack) {
+    uint32_t since_look = 0;
+    while (!stack.empty()) {
+      const Entry e = stack.back();
+      stack.pop_back();
+      step(e, stack);
+      if (++since_look < 256 || stack.size() < 2) continue;
+      since_look = 0;
+      if (idle.load(std::memory_order_relaxed) == 0) continue;
+      const size_t half = stack.size() / 2;
+      {
+        std::lock_guard<std::mutex> held(lock);
+        shared.insert(shared.end(), stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
+      }
+      stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
+      woken.notify_all();
+    }
+  };
+  // A thread that fails keeps its count of busy threads right, so that no
+  // other waits for it; the first failure is thrown once all are done.
+  std::exception_ptr failed;
+  auto guarded = [&](std::vector<Entry> &stack, auto &&work) {
+    try {
+      work();
+    } catch (...) {
+      std::lock_guard<std::mutex> held(lock);
+      if (!failed) failed = std::current_exception();
+      stack.clear();
+      next_slice.store(slices, std::memory_order_relaxed);
+    }
+  };
+  run_parallel(workers, static_cast<size_t>(std::max(1, workers)), [&](size_t) {
+    std::vector<Entry> stack;
+    {
+      std::lock_guard<std::mutex> held(lock);
+      ++busy;
+    }
+    guarded(stack, [&] {
+      for (;;) {
+        const size_t k = next_slice.fetch_add(1, std::memory_order_relaxed);
+        if (k >= slices || cancel.requested()) break;
+        seed(k, stack);
+        walk(stack);
+      }
+    });
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      if (shared.empty()) {
+        if (--busy == 0) {
+          woken.notify_all();
+          return;
+        }
+        idle.fetch_add(1, std::memory_order_relaxed);
+        woken.wait(held, [&] { return !shared.empty() || busy == 0; });
+        idle.fetch_sub(1, std::memory_order_relaxed);
+        if (shared.empty()) return;  // busy is 0: every walk is done
+        ++busy;
+      }
+      // Half of what was handed over, the rest left for the next thread.
+      const size_t take = (shared.size() + 1) / 2;
+      stack.assign(shared.end() - static_cast<std::ptrdiff_t>(take), shared.end());
+      shared.resize(shared.size() - take);
+      if (!shared.empty()) woken.notify_one();
+      held.unlock();
+      guarded(stack, [&] { walk(stack); });
+      held.lock();
+    }
+  });
+  if (failed) std::rethrow_exception(failed);
+  stop_if_cancelled(cancel);
+}
+
+#endif  // MARVOT_ATTRIBUTES_SHARED_WALK_H_
