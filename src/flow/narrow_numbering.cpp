@@ -37,9 +37,9 @@ inline int64_t id_of(uint32_t key) { return static_cast<int32_t>(key); }
 // a page costs the system a fault, and faults taken in order, on separate
 // stretches, cost far less than faults met at random in the table (a read
 // there maps a shared zero page, which the next write faults again).
-std::unique_ptr<uint64_t[]> cleared_words(size_t n, int workers) {
+std::unique_ptr<uint64_t[]> cleared_words(size_t n, WorkerCrew &crew) {
   std::unique_ptr<uint64_t[]> words = uninitialized_array<uint64_t>(n);
-  run_parallel(workers, (n + kChunk - 1) / kChunk, [&](size_t c) {
+  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     std::memset(&words[lo], 0, (std::min(n, lo + kChunk) - lo) * sizeof(uint64_t));
   });
@@ -79,10 +79,10 @@ inline size_t enter(SharedTable &t, size_t s, uint32_t key, uint32_t position, b
 
 // Enters both ends of every link, each noting its slot + 1 in its high half
 // (0 for id 0). False when the table filled past seven eighths.
-bool fill(SharedTable &t, FlowRecords &records, int workers) {
+bool fill(SharedTable &t, FlowRecords &records, WorkerCrew &crew) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t most = t.size - t.size / 8;  // past seven eighths, probes grow long
-  run_parallel(workers, (n + kChunk - 1) / kChunk, [&](size_t c) {
+  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     if (t.full.load(std::memory_order_relaxed)) return;
     const size_t lo = c * kChunk;
     const size_t m = 2 * (std::min(n, lo + kChunk) - lo);
@@ -130,24 +130,24 @@ bool fill(SharedTable &t, FlowRecords &records, int workers) {
   return !t.full.load();
 }
 
-void number_shared(FlowRecords &records, size_t size, int workers, bool keep_lookup, Network &net) {
+void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   SharedTable t;
   t.seed = net.hash_seed;
   for (;;) {
     t.size = size;
-    t.slots = cleared_words(size, workers);
+    t.slots = cleared_words(size, crew);
     t.held = 0;
     t.full = false;
-    if (fill(t, records, workers)) break;
+    if (fill(t, records, crew)) break;
     size *= 2;  // the estimate fell short: begin again with room
   }
 
   // A first position is a number by its rank among all first positions.
   const size_t words = (2 * n + 63) / 64 + 1;
-  std::unique_ptr<uint64_t[]> firsts = cleared_words(words, workers);
+  std::unique_ptr<uint64_t[]> firsts = cleared_words(words, crew);
   const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
-  run_parallel(workers, table_chunks, [&](size_t c) {
+  run_parallel(crew, table_chunks, [&](size_t c) {
     const size_t hi = std::min(t.size, (c + 1) * kChunk);
     for (size_t s = c * kChunk; s < hi; ++s) {
       const uint64_t w = t.slots[s];
@@ -165,7 +165,7 @@ void number_shared(FlowRecords &records, size_t size, int workers, bool keep_loo
   net.slots = total + 1;
   net.ids = uninitialized_array<int64_t>(net.slots + 1);
   net.ids[0] = 0;
-  run_parallel(workers, table_chunks, [&](size_t c) {
+  run_parallel(crew, table_chunks, [&](size_t c) {
     const size_t hi = std::min(t.size, (c + 1) * kChunk);
     for (size_t s = c * kChunk; s < hi; ++s) {
       const uint64_t w = t.slots[s];
@@ -180,7 +180,7 @@ void number_shared(FlowRecords &records, size_t size, int workers, bool keep_loo
   // Every end becomes the dense number its noted slot now holds; the end
   // at an id's first position writes its id, so that the ids are written
   // in the order of their numbers, not at random.
-  run_parallel(workers, (n + kChunk - 1) / kChunk, [&](size_t c) {
+  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
     auto slot_of = [](int64_t end) { return high_half(static_cast<uint64_t>(end)); };
@@ -244,7 +244,8 @@ class OnePassTable {
   void allocate(size_t size) {
     size_ = size;
     most_ = size - size / 8;
-    slots_ = cleared_words(size, 1);
+    WorkerCrew alone(1);
+    slots_ = cleared_words(size, alone);
   }
 
   // Past seven eighths full, probes grow long: twice the room.
@@ -315,10 +316,10 @@ void number_in_one_pass(FlowRecords &records, size_t size, bool keep_lookup, Net
 
 }  // namespace
 
-void number_narrow_reaches(FlowRecords &records, size_t size, int workers, bool keep_lookup,
+void number_narrow_reaches(FlowRecords &records, size_t size, WorkerCrew &crew, bool keep_lookup,
                            Network &net) {
-  if (workers < kSharedNumberingWorkers) number_in_one_pass(records, size, keep_lookup, net);
-  else number_shared(records, size, workers, keep_lookup, net);
+  if (crew.workers() < kSharedNumberingWorkers) number_in_one_pass(records, size, keep_lookup, net);
+  else number_shared(records, size, crew, keep_lookup, net);
 }
 
 Reach find_narrow_reach(const Network &net, int64_t id) {
