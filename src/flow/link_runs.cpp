@@ -147,6 +147,25 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, WorkerCre
   runs.kind = uninitialized_array<uint8_t>(total);
   if (mainstem) runs.main = uninitialized_array<Reach>(entries);
   uint32_t *order = runs.far.get();
+  if (!shared && !mainstem) {
+    // Placed in load order with nothing to choose, each link can take its
+    // far end and kind at once, read in order here instead of by ordinal
+    // at random in a pass of its own.
+    for (size_t i = 0; i < links; ++i) {
+      if (i + kAhead < links) {
+        prefetch(&begin[in.key_end[i + kAhead]]);
+        prefetch(&order[begin[in.key_end[i + kAhead / 2]]]);
+      }
+      const int64_t key = in.key_end[i];
+      if (key == 0) continue;
+      const uint32_t p = begin[key]++;
+      order[p] = static_cast<Reach>(in.far_end[i]);
+      runs.kind[p] = link_kind(in.flow_code[i], in.branch_level[i]);
+    }
+    std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
+    begin[0] = 0;
+    return;
+  }
   run_parallel(placers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
