@@ -157,17 +157,19 @@ void WorkerCrew::run(size_t tasks, ParallelTask task, void *context, int most) {
   const size_t helpers = helpers_for(workers, tasks);
   if (state_ == nullptr && helpers > 0) {
     // Without room for the crew the rounds start their own threads.
-    State *made = new (std::nothrow) State;
-    if (made != nullptr) {
-      try {
-        made->members.reserve(static_cast<size_t>(workers_ - 1));
-        made->threads.reserve(static_cast<size_t>(workers_ - 1));
-        made->gate = system_create_gate();
-      } catch (const std::bad_alloc &) {
-      }
-      if (made->gate == nullptr) delete made;
-      else state_ = made;
+    State *made = nullptr;
+    try {
+      made = new State;
+      made->members.reserve(static_cast<size_t>(workers_ - 1));
+      made->threads.reserve(static_cast<size_t>(workers_ - 1));
+      made->gate = system_create_gate();
+    } catch (const std::bad_alloc &) {
     }
+    if (made != nullptr && made->gate == nullptr) {
+      delete made;
+      made = nullptr;
+    }
+    state_ = made;
   }
   if (state_ == nullptr || state_->leading.load()) {
     run_tasks(workers, tasks, task, context);
