@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 
 // Opens `path` as bytes, not inherited by child processes: for reading, or
 // created or emptied for writing. Returns a descriptor, or -1 with errno set.
@@ -34,6 +36,17 @@ int64_t system_size(int fd);
 
 // The processors online, at least 1.
 int system_processors();
+
+// A new T made from `args`, or nullptr when storage cannot be obtained:
+// the threads' parts are wishes that the calling thread can do without.
+template <class T, class... Args>
+T *new_or_null(Args &&...args) {
+  try {
+    return new T{std::forward<Args>(args)...};
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
 
 // A thread started by the system.
 struct SystemThread;

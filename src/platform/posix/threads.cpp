@@ -35,12 +35,8 @@ int system_processors() {
 }
 
 SystemThread *system_start_thread(void (*body)(void *context), void *context) {
-  SystemThread *t = nullptr;
-  try {
-    t = new SystemThread{pthread_t{}, body, context};
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
+  SystemThread *t = new_or_null<SystemThread>(pthread_t{}, body, context);
+  if (t == nullptr) return nullptr;
   if (pthread_create(&t->thread, nullptr, thread_main, t) != 0) {
     delete t;
     return nullptr;
@@ -54,12 +50,8 @@ void system_join_thread(SystemThread *thread) {
 }
 
 SystemGate *system_create_gate() {
-  SystemGate *g = nullptr;
-  try {
-    g = new SystemGate;
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
+  SystemGate *g = new_or_null<SystemGate>();
+  if (g == nullptr) return nullptr;
   if (pthread_mutex_init(&g->lock, nullptr) != 0) {
     delete g;
     return nullptr;

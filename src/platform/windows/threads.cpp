@@ -37,12 +37,8 @@ int system_processors() {
 }
 
 SystemThread *system_start_thread(void (*body)(void *context), void *context) {
-  SystemThread *t = nullptr;
-  try {
-    t = new SystemThread{nullptr, body, context};
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
+  SystemThread *t = new_or_null<SystemThread>(nullptr, body, context);
+  if (t == nullptr) return nullptr;
   t->handle = CreateThread(nullptr, 0, thread_main, t, 0, nullptr);
   if (t->handle == nullptr) {
     delete t;
@@ -58,12 +54,8 @@ void system_join_thread(SystemThread *thread) {
 }
 
 SystemGate *system_create_gate() {
-  SystemGate *g = nullptr;
-  try {
-    g = new SystemGate;
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
+  SystemGate *g = new_or_null<SystemGate>();
+  if (g == nullptr) return nullptr;
   InitializeSRWLock(&g->lock);
   InitializeConditionVariable(&g->conditions[0]);
   InitializeConditionVariable(&g->conditions[1]);
