@@ -94,10 +94,13 @@ int main(int argc, char **argv) {
               static_cast<long long>(t.summary.links), static_cast<long long>(t.file_bytes),
               checks.c_str(), start, workers);
   const Mark begin = mark();
+  // One crew for every stage of the load, as a call keeps.
+  WorkerCrew crew(workers);
   FlowRecords records;
   LoadStats stats;
   LoadOptions options;
   options.workers = workers;
+  options.crew = &crew;
   if (load_flow_records(t.flow_path, options, records, stats) != LoadStatus::kLoaded) {
     std::fprintf(stderr, "marvot-bench-stages: cannot read %s\n", t.flow_path.c_str());
     return 1;
@@ -108,7 +111,8 @@ int main(int argc, char **argv) {
   report("parse", ms_between(begin, loaded) - read_ms, loaded.minor_faults - begin.minor_faults);
   BuildTimes times;
   parts.times = &times;
-  build_network(records, options.id_width, workers, parts, state->network);
+  build_network(records, options.id_width, crew, parts, state->network);
+  crew.disband();
   const Mark built = mark();
   report("number", times.number * 1000, 0);
   report("runs", times.runs * 1000, built.minor_faults - loaded.minor_faults);

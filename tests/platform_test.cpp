@@ -1,9 +1,14 @@
-// Text-mode streams and the process end.
+// Text-mode streams, the process end and the crews of worker threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
+#include "base/cancel.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -141,6 +146,135 @@ TEST(EndProcess, WritesOutTheCallsOpenWritersFirst) {
   EXPECT_EQ(read_file(path), "kept\r\n");
   EXPECT_EQ(read_file(other_path), "");
   set_environment(kShared, "");
+}
+
+// The tasks of one round: each index must run once.
+struct RoundTally {
+  explicit RoundTally(size_t tasks) : runs(tasks) {}
+  std::vector<std::atomic<int>> runs;
+  void run(size_t i) { runs[i].fetch_add(1); }
+  bool each_once() const {
+    for (const std::atomic<int> &r : runs)
+      if (r.load() != 1) return false;
+    return true;
+  }
+};
+
+TEST(WorkerCrew, StartsItsThreadsOnceForAllItsRounds) {
+  const struct {
+    int workers;
+    size_t tasks;
+    int64_t starts;  // thread starts over ten rounds
+  } rows[] = {
+      {4, 100, 3},  // three beside the leader, started at the first round
+      {4, 2, 1},    // rounds of two tasks want one beside the leader
+      {4, 1, 0},    // a round of one task runs on the leader alone
+      {1, 100, 0},  // a crew of one is the leader
+  };
+  for (const auto &row : rows) {
+    arm_fault(FaultOp::kThreadStart, INT64_MAX, 0);  // counts, never fails
+    {
+      WorkerCrew crew(row.workers);
+      for (int round = 0; round < 10; ++round) {
+        RoundTally tally(row.tasks);
+        run_parallel(crew, row.tasks, [&](size_t i) { tally.run(i); });
+        EXPECT_TRUE(tally.each_once()) << row.workers << " workers, round " << round;
+      }
+    }
+    EXPECT_EQ(fault_operations(FaultOp::kThreadStart), row.starts)
+        << row.workers << " workers, " << row.tasks << " tasks a round";
+    disarm_fault();
+  }
+  // Without a crew, every round starts its own.
+  arm_fault(FaultOp::kThreadStart, INT64_MAX, 0);
+  for (int round = 0; round < 10; ++round) run_parallel(4, 100, [](size_t) {});
+  EXPECT_EQ(fault_operations(FaultOp::kThreadStart), 30);
+  disarm_fault();
+}
+
+TEST(WorkerCrew, ARoundUsesNoMoreThreadsThanItAsks) {
+  WorkerCrew crew(8);
+  for (int most : {1, 2, 3, 8}) {
+    std::atomic<int> inside{0}, widest{0};
+    struct Round {
+      std::atomic<int> &inside, &widest;
+    } round{inside, widest};
+    crew.run(
+        64,
+        [](void *context, size_t) {
+          Round &r = *static_cast<Round *>(context);
+          const int now = r.inside.fetch_add(1) + 1;
+          int seen = r.widest.load();
+          while (now > seen && !r.widest.compare_exchange_weak(seen, now)) {
+          }
+          // Long enough that other threads would join in if they could.
+          std::atomic<int> spin{0};
+          while (spin.fetch_add(1, std::memory_order_relaxed) < 20000) {
+          }
+          r.inside.fetch_sub(1);
+        },
+        &round, most);
+    EXPECT_LE(widest.load(), most) << most << " asked";
+    EXPECT_GE(widest.load(), 1) << most << " asked";
+  }
+}
+
+TEST(WorkerCrew, AThreadThatCannotStartLeavesItsShareToTheOthers) {
+  for (int64_t failing = 1; failing <= 3; ++failing) {
+    arm_fault(FaultOp::kThreadStart, failing, EAGAIN);
+    {
+      WorkerCrew crew(4);
+      for (int round = 0; round < 3; ++round) {
+        RoundTally tally(50);
+        run_parallel(crew, 50, [&](size_t i) { tally.run(i); });
+        EXPECT_TRUE(tally.each_once()) << "start " << failing << " fails, round " << round;
+      }
+    }
+    EXPECT_TRUE(disarm_fault()) << "start " << failing;
+  }
+}
+
+TEST(WorkerCrew, RaisesATasksFailureOnTheLeaderAndRunsOnAfterIt) {
+  WorkerCrew crew(4);
+  EXPECT_THROW(run_parallel(crew, 40,
+                            [](size_t i) {
+                              if (i == 17) throw std::bad_alloc();
+                            }),
+               std::bad_alloc);
+  EXPECT_THROW(run_parallel(crew, 40,
+                            [](size_t i) {
+                              if (i == 3) throw Cancelled{};
+                            }),
+               Cancelled);
+  RoundTally tally(40);
+  run_parallel(crew, 40, [&](size_t i) { tally.run(i); });
+  EXPECT_TRUE(tally.each_once());
+}
+
+TEST(WorkerCrew, ARoundAskedForFromATaskRunsOnThreadsOfItsOwn) {
+  WorkerCrew crew(4);
+  RoundTally outer(8);
+  std::vector<std::unique_ptr<RoundTally>> inner;
+  for (int i = 0; i < 8; ++i) inner.push_back(std::make_unique<RoundTally>(16));
+  run_parallel(crew, 8, [&](size_t i) {
+    outer.run(i);
+    run_parallel(crew, 16, [&](size_t j) { inner[i]->run(j); });
+  });
+  EXPECT_TRUE(outer.each_once());
+  for (const auto &t : inner) EXPECT_TRUE(t->each_once());
+}
+
+TEST(WorkerCrew, DisbandedRunsOnWithThreadsStartedAgain) {
+  arm_fault(FaultOp::kThreadStart, INT64_MAX, 0);
+  WorkerCrew crew(3);
+  RoundTally before(30), after(30);
+  run_parallel(crew, 30, [&](size_t i) { before.run(i); });
+  crew.disband();
+  run_parallel(crew, 30, [&](size_t i) { after.run(i); });
+  EXPECT_TRUE(before.each_once());
+  EXPECT_TRUE(after.each_once());
+  EXPECT_EQ(fault_operations(FaultOp::kThreadStart), 4);
+  disarm_fault();
 }
 
 }  // namespace

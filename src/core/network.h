@@ -57,6 +57,7 @@ struct LoadOptions {
   bool keep_line_numbers = false;   // the file line of every skipped line and every record
   bool keep_skipped_lines = false;  // the file line of every skipped line alone
   size_t window_bytes = 0;    // the most of the file held at once; 0 for 64 MB
+  WorkerCrew *crew = nullptr;  // when given, the threads that read and parse: `workers` is then its count
 };
 
 struct LoadStats {
@@ -160,6 +161,11 @@ inline NetworkParts parts_for_walks(WalkSet walks) {
 // reach has a link in that direction.
 // `records` is consumed. Throws std::bad_alloc.
 void build_network(FlowRecords &records, int id_width, int workers, const NetworkParts &parts,
+                   Network &net);
+
+// build_network on the threads of a crew that the caller keeps, such as
+// the one that loaded the records.
+void build_network(FlowRecords &records, int id_width, WorkerCrew &crew, const NetworkParts &parts,
                    Network &net);
 
 // The dense number of `id`, or kNoReach when no link names it.

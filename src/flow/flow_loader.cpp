@@ -46,14 +46,14 @@ class RecordSink {
   // how many the file holds.
   void size_hint(int64_t file_size) { file_size_ = file_size; }
 
-  // Parses the whole lines of text[0, size) with `workers` threads;
+  // Parses the whole lines of text[0, size) with the crew's threads;
   // `last` when no window follows.
-  void parse(const char *text, size_t size, int workers, bool last) {
+  void parse(const char *text, size_t size, WorkerCrew &crew, bool last) {
     if (size == 0) return;
-    std::vector<size_t> cuts = cut_pieces(text, size, workers);
+    std::vector<size_t> cuts = cut_pieces(text, size, crew);
     const size_t pieces = cuts.size() - 1;
     std::vector<int64_t> lines(pieces + 1, 0);
-    run_parallel(workers, pieces, [&](size_t i) {
+    run_parallel(crew, pieces, [&](size_t i) {
       lines[i + 1] = static_cast<int64_t>(count_lines(text + cuts[i], cuts[i + 1] - cuts[i]));
     });
     for (size_t i = 0; i < pieces; ++i) lines[i + 1] += lines[i];
@@ -63,7 +63,7 @@ class RecordSink {
     ensure(records_.count + most);
     std::vector<PieceResult> results(pieces);
     const RecordColumns columns = this->columns();
-    run_parallel(workers, pieces, [&](size_t i) {
+    run_parallel(crew, pieces, [&](size_t i) {
       parse_piece(text + cuts[i], cuts[i + 1] - cuts[i], lines_before_ + lines[i] + 1,
                   options_.id_width, columns, records_.count + lines[i], results[i]);
     });
@@ -132,10 +132,10 @@ class RecordSink {
 
   // Piece boundaries: about kPieceBytes each, every one just past a line
   // feed, so that no line is cut.
-  static std::vector<size_t> cut_pieces(const char *text, size_t size, int workers) {
+  static std::vector<size_t> cut_pieces(const char *text, size_t size, WorkerCrew &crew) {
     std::vector<size_t> cuts{0};
-    if (workers > 1) {
-      const size_t wanted = std::max<size_t>(size / kPieceBytes, static_cast<size_t>(workers));
+    if (crew.workers() > 1) {
+      const size_t wanted = std::max<size_t>(size / kPieceBytes, static_cast<size_t>(crew.workers()));
       const size_t step = std::max<size_t>(size / wanted, 1);
       for (size_t at = step; at < size; at += step) {
         if (at <= cuts.back()) continue;
@@ -175,7 +175,7 @@ class RecordSink {
 // bytes read before the end of the file, or -1 with `error` set when a read
 // failed. Only a read that gives 0 is the end: a short one is not.
 int64_t read_window(RawFile file, bool regular, char *buffer, size_t size, int64_t offset,
-                    int workers, int &error) {
+                    WorkerCrew &crew, int &error) {
   if (!regular) {
     size_t got = 0;
     while (got < size) {
@@ -189,7 +189,7 @@ int64_t read_window(RawFile file, bool regular, char *buffer, size_t size, int64
   const size_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
   std::vector<int64_t> got(blocks, 0);
   std::vector<int> errors(blocks, 0);
-  run_parallel(workers, blocks, [&](size_t b) {
+  run_parallel(crew, blocks, [&](size_t b) {
     const size_t start = b * kBlockBytes;
     const size_t want = std::min(kBlockBytes, size - start);
     size_t have = 0;
@@ -219,10 +219,10 @@ int64_t read_window(RawFile file, bool regular, char *buffer, size_t size, int64
 
 // The first 0x1A byte of text[0, size), searched by the threads; size when
 // there is none.
-size_t find_end_mark(const char *text, size_t size, int workers) {
+size_t find_end_mark(const char *text, size_t size, WorkerCrew &crew) {
   const size_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
   std::vector<size_t> found(blocks, size);
-  run_parallel(workers, blocks, [&](size_t b) {
+  run_parallel(crew, blocks, [&](size_t b) {
     const size_t start = b * kBlockBytes;
     const void *mark = std::memchr(text + start, 0x1A, std::min(kBlockBytes, size - start));
     if (mark != nullptr) found[b] = static_cast<size_t>(static_cast<const char *>(mark) - text);
@@ -240,9 +240,10 @@ struct InputCloser {
 void parse_flow_text(const char *text, size_t size, const LoadOptions &options,
                      FlowRecords &records, LoadStats &stats) {
   RecordSink sink(options, records, stats);
-  const int workers = std::max(options.workers, 1);
-  size = find_end_mark(text, size, workers);
-  sink.parse(text, size, workers, true);
+  WorkerCrew own(options.workers);
+  WorkerCrew &crew = options.crew != nullptr ? *options.crew : own;
+  size = find_end_mark(text, size, crew);
+  sink.parse(text, size, crew, true);
   sink.finish();
 }
 
@@ -256,7 +257,8 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
   const int64_t size = raw_size(file);
   if (size < 0) return LoadStatus::kNotOpened;
   const bool regular = size > 0;
-  const int workers = std::max(options.workers, 1);
+  WorkerCrew own(options.workers);
+  WorkerCrew &crew = options.crew != nullptr ? *options.crew : own;
   RecordSink sink(options, records, stats);
   sink.size_hint(size);
 
@@ -266,7 +268,7 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
   // that one thread does not touch fresh memory for a large window.
   const size_t most = options.window_bytes > 0
                           ? options.window_bytes
-                          : std::min(kWindowBytes, static_cast<size_t>(workers) * 4 * kBlockBytes);
+                          : std::min(kWindowBytes, static_cast<size_t>(crew.workers()) * 4 * kBlockBytes);
   size_t capacity = most;
   if (regular) capacity = static_cast<size_t>(std::min<int64_t>(size + 4096, static_cast<int64_t>(most)));
   std::unique_ptr<char[]> window;
@@ -282,19 +284,19 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
   for (;;) {
     const auto read_begin = std::chrono::steady_clock::now();
     const int64_t got =
-        read_window(file, regular, window.get() + carried, capacity - carried, offset, workers, stats.error);
+        read_window(file, regular, window.get() + carried, capacity - carried, offset, crew, stats.error);
     stats.read_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - read_begin).count();
     if (got < 0) return LoadStatus::kReadFailed;
     offset += got;
     size_t held = carried + static_cast<size_t>(got);
     bool at_end = static_cast<size_t>(got) < capacity - carried;
-    const size_t mark = find_end_mark(window.get() + carried, static_cast<size_t>(got), workers);
+    const size_t mark = find_end_mark(window.get() + carried, static_cast<size_t>(got), crew);
     if (mark < static_cast<size_t>(got)) {
       held = carried + mark;
       at_end = true;
     }
     if (at_end) {
-      sink.parse(window.get(), held, workers, true);
+      sink.parse(window.get(), held, crew, true);
       break;
     }
     // Whole lines now; the cut line waits for the next window.
@@ -308,7 +310,7 @@ LoadStatus load_flow_records(const std::string &path, const LoadOptions &options
       carried = held;
       continue;
     }
-    sink.parse(text, whole, workers, false);
+    sink.parse(text, whole, crew, false);
     carried = held - whole;
     std::memmove(window.get(), window.get() + whole, carried);
   }

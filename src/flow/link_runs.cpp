@@ -97,9 +97,9 @@ void gather_reaches(const RunInput &in, uint32_t lo, uint32_t hi, bool sort_runs
 }
 
 template <class Chooser>
-void gather_runs(const RunInput &in, uint32_t slots, int workers, bool sort_runs, LinkRuns &runs) {
+void gather_runs(const RunInput &in, uint32_t slots, WorkerCrew &crew, bool sort_runs, LinkRuns &runs) {
   const size_t chunks = (static_cast<size_t>(slots) + kChunk - 1) / kChunk;
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(crew, chunks, [&](size_t c) {
     const uint32_t lo = static_cast<uint32_t>(c * kChunk);
     const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(slots, (c + 1) * kChunk));
     gather_reaches<Chooser>(in, lo, hi, sort_runs, runs);
@@ -109,7 +109,7 @@ void gather_runs(const RunInput &in, uint32_t slots, int workers, bool sort_runs
 
 }  // namespace
 
-void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int workers, bool downstream,
+void build_link_runs(const RunInput &in, size_t links, uint32_t slots, WorkerCrew &crew, bool downstream,
                      bool mainstem, LinkRuns &runs) {
   // begin has one entry past the extra slot that stands for a start the
   // table does not hold, whose run is empty.
@@ -121,8 +121,9 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   // Placing links from several threads needs atomic cursors and a sort of
   // each run afterwards: on fewer than three threads that costs more than
   // it saves (measured on 3M links), and one thread places in load order.
-  const bool shared = workers > 2 && chunks > 1;
-  const int placers = shared ? workers : 1;
+  const bool shared = crew.workers() > 2 && chunks > 1;
+  WorkerCrew alone(1);
+  WorkerCrew &placers = shared ? crew : alone;
 
   // Count each run into the entry after its own.
   constexpr size_t kAhead = 16;
@@ -146,6 +147,25 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   runs.kind = uninitialized_array<uint8_t>(total);
   if (mainstem) runs.main = uninitialized_array<Reach>(entries);
   uint32_t *order = runs.far.get();
+  if (!shared && !mainstem) {
+    // Placed in load order with nothing to choose, each link can take its
+    // far end and kind at once, read in order here instead of by ordinal
+    // at random in a pass of its own.
+    for (size_t i = 0; i < links; ++i) {
+      if (i + kAhead < links) {
+        prefetch(&begin[in.key_end[i + kAhead]]);
+        prefetch(&order[begin[in.key_end[i + kAhead / 2]]]);
+      }
+      const int64_t key = in.key_end[i];
+      if (key == 0) continue;
+      const uint32_t p = begin[key]++;
+      order[p] = static_cast<Reach>(in.far_end[i]);
+      runs.kind[p] = link_kind(in.flow_code[i], in.branch_level[i]);
+    }
+    std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
+    begin[0] = 0;
+    return;
+  }
   run_parallel(placers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
@@ -159,13 +179,13 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int worke
   });
   std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
   begin[0] = 0;
-  if (!mainstem) gather_runs<NoChooser>(in, slots, workers, shared, runs);
-  else if (downstream) gather_runs<DownstreamChooser>(in, slots, workers, shared, runs);
-  else gather_runs<UpstreamChooser>(in, slots, workers, shared, runs);
+  if (!mainstem) gather_runs<NoChooser>(in, slots, crew, shared, runs);
+  else if (downstream) gather_runs<DownstreamChooser>(in, slots, crew, shared, runs);
+  else gather_runs<UpstreamChooser>(in, slots, crew, shared, runs);
 }
 
 
-void build_run_heads(uint32_t slots, int workers, LinkRuns &runs) {
+void build_run_heads(uint32_t slots, WorkerCrew &crew, LinkRuns &runs) {
   const uint32_t *begin = runs.begin.get();
   const size_t reaches = static_cast<size_t>(slots) + 1;
   runs.heads = uninitialized_array<RunHead>(reaches);
@@ -174,7 +194,7 @@ void build_run_heads(uint32_t slots, int workers, LinkRuns &runs) {
   // names in `after`.
   std::unique_ptr<Reach[]> step = uninitialized_array<Reach>(reaches);
   const size_t chunks = (reaches + kChunk - 1) / kChunk;
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(crew, chunks, [&](size_t c) {
     const uint32_t hi = static_cast<uint32_t>(std::min(reaches, (c + 1) * kChunk));
     for (uint32_t r = static_cast<uint32_t>(c * kChunk); r < hi; ++r) {
       RunHead &h = runs.heads[r];
@@ -191,7 +211,7 @@ void build_run_heads(uint32_t slots, int workers, LinkRuns &runs) {
       step[r] = first_main;
     }
   });
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(crew, chunks, [&](size_t c) {
     const uint32_t hi = static_cast<uint32_t>(std::min(reaches, (c + 1) * kChunk));
     constexpr uint32_t kAhead = 16;
     for (uint32_t r = static_cast<uint32_t>(c * kChunk); r < hi; ++r) {

@@ -16,10 +16,10 @@ struct RunInput {
 // Builds `runs` over reaches 0 to slots - 1 and the extra slot `slots`;
 // with `mainstem`, the mainstem choice too: N01's when `downstream`, else
 // N02's.
-void build_link_runs(const RunInput &in, size_t links, uint32_t slots, int workers, bool downstream,
+void build_link_runs(const RunInput &in, size_t links, uint32_t slots, WorkerCrew &crew, bool downstream,
                      bool mainstem, LinkRuns &runs);
 
 // Builds the run heads of `runs` from its compressed rows.
-void build_run_heads(uint32_t slots, int workers, LinkRuns &runs);
+void build_run_heads(uint32_t slots, WorkerCrew &crew, LinkRuns &runs);
 
 #endif  // MARVOT_FLOW_LINK_RUNS_H_

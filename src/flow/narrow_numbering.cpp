@@ -37,38 +37,54 @@ inline int64_t id_of(uint32_t key) { return static_cast<int32_t>(key); }
 // a page costs the system a fault, and faults taken in order, on separate
 // stretches, cost far less than faults met at random in the table (a read
 // there maps a shared zero page, which the next write faults again).
-std::unique_ptr<uint64_t[]> cleared_words(size_t n, int workers) {
+std::unique_ptr<uint64_t[]> cleared_words(size_t n, WorkerCrew &crew) {
   std::unique_ptr<uint64_t[]> words = uninitialized_array<uint64_t>(n);
-  run_parallel(workers, (n + kChunk - 1) / kChunk, [&](size_t c) {
+  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     std::memset(&words[lo], 0, (std::min(n, lo + kChunk) - lo) * sizeof(uint64_t));
   });
   return words;
 }
 
+// The positions that are first of their id come out of the fill itself,
+// with no pass over the table to find them: a thread marks in `claimed`
+// each position it writes into a slot (the words of a chunk's positions
+// are its own, written whole), and in `displaced` each position it lowers
+// away, so that the first positions are the claimed ones not displaced.
 struct SharedTable {
   std::unique_ptr<uint64_t[]> slots;
   size_t size = 0;
   uint32_t seed = 0;
+  std::unique_ptr<uint64_t[]> claimed;
+  std::unique_ptr<uint64_t[]> displaced;
   std::atomic<int64_t> held{0};
   std::atomic<bool> full{false};
   std::atomic<bool> names_zero{false};
 };
 
 // Enters `key` met at `position`, keeping the lowest position met. Returns
-// its slot, or t.size when every slot is taken.
-inline size_t enter(SharedTable &t, size_t s, uint32_t key, uint32_t position, bool &fresh) {
+// its slot, or t.size when every slot is taken; `fresh` when the key is
+// new, `claims` when the slot now holds `position` (the position it held
+// before, if any, is marked displaced).
+inline size_t enter(SharedTable &t, size_t s, uint32_t key, uint32_t position, bool &fresh, bool &claims) {
   const uint64_t mine = word_of(position, key);
   for (size_t probes = 0; probes < t.size; ++probes) {
     std::atomic_ref<uint64_t> slot(t.slots[s]);
     uint64_t seen = slot.load(std::memory_order_relaxed);
     if (seen == 0 && slot.compare_exchange_strong(seen, mine, std::memory_order_relaxed)) {
-      fresh = true;
+      fresh = claims = true;
       return s;
     }
     // A slot's key never changes once set: only its position is lowered.
     if (key_of(static_cast<int64_t>(seen)) == key) {
-      while (high_half(seen) > position && !slot.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+      while (high_half(seen) > position) {
+        if (slot.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+          const uint32_t was = high_half(seen);
+          std::atomic_ref<uint64_t>(t.displaced[was >> 6])
+              .fetch_or(uint64_t{1} << (was & 63), std::memory_order_relaxed);
+          claims = true;
+          break;
+        }
       }
       return s;
     }
@@ -79,10 +95,10 @@ inline size_t enter(SharedTable &t, size_t s, uint32_t key, uint32_t position, b
 
 // Enters both ends of every link, each noting its slot + 1 in its high half
 // (0 for id 0). False when the table filled past seven eighths.
-bool fill(SharedTable &t, FlowRecords &records, int workers) {
+bool fill(SharedTable &t, FlowRecords &records, WorkerCrew &crew) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t most = t.size - t.size / 8;  // past seven eighths, probes grow long
-  run_parallel(workers, (n + kChunk - 1) / kChunk, [&](size_t c) {
+  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     if (t.full.load(std::memory_order_relaxed)) return;
     const size_t lo = c * kChunk;
     const size_t m = 2 * (std::min(n, lo + kChunk) - lo);
@@ -99,7 +115,15 @@ bool fill(SharedTable &t, FlowRecords &records, int workers) {
     for (size_t j = 0; j < m && j < kAhead; ++j) start_probe(j);
     int64_t added = 0;
     bool zero = false;
+    // The chunk's positions begin a word of `claimed`: 2 * kChunk is a
+    // multiple of 64.
+    uint64_t *claimed = &t.claimed[(2 * lo) >> 6];
+    uint64_t claims_here = 0;
     for (size_t j = 0; j < m; ++j) {
+      if (j > 0 && (j & 63) == 0) {
+        claimed[(j >> 6) - 1] = claims_here;
+        claims_here = 0;
+      }
       int64_t &end = end_at(j);
       const uint32_t key = key_of(end);
       const size_t s = home[j % kAhead];
@@ -109,12 +133,13 @@ bool fill(SharedTable &t, FlowRecords &records, int workers) {
         end = 0;
         continue;
       }
-      bool fresh = false;
-      const size_t at = enter(t, s, key, static_cast<uint32_t>(2 * lo + j), fresh);
+      bool fresh = false, claims = false;
+      const size_t at = enter(t, s, key, static_cast<uint32_t>(2 * lo + j), fresh, claims);
       if (at == t.size) {
         t.full.store(true, std::memory_order_relaxed);
         return;
       }
+      if (claims) claims_here |= uint64_t{1} << (j & 63);
       end = static_cast<int64_t>(word_of(static_cast<uint32_t>(at + 1), key));
       if (fresh && ++added == kCountEvery) {
         if (t.held.fetch_add(added, std::memory_order_relaxed) + added > static_cast<int64_t>(most))
@@ -123,6 +148,7 @@ bool fill(SharedTable &t, FlowRecords &records, int workers) {
         if (t.full.load(std::memory_order_relaxed)) return;
       }
     }
+    if (m > 0) claimed[(m - 1) >> 6] = claims_here;
     if (zero) t.names_zero.store(true, std::memory_order_relaxed);
     if (t.held.fetch_add(added, std::memory_order_relaxed) + added > static_cast<int64_t>(most))
       t.full.store(true, std::memory_order_relaxed);
@@ -130,42 +156,41 @@ bool fill(SharedTable &t, FlowRecords &records, int workers) {
   return !t.full.load();
 }
 
-void number_shared(FlowRecords &records, size_t size, int workers, bool keep_lookup, Network &net) {
+void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   SharedTable t;
   t.seed = net.hash_seed;
+  const size_t words = (2 * n + 63) / 64 + 1;
+  // Each word that holds a position is written whole by its chunk's fill;
+  // the one past them is not.
+  t.claimed = uninitialized_array<uint64_t>(words);
+  t.claimed[words - 1] = 0;
   for (;;) {
     t.size = size;
-    t.slots = cleared_words(size, workers);
+    t.slots = cleared_words(size, crew);
+    t.displaced = cleared_words(words, crew);
     t.held = 0;
     t.full = false;
-    if (fill(t, records, workers)) break;
+    if (fill(t, records, crew)) break;
     size *= 2;  // the estimate fell short: begin again with room
   }
 
-  // A first position is a number by its rank among all first positions.
-  const size_t words = (2 * n + 63) / 64 + 1;
-  std::unique_ptr<uint64_t[]> firsts = cleared_words(words, workers);
-  const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
-  run_parallel(workers, table_chunks, [&](size_t c) {
-    const size_t hi = std::min(t.size, (c + 1) * kChunk);
-    for (size_t s = c * kChunk; s < hi; ++s) {
-      const uint64_t w = t.slots[s];
-      if (w == 0) continue;
-      const uint32_t p = high_half(w);
-      std::atomic_ref<uint64_t>(firsts[p >> 6]).fetch_or(uint64_t{1} << (p & 63), std::memory_order_relaxed);
-    }
-  });
+  // A first position is a number by its rank among all first positions:
+  // the positions the slots hold now.
+  std::unique_ptr<uint64_t[]> firsts = std::move(t.claimed);
   std::unique_ptr<uint32_t[]> before = uninitialized_array<uint32_t>(words);
   uint32_t total = 0;
   for (size_t w = 0; w < words; ++w) {
+    firsts[w] &= ~t.displaced[w];
     before[w] = total;
     total += count_bits(firsts[w]);
   }
+  t.displaced.reset();
+  const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
   net.slots = total + 1;
   net.ids = uninitialized_array<int64_t>(net.slots + 1);
   net.ids[0] = 0;
-  run_parallel(workers, table_chunks, [&](size_t c) {
+  run_parallel(crew, table_chunks, [&](size_t c) {
     const size_t hi = std::min(t.size, (c + 1) * kChunk);
     for (size_t s = c * kChunk; s < hi; ++s) {
       const uint64_t w = t.slots[s];
@@ -180,7 +205,7 @@ void number_shared(FlowRecords &records, size_t size, int workers, bool keep_loo
   // Every end becomes the dense number its noted slot now holds; the end
   // at an id's first position writes its id, so that the ids are written
   // in the order of their numbers, not at random.
-  run_parallel(workers, (n + kChunk - 1) / kChunk, [&](size_t c) {
+  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
     auto slot_of = [](int64_t end) { return high_half(static_cast<uint64_t>(end)); };
@@ -244,7 +269,8 @@ class OnePassTable {
   void allocate(size_t size) {
     size_ = size;
     most_ = size - size / 8;
-    slots_ = cleared_words(size, 1);
+    WorkerCrew alone(1);
+    slots_ = cleared_words(size, alone);
   }
 
   // Past seven eighths full, probes grow long: twice the room.
@@ -315,10 +341,10 @@ void number_in_one_pass(FlowRecords &records, size_t size, bool keep_lookup, Net
 
 }  // namespace
 
-void number_narrow_reaches(FlowRecords &records, size_t size, int workers, bool keep_lookup,
+void number_narrow_reaches(FlowRecords &records, size_t size, WorkerCrew &crew, bool keep_lookup,
                            Network &net) {
-  if (workers < kSharedNumberingWorkers) number_in_one_pass(records, size, keep_lookup, net);
-  else number_shared(records, size, workers, keep_lookup, net);
+  if (crew.workers() < kSharedNumberingWorkers) number_in_one_pass(records, size, keep_lookup, net);
+  else number_shared(records, size, crew, keep_lookup, net);
 }
 
 Reach find_narrow_reach(const Network &net, int64_t id) {

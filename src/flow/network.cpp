@@ -14,7 +14,7 @@ constexpr size_t kChunk = size_t{1} << 16;
 
 // The lookup of ids: open addressing over dense numbers, compared through
 // net.ids, so a slot costs four bytes.
-void build_index(Network &net, int workers) {
+void build_index(Network &net, WorkerCrew &crew) {
   uint32_t bits = 4;
   while ((size_t{1} << bits) * 2 < static_cast<size_t>(net.slots) * 3) ++bits;
   const size_t size = size_t{1} << bits;
@@ -23,7 +23,7 @@ void build_index(Network &net, int workers) {
   std::memset(net.index.get(), 0, size * sizeof(uint32_t));
   const size_t mask = size - 1;
   const size_t chunks = (net.slots + kChunk - 1) / kChunk;
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(crew, chunks, [&](size_t c) {
     const uint32_t hi = static_cast<uint32_t>(std::min<size_t>(net.slots, (c + 1) * kChunk));
     for (uint32_t d = std::max<uint32_t>(1, static_cast<uint32_t>(c * kChunk)); d < hi; ++d) {
       for (size_t s = static_cast<size_t>(hash_wide(net.ids[d], net.hash_seed) >> net.index_shift);; s = (s + 1) & mask) {
@@ -40,28 +40,34 @@ void build_index(Network &net, int workers) {
 
 void build_network(FlowRecords &records, int id_width, int workers, const NetworkParts &parts,
                    Network &net) {
+  WorkerCrew crew(workers);
+  build_network(records, id_width, crew, parts, net);
+}
+
+void build_network(FlowRecords &records, int id_width, WorkerCrew &crew, const NetworkParts &parts,
+                   Network &net) {
   net = Network{};
   net.id_width = id_width;
-  net.workers = workers;
+  net.workers = crew.workers();
   net.hash_seed = draw_hash_seed();
   net.links = records.count;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point begin = Clock::now();
-  number_reaches(records, workers, parts.index, net);
+  number_reaches(records, crew, parts.index, net);
   const Clock::time_point numbered = Clock::now();
   const size_t links = static_cast<size_t>(records.count);
   const RunInput down{records.from_id.get(), records.to_id.get(), records.branch_level.get(),
                       records.flow_code.get()};
   const RunInput up{records.to_id.get(), records.from_id.get(), records.branch_level.get(),
                     records.flow_code.get()};
-  if (parts.down) build_link_runs(down, links, net.slots, workers, true, parts.mainstems, net.down);
-  if (parts.up) build_link_runs(up, links, net.slots, workers, false, parts.mainstems, net.up);
+  if (parts.down) build_link_runs(down, links, net.slots, crew, true, parts.mainstems, net.down);
+  if (parts.up) build_link_runs(up, links, net.slots, crew, false, parts.mainstems, net.up);
   // The heads come once the records are gone: the two never take room at once.
   records = FlowRecords{};
-  if (parts.down) build_run_heads(net.slots, workers, net.down);
-  if (parts.up) build_run_heads(net.slots, workers, net.up);
+  if (parts.down) build_run_heads(net.slots, crew, net.down);
+  if (parts.up) build_run_heads(net.slots, crew, net.up);
   const Clock::time_point built = Clock::now();
-  if (parts.index && net.id_words == nullptr) build_index(net, workers);
+  if (parts.index && net.id_words == nullptr) build_index(net, crew);
   if (parts.times != nullptr) {
     parts.times->number = std::chrono::duration<double>(numbered - begin).count();
     parts.times->runs = std::chrono::duration<double>(built - numbered).count();

@@ -123,11 +123,11 @@ struct Ranks {
   }
 };
 
-bool fill_table(IdTable &t, const FlowRecords &records, int workers) {
+bool fill_table(IdTable &t, const FlowRecords &records, WorkerCrew &crew) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t chunks = (n + kChunk - 1) / kChunk;
   const size_t most = t.size - t.size / 8;  // past seven eighths, probes grow long
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(crew, chunks, [&](size_t c) {
     if (t.full.load(std::memory_order_relaxed)) return;
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
@@ -297,20 +297,20 @@ void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
 
 }  // namespace
 
-void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network &net) {
+void number_reaches(FlowRecords &records, WorkerCrew &crew, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t chunks = (n + kChunk - 1) / kChunk;
-  if (net.id_width == 32 && workers < kSharedNumberingWorkers) {
+  if (net.id_width == 32 && crew.workers() < kSharedNumberingWorkers) {
     // A river network has about one reach a link, since every reach but an
     // outlet leaves by one: one thread starts from that and grows the
     // table when the ids outrun it, rather than pay a pass to estimate them.
-    number_narrow_reaches(records, n + n / 2 + 1024, workers, keep_lookup, net);
+    number_narrow_reaches(records, n + n / 2 + 1024, crew, keep_lookup, net);
     return;
   }
 
   // Size the table from the estimate of the distinct ids.
   std::vector<uint8_t> sketch(chunks * kRegisters, 0);
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(crew, chunks, [&](size_t c) {
     uint8_t *registers = &sketch[c * kRegisters];
     const size_t hi = std::min(n, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
@@ -327,12 +327,12 @@ void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network
   size_t size = static_cast<size_t>(estimate * 1.5) + 1024;
   size = std::min(size, 2 * n + 1024);
   if (net.id_width == 32) {
-    number_narrow_reaches(records, size, workers, keep_lookup, net);
+    number_narrow_reaches(records, size, crew, keep_lookup, net);
     return;
   }
   // The threads' numbering does four passes where one thread does one: it
   // gains from four threads on (measured on 3M links).
-  if (workers < kSharedNumberingWorkers) {
+  if (crew.workers() < kSharedNumberingWorkers) {
     number_in_one_pass(records, size, net);
     return;
   }
@@ -342,7 +342,7 @@ void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network
     t.size = size;
     t.keys = uninitialized_array<int64_t>(size);
     t.first = uninitialized_array<uint32_t>(size);
-    run_parallel(workers, (size + kChunk - 1) / kChunk, [&](size_t c) {
+    run_parallel(crew, (size + kChunk - 1) / kChunk, [&](size_t c) {
       const size_t hi = std::min(size, (c + 1) * kChunk);
       std::fill(&t.keys[c * kChunk], &t.keys[0] + hi, kVacantKey);
       std::fill(&t.first[c * kChunk], &t.first[0] + hi, kNoPosition);
@@ -350,7 +350,7 @@ void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network
     t.held = 0;
     t.full = false;
     t.vacant_key_first = kNoPosition;
-    if (fill_table(t, records, workers)) break;
+    if (fill_table(t, records, crew)) break;
     size = size * 2;  // the estimate fell short: begin again with room
   }
 
@@ -361,7 +361,7 @@ void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network
   ranks.before = uninitialized_array<uint32_t>(ranks.words);
   std::memset(ranks.bits.get(), 0, ranks.words * sizeof(uint64_t));
   const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
-  run_parallel(workers, table_chunks, [&](size_t c) {
+  run_parallel(crew, table_chunks, [&](size_t c) {
     const size_t hi = std::min(t.size, (c + 1) * kChunk);
     for (size_t s = c * kChunk; s < hi; ++s) {
       if (t.keys[s] == kVacantKey) continue;
@@ -380,7 +380,7 @@ void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network
   net.slots = total + 1;
   net.ids = uninitialized_array<int64_t>(net.slots + 1);
   net.ids[0] = 0;
-  run_parallel(workers, table_chunks, [&](size_t c) {
+  run_parallel(crew, table_chunks, [&](size_t c) {
     const size_t hi = std::min(t.size, (c + 1) * kChunk);
     for (size_t s = c * kChunk; s < hi; ++s) {
       if (t.keys[s] == kVacantKey) continue;
@@ -393,7 +393,7 @@ void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network
   if (vacant_dense != 0) net.ids[vacant_dense] = kVacantKey;
 
   // Every link's ends become dense numbers, written over their ids.
-  run_parallel(workers, chunks, [&](size_t c) {
+  run_parallel(crew, chunks, [&](size_t c) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
     for (size_t i = lo; i < hi; ++i) {

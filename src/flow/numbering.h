@@ -10,7 +10,7 @@
 // with net.hash_seed, which must be drawn first.
 // With `keep_lookup`, a network of 32-bit ids keeps the numbering's table
 // as its lookup of ids (net.id_words); others are left without one.
-void number_reaches(FlowRecords &records, int workers, bool keep_lookup, Network &net);
+void number_reaches(FlowRecords &records, WorkerCrew &crew, bool keep_lookup, Network &net);
 
 // From this many threads on, the threads number together; below it one
 // thread numbers as it goes, which costs one pass where theirs cost four.
@@ -18,7 +18,7 @@ constexpr int kSharedNumberingWorkers = 4;
 
 // number_reaches for a network of 32-bit ids, with a table of `size` slots
 // to begin with (grown as the ids need).
-void number_narrow_reaches(FlowRecords &records, size_t size, int workers, bool keep_lookup,
+void number_narrow_reaches(FlowRecords &records, size_t size, WorkerCrew &crew, bool keep_lookup,
                            Network &net);
 
 // The dense number of `id` in net.id_words, or kNoReach; `id` is not 0.

@@ -247,6 +247,55 @@ void run_parallel(int workers, size_t tasks, F &&f) {
             &f);
 }
 
+// A crew of worker threads that one thread leads through many rounds of
+// tasks, such as the stages of one load: its threads start at the first
+// round that wants them and wait parked between rounds, so that a stage
+// costs a wake, not the start and join of every thread. The crew never
+// outlives its object: the destructor joins every thread it started. Only
+// the thread that made it leads it; a round asked for while one runs (from
+// one of its tasks) runs as run_tasks does.
+class WorkerCrew {
+ public:
+  // A crew of up to `workers` threads, the leading thread among them; none
+  // is started yet.
+  explicit WorkerCrew(int workers);
+  // Joins every thread the crew started.
+  ~WorkerCrew();
+  WorkerCrew(const WorkerCrew &) = delete;
+  WorkerCrew &operator=(const WorkerCrew &) = delete;
+
+  // Joins every thread the crew started, before the process ends with it
+  // still in scope; a later round starts them again.
+  void disband();
+
+  // The threads the crew may use, the leader among them: at least 1.
+  int workers() const { return workers_; }
+
+  // run_tasks on the crew's threads, at most `most` of them when `most` is
+  // from 1 up: returns when every task has run, with the same failures
+  // raised. A thread that cannot be started leaves its share to the others.
+  void run(size_t tasks, ParallelTask task, void *context, int most = 0);
+
+  // What the leader and its threads share; defined beside run.
+  struct State;
+
+ private:
+  int workers_;
+  State *state_ = nullptr;  // made at the first round that wants a thread
+};
+
+// run_parallel on a crew's threads.
+template <class F>
+void run_parallel(WorkerCrew &crew, size_t tasks, F &&f) {
+  if (crew.workers() <= 1 || tasks <= 1) {
+    for (size_t i = 0; i < tasks; ++i) f(i);
+    return;
+  }
+  crew.run(tasks,
+           [](void *c, size_t i) { (*static_cast<std::remove_reference_t<F> *>(c))(i); },
+           &f);
+}
+
 // ---- Storage left uninitialized
 
 // Obtains room for `n` elements of a trivial type without touching it, so

@@ -1,22 +1,29 @@
-// Threads on POSIX systems: pthreads.
+// Threads on POSIX systems: pthreads, and a mutex with two condition
+// variables for a gate.
 #include <pthread.h>
 #include <unistd.h>
 
-#include <vector>
+#include <new>
 
 #include "platform/platform.h"
 #include "platform/system.h"
 
-namespace {
-
-struct Body {
+struct SystemThread {
+  pthread_t thread;
   void (*run)(void *);
   void *context;
 };
 
-extern "C" void *thread_main(void *body) {
-  const Body &b = *static_cast<const Body *>(body);
-  b.run(b.context);
+struct SystemGate {
+  pthread_mutex_t lock;
+  pthread_cond_t conditions[2];
+};
+
+namespace {
+
+extern "C" void *thread_main(void *thread) {
+  const SystemThread &t = *static_cast<const SystemThread *>(thread);
+  t.run(t.context);
   return nullptr;
 }
 
@@ -27,20 +34,57 @@ int system_processors() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-void system_run_threads(size_t extra, void (*body)(void *context), void *context) {
-  Body b{body, context};
-  std::vector<pthread_t> threads;
-  try {
-    threads.reserve(extra);
-  } catch (...) {
-    // No room to list threads: the calling thread does it all.
+SystemThread *system_start_thread(void (*body)(void *context), void *context) {
+  SystemThread *t = new_or_null<SystemThread>(pthread_t{}, body, context);
+  if (t == nullptr) return nullptr;
+  if (pthread_create(&t->thread, nullptr, thread_main, t) != 0) {
+    delete t;
+    return nullptr;
   }
-  for (size_t t = 0; t < extra && threads.size() < threads.capacity(); ++t) {
-    if (injected_fault(FaultOp::kThreadStart) != 0) break;
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, thread_main, &b) != 0) break;
-    threads.push_back(thread);
+  return t;
+}
+
+void system_join_thread(SystemThread *thread) {
+  pthread_join(thread->thread, nullptr);
+  delete thread;
+}
+
+SystemGate *system_create_gate() {
+  SystemGate *g = new_or_null<SystemGate>();
+  if (g == nullptr) return nullptr;
+  if (pthread_mutex_init(&g->lock, nullptr) != 0) {
+    delete g;
+    return nullptr;
   }
-  body(context);
-  for (pthread_t &thread : threads) pthread_join(thread, nullptr);
+  if (pthread_cond_init(&g->conditions[0], nullptr) != 0) {
+    pthread_mutex_destroy(&g->lock);
+    delete g;
+    return nullptr;
+  }
+  if (pthread_cond_init(&g->conditions[1], nullptr) != 0) {
+    pthread_cond_destroy(&g->conditions[0]);
+    pthread_mutex_destroy(&g->lock);
+    delete g;
+    return nullptr;
+  }
+  return g;
+}
+
+void system_destroy_gate(SystemGate *gate) {
+  pthread_cond_destroy(&gate->conditions[1]);
+  pthread_cond_destroy(&gate->conditions[0]);
+  pthread_mutex_destroy(&gate->lock);
+  delete gate;
+}
+
+void system_lock_gate(SystemGate *gate) { pthread_mutex_lock(&gate->lock); }
+
+void system_unlock_gate(SystemGate *gate) { pthread_mutex_unlock(&gate->lock); }
+
+void system_wait_gate(SystemGate *gate, int which) {
+  pthread_cond_wait(&gate->conditions[which], &gate->lock);
+}
+
+void system_wake_gate(SystemGate *gate, int which) {
+  pthread_cond_broadcast(&gate->conditions[which]);
 }

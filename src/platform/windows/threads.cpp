@@ -1,23 +1,30 @@
-// Threads on Windows: Win32 threads, so that the DLL needs no thread library
+// Threads on Windows: Win32 threads, and a slim reader/writer lock with two
+// condition variables for a gate, so that the DLL needs no thread library
 // beside KERNEL32.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <vector>
+#include <new>
 
 #include "platform/platform.h"
 #include "platform/system.h"
 
-namespace {
-
-struct Body {
+struct SystemThread {
+  HANDLE handle;
   void (*run)(void *);
   void *context;
 };
 
-DWORD WINAPI thread_main(LPVOID body) {
-  const Body &b = *static_cast<const Body *>(body);
-  b.run(b.context);
+struct SystemGate {
+  SRWLOCK lock;
+  CONDITION_VARIABLE conditions[2];
+};
+
+namespace {
+
+DWORD WINAPI thread_main(LPVOID thread) {
+  const SystemThread &t = *static_cast<const SystemThread *>(thread);
+  t.run(t.context);
   return 0;
 }
 
@@ -29,23 +36,41 @@ int system_processors() {
   return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
 }
 
-void system_run_threads(size_t extra, void (*body)(void *context), void *context) {
-  Body b{body, context};
-  std::vector<HANDLE> threads;
-  try {
-    threads.reserve(extra);
-  } catch (...) {
-    // No room to list threads: the calling thread does it all.
+SystemThread *system_start_thread(void (*body)(void *context), void *context) {
+  SystemThread *t = new_or_null<SystemThread>(nullptr, body, context);
+  if (t == nullptr) return nullptr;
+  t->handle = CreateThread(nullptr, 0, thread_main, t, 0, nullptr);
+  if (t->handle == nullptr) {
+    delete t;
+    return nullptr;
   }
-  for (size_t t = 0; t < extra && threads.size() < threads.capacity(); ++t) {
-    if (injected_fault(FaultOp::kThreadStart) != 0) break;
-    HANDLE h = CreateThread(nullptr, 0, thread_main, &b, 0, nullptr);
-    if (h == nullptr) break;
-    threads.push_back(h);
-  }
-  body(context);
-  for (HANDLE thread : threads) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  }
+  return t;
 }
+
+void system_join_thread(SystemThread *thread) {
+  WaitForSingleObject(thread->handle, INFINITE);
+  CloseHandle(thread->handle);
+  delete thread;
+}
+
+SystemGate *system_create_gate() {
+  SystemGate *g = new_or_null<SystemGate>();
+  if (g == nullptr) return nullptr;
+  InitializeSRWLock(&g->lock);
+  InitializeConditionVariable(&g->conditions[0]);
+  InitializeConditionVariable(&g->conditions[1]);
+  return g;
+}
+
+// Neither an SRW lock nor a condition variable holds anything to release.
+void system_destroy_gate(SystemGate *gate) { delete gate; }
+
+void system_lock_gate(SystemGate *gate) { AcquireSRWLockExclusive(&gate->lock); }
+
+void system_unlock_gate(SystemGate *gate) { ReleaseSRWLockExclusive(&gate->lock); }
+
+void system_wait_gate(SystemGate *gate, int which) {
+  SleepConditionVariableSRW(&gate->conditions[which], &gate->lock, INFINITE, 0);
+}
+
+void system_wake_gate(SystemGate *gate, int which) { WakeAllConditionVariable(&gate->conditions[which]); }
