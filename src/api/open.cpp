@@ -75,14 +75,17 @@ marvot_status chosen_options(const marvot_options *options, marvot_options &chos
 }
 
 marvot_status open_records(FlowRecords &records, const marvot_options &chosen,
-                           std::unique_ptr<marvot_network> &opened) {
+                           std::unique_ptr<marvot_network> &opened, WorkerCrew *crew) {
   if (records.count == 0) return MARVOT_TABLE_EMPTY;
   opened.reset(new marvot_network);
   // Chosen once: the environment is not read again for this network.
   opened->threads = workers_for(chosen.threads);
   NetworkParts parts;
   parts.down = parts.up = parts.index = true;
-  build_network(records, chosen.id_width, opened->threads, parts, opened->net);
+  if (crew != nullptr)
+    build_network(records, chosen.id_width, *crew, parts, opened->net);
+  else
+    build_network(records, chosen.id_width, opened->threads, parts, opened->net);
   return MARVOT_OK;
 }
 
@@ -95,6 +98,9 @@ marvot_status open_network(const char *path, const char *text, size_t size,
   load.id_width = chosen.id_width;
   load.workers = workers_for(chosen.threads);
   load.keep_skipped_lines = true;
+  // One crew from the read to the runs, as a call's load keeps.
+  WorkerCrew crew(load.workers);
+  load.crew = &crew;
   FlowRecords records;
   LoadStats stats;
   if (path != nullptr) {
@@ -105,7 +111,7 @@ marvot_status open_network(const char *path, const char *text, size_t size,
     parse_flow_text(text, size, load, records, stats);
   }
   std::unique_ptr<marvot_network> opened;
-  if (const marvot_status empty = open_records(records, chosen, opened)) return empty;
+  if (const marvot_status empty = open_records(records, chosen, opened, &crew)) return empty;
   opened->skipped = stats.skipped;
   opened->skipped_lines = std::move(stats.skipped_lines);
   *network = opened.release();

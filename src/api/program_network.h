@@ -139,9 +139,10 @@ marvot_status chosen_options(const marvot_options *options, marvot_options &chos
 
 // A new network in `opened` of `records` (consumed), with both runs and the
 // lookup of ids, at the width and threads of `chosen`. MARVOT_TABLE_EMPTY
-// when there is no record. Throws std::bad_alloc.
+// when there is no record. Builds on `crew` when given (the threads that
+// read the records), else on threads of its own. Throws std::bad_alloc.
 marvot_status open_records(FlowRecords &records, const marvot_options &chosen,
-                           std::unique_ptr<marvot_network> &opened);
+                           std::unique_ptr<marvot_network> &opened, WorkerCrew *crew = nullptr);
 
 // Loads by `options` from the file at `path`, or from `text` when `path`
 // is null, into a new network. Throws std::bad_alloc.
