@@ -9,11 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <vector>
 
 #include "base/cancel.h"
@@ -27,10 +25,9 @@
 template <class Entry, class Seed, class Step>
 void shared_walk(int workers, const CancelWatch &cancel, size_t slices, Seed &&seed, Step &&step) {
   std::atomic<size_t> next_slice{0};
-  std::mutex lock;
-  std::condition_variable woken;
-  std::vector<Entry> shared;  // handed over, under `lock`
-  int busy = 0;               // threads with work, under `lock`
+  ThreadGate gate;
+  std::vector<Entry> shared;  // handed over, under `gate`
+  int busy = 0;               // threads with work, under `gate`
   std::atomic<int> idle{0};   // threads waiting for work
   auto walk = [&](std::vector<Entry> &stack) {
     uint32_t since_look = 0;
@@ -43,11 +40,11 @@ void shared_walk(int workers, const CancelWatch &cancel, size_t slices, Seed &&s
       if (idle.load(std::memory_order_relaxed) == 0) continue;
       const size_t half = stack.size() / 2;
       {
-        std::lock_guard<std::mutex> held(lock);
+        GateHold held(gate);
         shared.insert(shared.end(), stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
+        gate.wake_all();
       }
       stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(half));
-      woken.notify_all();
     }
   };
   // A thread that fails keeps its count of busy threads right, so that no
@@ -57,7 +54,7 @@ void shared_walk(int workers, const CancelWatch &cancel, size_t slices, Seed &&s
     try {
       work();
     } catch (...) {
-      std::lock_guard<std::mutex> held(lock);
+      GateHold held(gate);
       if (!failed) failed = std::current_exception();
       stack.clear();
       next_slice.store(slices, std::memory_order_relaxed);
@@ -66,7 +63,7 @@ void shared_walk(int workers, const CancelWatch &cancel, size_t slices, Seed &&s
   run_parallel(workers, static_cast<size_t>(std::max(1, workers)), [&](size_t) {
     std::vector<Entry> stack;
     {
-      std::lock_guard<std::mutex> held(lock);
+      GateHold held(gate);
       ++busy;
     }
     guarded(stack, [&] {
@@ -77,15 +74,15 @@ void shared_walk(int workers, const CancelWatch &cancel, size_t slices, Seed &&s
         walk(stack);
       }
     });
-    std::unique_lock<std::mutex> held(lock);
+    GateHold held(gate);
     for (;;) {
       if (shared.empty()) {
         if (--busy == 0) {
-          woken.notify_all();
+          gate.wake_all();
           return;
         }
         idle.fetch_add(1, std::memory_order_relaxed);
-        woken.wait(held, [&] { return !shared.empty() || busy == 0; });
+        while (shared.empty() && busy != 0) gate.wait();
         idle.fetch_sub(1, std::memory_order_relaxed);
         if (shared.empty()) return;  // busy is 0: every walk is done
         ++busy;
@@ -94,10 +91,10 @@ void shared_walk(int workers, const CancelWatch &cancel, size_t slices, Seed &&s
       const size_t take = (shared.size() + 1) / 2;
       stack.assign(shared.end() - static_cast<std::ptrdiff_t>(take), shared.end());
       shared.resize(shared.size() - take);
-      if (!shared.empty()) woken.notify_one();
-      held.unlock();
+      if (!shared.empty()) gate.wake_all();
+      held.release();
       guarded(stack, [&] { walk(stack); });
-      held.lock();
+      held.retake();
     }
   });
   if (failed) std::rethrow_exception(failed);

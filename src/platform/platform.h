@@ -296,6 +296,55 @@ void run_parallel(WorkerCrew &crew, size_t tasks, F &&f) {
            &f);
 }
 
+struct SystemGate;
+
+// A lock with one condition, for the threads of one round that hand work
+// to each other; the standard library's mutex is missing from some of the
+// toolchains the library is built with.
+class ThreadGate {
+ public:
+  // Throws std::bad_alloc when the system has no lock to give.
+  ThreadGate();
+  ~ThreadGate();
+  ThreadGate(const ThreadGate &) = delete;
+  ThreadGate &operator=(const ThreadGate &) = delete;
+
+  void lock();
+  void unlock();
+  // With the lock held: gives it up until woken, then takes it again. May
+  // return without a wake: the caller checks what it waits for.
+  void wait();
+  // Wakes every thread waiting on the gate.
+  void wake_all();
+
+ private:
+  SystemGate *gate_;
+};
+
+// Holds a gate's lock for its scope, given back early by release() and
+// taken again by retake(); given back at the end of the scope when held.
+class GateHold {
+ public:
+  explicit GateHold(ThreadGate &gate) : gate_(gate) { gate_.lock(); }
+  ~GateHold() {
+    if (held_) gate_.unlock();
+  }
+  GateHold(const GateHold &) = delete;
+  GateHold &operator=(const GateHold &) = delete;
+  void release() {
+    gate_.unlock();
+    held_ = false;
+  }
+  void retake() {
+    gate_.lock();
+    held_ = true;
+  }
+
+ private:
+  ThreadGate &gate_;
+  bool held_ = true;
+};
+
 // ---- Storage left uninitialized
 
 // Obtains room for `n` elements of a trivial type without touching it, so

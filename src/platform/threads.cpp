@@ -234,3 +234,17 @@ void run_tasks(int workers, size_t tasks, ParallelTask task, void *context) {
   run_threads(helpers_for(workers, tasks), drain_pool, &pool);
   raise_stop(pool);
 }
+
+ThreadGate::ThreadGate() : gate_(system_create_gate()) {
+  if (gate_ == nullptr) throw std::bad_alloc();
+}
+
+ThreadGate::~ThreadGate() { system_destroy_gate(gate_); }
+
+void ThreadGate::lock() { system_lock_gate(gate_); }
+
+void ThreadGate::unlock() { system_unlock_gate(gate_); }
+
+void ThreadGate::wait() { system_wait_gate(gate_, 0); }
+
+void ThreadGate::wake_all() { system_wake_gate(gate_, 0); }
