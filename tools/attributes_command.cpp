@@ -1,6 +1,6 @@
 // marvot-navigate attributes: the value-added attributes of every reach of
 // one flow table, with the lengths and areas of its reaches beside it.
-#include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <new>
 #include <string_view>
@@ -241,8 +241,10 @@ void report_loops(const NetworkAttributes &a) {
 }
 
 // The attributes as a layer: each reach's row read from the attributes as
-// the writer asks for it, so that no second table of them is made.
-ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a) {
+// the writer asks for it, so that no second table of them is made; the
+// accumulated columns follow as in the CSV, a missing sum a null.
+ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a,
+                                const std::vector<std::string> &accumulated) {
   using T = LayerFieldType;
   ResultRows rows;
   rows.fields = {{"reach_id", T::kInteger},     {"hydroseq", T::kInteger},
@@ -251,6 +253,10 @@ ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a) 
                  {"total_area", T::kReal},      {"divergence_routed_area", T::kReal},
                  {"stream_order", T::kInteger}, {"stream_calc", T::kInteger},
                  {"upstream_count", T::kInteger}};
+  for (const std::string &name : accumulated) {
+    rows.fields.push_back({name + "_total", T::kReal});
+    rows.fields.push_back({name + "_routed", T::kReal});
+  }
   rows.count = a.by_id.size();
   rows.key = [&net, &a](size_t i) { return net.ids[a.by_id[i]]; };
   rows.values = [&net, &a](size_t i, LayerValue *c) {
@@ -270,6 +276,13 @@ ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a) 
     c[8].integer = a.stream_order[r];
     c[9].integer = a.stream_calc[r];
     c[10].integer = a.upstream_count[r];
+    for (size_t k = 0; k < a.accumulated_total.size(); ++k) {
+      LayerValue *sums = c + 11 + 2 * k;
+      sums[0].real = a.accumulated_total[k][r];
+      sums[1].real = a.accumulated_routed[k][r];
+      sums[0].null = std::isnan(sums[0].real);
+      sums[1].null = std::isnan(sums[1].real);
+    }
   };
   return rows;
 }
@@ -332,7 +345,7 @@ int run(const AttributeOptions &o) {
   compute_attributes(net, inputs, a);
   report_loops(a);
   if (o.layers.format != RowFormat::kCsv)
-    return write_result_layer(kCommand, o.layers, attribute_layer_rows(net, a), o.out);
+    return write_result_layer(kCommand, o.layers, attribute_layer_rows(net, a, sums.names), o.out);
 
   // The rows go to a file beside the output, put in its place once whole.
   CommandOutput out;
