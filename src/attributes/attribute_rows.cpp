@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kGatherRows = 2048;        // rows gathered at a time
 constexpr size_t kBlockRows = size_t{1} << 13;  // rows a task formats: two sets of blocks a thread stay small
 constexpr size_t kRowBytes = 128;           // a generous row, for the first reserve
+constexpr size_t kFieldBytes = 32;          // room for any field: a shortest double takes 24
 
 // The fields of one row, in the order written.
 struct RowValues {
@@ -28,10 +29,8 @@ struct RowValues {
 
 template <class T>
 char *put_number(char *at, T value) {
-  return std::to_chars(at, at + 32, value).ptr;
+  return std::to_chars(at, at + kFieldBytes, value).ptr;
 }
-
-constexpr size_t kFieldBytes = 32;  // room for any field: a shortest double takes 24
 
 // One row's fields from `at` on, without its line end; `areas` false leaves
 // both area fields empty. Returns the end.
