@@ -251,16 +251,18 @@ TEST(ResultLayer, GeoJsonIsReprojectedToLongitudeLatitude) {
   EXPECT_EQ(features, 2);
 }
 
+// The four reaches of kTable in UTM 17N, in an order that is not the ids'.
+const std::vector<Flowline> kUtmFlowlines = {{13, "LINESTRING (700000 3950000,701000 3951000)"},
+                                             {12, "LINESTRING (702000 3950000,701500 3951500)"},
+                                             {11, "LINESTRING (701000 3951000,701500 3951500)"},
+                                             {10, "LINESTRING (701500 3951500,702500 3952500)"}};
+
 // The GeoPackage keeps the source's CRS and geometry, and carries the
 // result's fields with their types; areas absent are nulls.
 TEST(ResultLayer, GeoPackageReadsBackWithTheSourcesCrs) {
   ScratchDir dir;
   ASSERT_TRUE(write_file(dir.path + "dflow.txt", kTable));
-  make_flowlines(dir.path + "utm.gpkg", 32617,
-                 {{13, "LINESTRING (700000 3950000,701000 3951000)"},
-                  {12, "LINESTRING (702000 3950000,701500 3951500)"},
-                  {11, "LINESTRING (701000 3951000,701500 3951500)"},
-                  {10, "LINESTRING (701500 3951500,702500 3952500)"}});
+  make_flowlines(dir.path + "utm.gpkg", 32617, kUtmFlowlines);
   const CliRun run = run_cli(dir, {"attributes", "--table", dir.path + "dflow.txt", "--format",
                                    "gpkg", "--geometry", dir.path + "utm.gpkg", "--out",
                                    dir.path + "attributes.gpkg"});
@@ -325,11 +327,7 @@ TEST(ResultLayer, GeoPackageCarriesTheAccumulatedSums) {
   ScratchDir dir;
   ASSERT_TRUE(write_file(dir.path + "dflow.txt", kTable));
   ASSERT_TRUE(write_file(dir.path + "acc.csv", "reach_id,pop,dry\n13,1,\n12,2.5,\n"));
-  make_flowlines(dir.path + "utm.gpkg", 32617,
-                 {{13, "LINESTRING (700000 3950000,701000 3951000)"},
-                  {12, "LINESTRING (702000 3950000,701500 3951500)"},
-                  {11, "LINESTRING (701000 3951000,701500 3951500)"},
-                  {10, "LINESTRING (701500 3951500,702500 3952500)"}});
+  make_flowlines(dir.path + "utm.gpkg", 32617, kUtmFlowlines);
   const CliRun run = run_cli(dir, {"attributes", "--table", dir.path + "dflow.txt", "--accumulate",
                                    dir.path + "acc.csv", "--format", "gpkg", "--geometry",
                                    dir.path + "utm.gpkg", "--out", dir.path + "sums.gpkg"});
