@@ -1,6 +1,6 @@
 // marvot-navigate attributes: the value-added attributes of every reach of
 // one flow table, with the lengths and areas of its reaches beside it.
-#include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <new>
 #include <string_view>
@@ -240,39 +240,11 @@ void report_loops(const NetworkAttributes &a) {
     std::fprintf(stderr, "marvot-navigate %s: warning: %zu more loops\n", kCommand, a.loops.size() - kShown);
 }
 
-// The rows, formatted a block at a time on the threads and written in order.
-void write_rows(const Network &net, const NetworkAttributes &a, const std::vector<std::string> &accumulated,
-                CommandOutput &out) {
-  std::string header(kAttributeHeader, std::strlen(kAttributeHeader) - 1);
-  for (const std::string &name : accumulated) header += "," + name + "_total," + name + "_routed";
-  header += '\n';
-  out.write(header.data(), header.size());
-  constexpr size_t kRowsPerBlock = 1 << 15;
-  const int workers = workers_for(0);
-  const size_t rows = a.by_id.size();
-  const size_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
-  const size_t batch = static_cast<size_t>(workers) * 4;
-  std::vector<std::string> text(batch);
-  for (size_t first = 0; first < blocks; first += batch) {
-    const size_t n = std::min(batch, blocks - first);
-    run_parallel(workers, n, [&](size_t k) {
-      text[k].clear();
-      const size_t begin = (first + k) * kRowsPerBlock, end = std::min(rows, begin + kRowsPerBlock);
-      for (size_t i = begin; i < end; ++i) {
-        append_attribute_row(net, a, a.by_id[i], text[k]);
-        if (accumulated.empty()) continue;
-        text[k].pop_back();  // the row's line end, after the sums
-        append_accumulated(a, a.by_id[i], text[k]);
-        text[k] += '\n';
-      }
-    });
-    for (size_t k = 0; k < n; ++k) out.write(text[k].data(), text[k].size());
-  }
-}
-
 // The attributes as a layer: each reach's row read from the attributes as
-// the writer asks for it, so that no second table of them is made.
-ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a) {
+// the writer asks for it, so that no second table of them is made; the
+// accumulated columns follow as in the CSV, a missing sum a null.
+ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a,
+                                const std::vector<std::string> &accumulated) {
   using T = LayerFieldType;
   ResultRows rows;
   rows.fields = {{"reach_id", T::kInteger},     {"hydroseq", T::kInteger},
@@ -281,6 +253,10 @@ ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a) 
                  {"total_area", T::kReal},      {"divergence_routed_area", T::kReal},
                  {"stream_order", T::kInteger}, {"stream_calc", T::kInteger},
                  {"upstream_count", T::kInteger}};
+  for (const std::string &name : accumulated) {
+    rows.fields.push_back({name + "_total", T::kReal});
+    rows.fields.push_back({name + "_routed", T::kReal});
+  }
   rows.count = a.by_id.size();
   rows.key = [&net, &a](size_t i) { return net.ids[a.by_id[i]]; };
   rows.values = [&net, &a](size_t i, LayerValue *c) {
@@ -300,6 +276,13 @@ ResultRows attribute_layer_rows(const Network &net, const NetworkAttributes &a) 
     c[8].integer = a.stream_order[r];
     c[9].integer = a.stream_calc[r];
     c[10].integer = a.upstream_count[r];
+    for (size_t k = 0; k < a.accumulated_total.size(); ++k) {
+      LayerValue *sums = c + 11 + 2 * k;
+      sums[0].real = a.accumulated_total[k][r];
+      sums[1].real = a.accumulated_routed[k][r];
+      sums[0].null = std::isnan(sums[0].real);
+      sums[1].null = std::isnan(sums[1].real);
+    }
   };
   return rows;
 }
@@ -362,12 +345,13 @@ int run(const AttributeOptions &o) {
   compute_attributes(net, inputs, a);
   report_loops(a);
   if (o.layers.format != RowFormat::kCsv)
-    return write_result_layer(kCommand, o.layers, attribute_layer_rows(net, a), o.out);
+    return write_result_layer(kCommand, o.layers, attribute_layer_rows(net, a, sums.names), o.out);
 
   // The rows go to a file beside the output, put in its place once whole.
   CommandOutput out;
   if (const int e = out.open(o.out)) return trouble(kCommand, cannot("create", "output file", o.out, e));
-  write_rows(net, a, sums.names, out);
+  // Blocks of rows are formatted on the threads while the blocks before them are written.
+  write_attribute_rows(net, a, 0, [&out](const char *bytes, size_t n) { out.write(bytes, n); }, sums.names);
   if (const int status = out.finish_for(kCommand, o.out)) return status;
   return 0;
 }

@@ -6,6 +6,7 @@
 // then formatted from the block's own arrays.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "attributes/attributes.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr size_t kGatherRows = 2048;        // rows gathered at a time
 constexpr size_t kBlockRows = size_t{1} << 13;  // rows a task formats: two sets of blocks a thread stay small
 constexpr size_t kRowBytes = 128;           // a generous row, for the first reserve
+constexpr size_t kFieldBytes = 32;          // room for any field: a shortest double takes 24
 
 // The fields of one row, in the order written.
 struct RowValues {
@@ -27,13 +29,12 @@ struct RowValues {
 
 template <class T>
 char *put_number(char *at, T value) {
-  return std::to_chars(at, at + 32, value).ptr;
+  return std::to_chars(at, at + kFieldBytes, value).ptr;
 }
 
-// One row into `text`; `areas` false leaves both area fields empty.
-void append_row(const RowValues &v, bool areas, std::string &text) {
-  char row[12 * 32];
-  char *at = row;
+// One row's fields from `at` on, without its line end; `areas` false leaves
+// both area fields empty. Returns the end.
+char *put_row(char *at, const RowValues &v, bool areas) {
   at = put_number(at, v.id);
   *at++ = ',';
   at = put_number(at, v.hydroseq);
@@ -54,7 +55,13 @@ void append_row(const RowValues &v, bool areas, std::string &text) {
   *at++ = ',';
   at = put_number(at, v.calc);
   *at++ = ',';
-  at = put_number(at, v.count);
+  return put_number(at, v.count);
+}
+
+// One row into `text`; `areas` false leaves both area fields empty.
+void append_row(const RowValues &v, bool areas, std::string &text) {
+  char row[12 * kFieldBytes];
+  char *at = put_row(row, v, areas);
   *at++ = '\n';
   text.append(row, static_cast<size_t>(at - row));
 }
@@ -75,11 +82,15 @@ void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach 
 }
 
 void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last,
-                           std::string &text) {
+                           std::string &text, bool sums) {
   const bool areas = !a.total_area.empty();
+  // Each accumulated column gives two fields, the total and the routed sum.
+  const size_t extra = sums ? 2 * a.accumulated_total.size() : 0;
   std::vector<RowValues> v(std::min(kGatherRows, last - first));
   std::vector<Reach> terminal(v.size());
-  text.reserve(text.size() + (last - first) * kRowBytes / 2);
+  std::vector<double> sum(extra * v.size());  // field by field, a block's rows each
+  std::vector<char> row((12 + extra) * kFieldBytes);
+  text.reserve(text.size() + (last - first) * (kRowBytes + extra * kFieldBytes / 2) / 2);
   for (size_t from = first; from < last; from += kGatherRows) {
     const size_t n = std::min(kGatherRows, last - from);
     const Reach *r = a.by_id.data() + from;
@@ -98,13 +109,36 @@ void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_
     for (size_t i = 0; i < n; ++i) v[i].order = a.stream_order[r[i]];
     for (size_t i = 0; i < n; ++i) v[i].calc = a.stream_calc[r[i]];
     for (size_t i = 0; i < n; ++i) v[i].count = a.upstream_count[r[i]];
-    for (size_t i = 0; i < n; ++i) append_row(v[i], areas, text);
+    for (size_t f = 0; f < extra; ++f) {
+      const std::vector<double> &column = f % 2 == 0 ? a.accumulated_total[f / 2] : a.accumulated_routed[f / 2];
+      double *into = sum.data() + f * n;
+      for (size_t i = 0; i < n; ++i) into[i] = column[r[i]];
+    }
+    if (extra == 0) {
+      for (size_t i = 0; i < n; ++i) append_row(v[i], areas, text);
+      continue;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      char *at = put_row(row.data(), v[i], areas);
+      // A sum that no value reached is an empty field.
+      for (size_t f = 0; f < extra; ++f) {
+        *at++ = ',';
+        if (const double s = sum[f * n + i]; !std::isnan(s)) at = put_number(at, s);
+      }
+      *at++ = '\n';
+      text.append(row.data(), static_cast<size_t>(at - row.data()));
+    }
   }
 }
 
 void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
-                          const std::function<void(const char *, size_t)> &write) {
-  write(kAttributeHeader, std::strlen(kAttributeHeader));
+                          const std::function<void(const char *, size_t)> &write,
+                          const std::vector<std::string> &accumulated) {
+  std::string header(kAttributeHeader, std::strlen(kAttributeHeader) - 1);
+  for (const std::string &name : accumulated) header += "," + name + "_total," + name + "_routed";
+  header += '\n';
+  write(header.data(), header.size());
+  const bool sums = !accumulated.empty();
   workers = workers_for(workers);
   const size_t rows = a.by_id.size();
   const size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
@@ -128,7 +162,7 @@ void write_attribute_rows(const Network &net, const NetworkAttributes &a, int wo
       const size_t task = k - (pending > 0 ? 1 : 0);
       const size_t begin = (first + task) * kBlockRows;
       fill[task].clear();
-      append_attribute_rows(net, a, begin, std::min(rows, begin + kBlockRows), fill[task]);
+      append_attribute_rows(net, a, begin, std::min(rows, begin + kBlockRows), fill[task], sums);
     });
     written = n;
     set = 1 - set;

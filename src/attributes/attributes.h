@@ -85,17 +85,21 @@ extern const char kAttributeHeader[];
 void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach r, std::string &text);
 
 // Appends the rows of a.by_id[first] to a.by_id[last - 1] to `text`, the
-// same bytes as append_attribute_row one by one.
+// same bytes as append_attribute_row one by one; with `sums`, each row
+// also ends in its accumulated columns, as append_accumulated gives them.
 void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last,
-                           std::string &text);
+                           std::string &text, bool sums = false);
 
 // Passes the header and then every row, by ascending id, to `write` in
 // order: blocks of rows formatted on up to `workers` threads (0 for
 // worker_count()) while one thread writes the blocks before them, so that
-// `write` is called from one thread at a time. The bytes do not depend on
-// the thread count. Throws std::bad_alloc.
+// `write` is called from one thread at a time. `accumulated`, when not
+// empty, names the columns of a.accumulated_total (one name each): the
+// header then ends in NAME_total,NAME_routed for each and every row in its
+// sums. The bytes do not depend on the thread count. Throws std::bad_alloc.
 void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
-                          const std::function<void(const char *, size_t)> &write);
+                          const std::function<void(const char *, size_t)> &write,
+                          const std::vector<std::string> &accumulated = {});
 
 // A value per reach read from a table "reach_id,NAME" with that header.
 struct ReachValues {

@@ -3,6 +3,7 @@
 // codes), and small networks named for the cases the rules leave open.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -410,15 +411,37 @@ TEST(Attributes, OneGreatRiverSharedAmongTheThreadsGivesWhatOneThreadGives) {
 
 TEST(AttributeRows, BlocksOnTheThreadsWriteTheRowsInOrder) {
   const ManyReaches many;
-  for (const bool areas : {true, false}) {
+  // Two columns to sum, the second missing on most reaches, so that some
+  // sums are empty fields.
+  std::vector<double> pop(many.net.slots), rain(many.net.slots, NAN);
+  for (size_t r = 0; r < many.net.slots; ++r) pop[r] = static_cast<double>(r % 5) / 4;
+  for (size_t r = 0; r < many.net.slots; r += 9) rain[r] = 0.1 * static_cast<double>(r % 11);
+  const std::vector<std::string> names = {"pop", "rain"};
+  struct RowsCase {
+    bool areas, sums;
+  };
+  for (const RowsCase c : {RowsCase{true, false}, RowsCase{false, false}, RowsCase{true, true},
+                           RowsCase{false, true}}) {
     AttributeInputs in;
     in.length = many.length.data();
-    in.area = areas ? many.area.data() : nullptr;
+    in.area = c.areas ? many.area.data() : nullptr;
+    if (c.sums) in.accumulate = {pop.data(), rain.data()};
     NetworkAttributes a;
     compute_attributes(many.net, in, a);
-    std::string want = kAttributeHeader;
-    for (const Reach r : a.by_id) append_attribute_row(many.net, a, r, want);
+    std::string want(kAttributeHeader);
+    if (c.sums) want.replace(want.size() - 1, 1, ",pop_total,pop_routed,rain_total,rain_routed\n");
+    for (const Reach r : a.by_id) {
+      append_attribute_row(many.net, a, r, want);
+      if (!c.sums) continue;
+      want.pop_back();  // the line end goes after the sums
+      append_accumulated(a, r, want);
+      want += '\n';
+    }
     ASSERT_GT(a.by_id.size(), size_t{6} << 15);  // more blocks than one batch of three threads takes
+    if (c.sums) {
+      ASSERT_NE(want.find(",\n"), std::string::npos);  // an empty sum ends some row
+      ASSERT_NE(want.find(",,"), std::string::npos);
+    }
     for (int workers : {1, 3, 8}) {
       std::string got;
       int writing = 0, overlapped = 0;
@@ -426,10 +449,10 @@ TEST(AttributeRows, BlocksOnTheThreadsWriteTheRowsInOrder) {
         overlapped += writing++ != 0;
         got.append(bytes, n);
         --writing;
-      });
+      }, c.sums ? names : std::vector<std::string>{});
       EXPECT_EQ(overlapped, 0);
-      EXPECT_EQ(got.size(), want.size()) << workers << " threads, areas " << areas;
-      EXPECT_TRUE(got == want) << workers << " threads, areas " << areas;
+      EXPECT_EQ(got.size(), want.size()) << workers << " threads, areas " << c.areas << ", sums " << c.sums;
+      EXPECT_TRUE(got == want) << workers << " threads, areas " << c.areas << ", sums " << c.sums;
     }
   }
 }

@@ -126,5 +126,37 @@ open-quote --name reach_id,gnis\n10,"Big\n line 2: a quoted field does not close
 column-twice --accumulate reach_id,a,a\n line 1: column a stands twice
 ROWS
 
+# A network of many blocks of rows, ids out of dense order, braids, areas and
+# sums with gaps: the file is the same bytes on one thread, on two (blocks
+# written while later ones are formatted) and on six (one batch), and
+# its first eleven columns are the rows without --accumulate.
+awk 'BEGIN { print "from_id,to_id,branch_level,flow_code"; n = 40000
+  for (i = 1; i <= n; ++i) id[i] = (i * 7919) % 1000003 + 1
+  print id[1] ",0,0,709"
+  for (i = 2; i <= n; ++i) {
+    p = int(i / 2); print id[i] "," id[p] ",0,709"
+    if (i % 97 == 0 && p > 1) print id[i] "," id[p - 1] ",1,709"
+  } }' > "$w/many.txt"
+awk -F, 'NR > 1 && !seen[$1]++ { n++; print $1 "," (n % 5) * 0.3 "," n % 7 "," (n % 4 ? n / 8 : "") }' \
+  "$w/many.txt" > "$w/many-values"
+{ echo reach_id,area; cut -d, -f1,2 "$w/many-values"; } > "$w/many-areas.csv"
+{ echo reach_id,pop,rain; cut -d, -f1,3,4 "$w/many-values"; } > "$w/many-acc.csv"
+for threads in 1 2 6; do
+  MARVOT_THREADS=$threads "$cli" attributes --table "$w/many.txt" --areas "$w/many-areas.csv" \
+    --accumulate "$w/many-acc.csv" --out "$w/many-$threads.csv" 2> /dev/null
+  status "many-$threads-threads" 0 $?
+done
+expect many-2-threads "$w/many-1.csv" "$w/many-2.csv"
+expect many-6-threads "$w/many-1.csv" "$w/many-6.csv"
+[ "$(wc -l < "$w/many-6.csv")" -eq 40001 ] || { echo "FAIL many-rows"; fails=$((fails + 1)); }
+[ "$(head -n 1 "$w/many-6.csv")" = "$header,pop_total,pop_routed,rain_total,rain_routed" ] ||
+  { echo "FAIL many-header"; fails=$((fails + 1)); }
+MARVOT_THREADS=6 "$cli" attributes --table "$w/many.txt" --areas "$w/many-areas.csv" > "$w/many-plain.csv" 2> /dev/null
+cut -d, -f1-11 "$w/many-6.csv" > "$w/many-cut.csv"
+expect many-plain-columns "$w/many-plain.csv" "$w/many-cut.csv"
+# Some sums are empty and some not, so both kinds of field are written.
+grep -q ',$' "$w/many-6.csv" || { echo "FAIL many-empty-sums"; fails=$((fails + 1)); }
+[ "$(cut -d, -f15 "$w/many-6.csv" | grep -c '[0-9]')" -gt 0 ] || { echo "FAIL many-rain-sums"; fails=$((fails + 1)); }
+
 [ "$fails" -eq 0 ] && echo "all attributes command checks pass"
 exit $((fails > 0))

@@ -251,16 +251,18 @@ TEST(ResultLayer, GeoJsonIsReprojectedToLongitudeLatitude) {
   EXPECT_EQ(features, 2);
 }
 
+// The four reaches of kTable in UTM 17N, in an order that is not the ids'.
+const std::vector<Flowline> kUtmFlowlines = {{13, "LINESTRING (700000 3950000,701000 3951000)"},
+                                             {12, "LINESTRING (702000 3950000,701500 3951500)"},
+                                             {11, "LINESTRING (701000 3951000,701500 3951500)"},
+                                             {10, "LINESTRING (701500 3951500,702500 3952500)"}};
+
 // The GeoPackage keeps the source's CRS and geometry, and carries the
 // result's fields with their types; areas absent are nulls.
 TEST(ResultLayer, GeoPackageReadsBackWithTheSourcesCrs) {
   ScratchDir dir;
   ASSERT_TRUE(write_file(dir.path + "dflow.txt", kTable));
-  make_flowlines(dir.path + "utm.gpkg", 32617,
-                 {{13, "LINESTRING (700000 3950000,701000 3951000)"},
-                  {12, "LINESTRING (702000 3950000,701500 3951500)"},
-                  {11, "LINESTRING (701000 3951000,701500 3951500)"},
-                  {10, "LINESTRING (701500 3951500,702500 3952500)"}});
+  make_flowlines(dir.path + "utm.gpkg", 32617, kUtmFlowlines);
   const CliRun run = run_cli(dir, {"attributes", "--table", dir.path + "dflow.txt", "--format",
                                    "gpkg", "--geometry", dir.path + "utm.gpkg", "--out",
                                    dir.path + "attributes.gpkg"});
@@ -315,6 +317,48 @@ TEST(ResultLayer, GeoPackageReadsBackWithTheSourcesCrs) {
     ++k;
   }
   EXPECT_EQ(k, 4);
+  GDALClose(read);
+}
+
+// The accumulated columns go into the layer as into the CSV, after the
+// eleven: a real field each for the total and the routed sum, a sum that no
+// value reached a null.
+TEST(ResultLayer, GeoPackageCarriesTheAccumulatedSums) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_file(dir.path + "dflow.txt", kTable));
+  ASSERT_TRUE(write_file(dir.path + "acc.csv", "reach_id,pop,dry\n13,1,\n12,2.5,\n"));
+  make_flowlines(dir.path + "utm.gpkg", 32617, kUtmFlowlines);
+  const CliRun run = run_cli(dir, {"attributes", "--table", dir.path + "dflow.txt", "--accumulate",
+                                   dir.path + "acc.csv", "--format", "gpkg", "--geometry",
+                                   dir.path + "utm.gpkg", "--out", dir.path + "sums.gpkg"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  GDALDatasetH read = GDALOpenEx((dir.path + "sums.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(read, nullptr);
+  OGRLayerH layer = GDALDatasetGetLayer(read, 0);
+  OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+  const char *sums[] = {"pop_total", "pop_routed", "dry_total", "dry_routed"};
+  ASSERT_EQ(OGR_FD_GetFieldCount(definition), 11 + 4 + 1);
+  for (int i = 0; i < 4; ++i) {
+    OGRFieldDefnH field = OGR_FD_GetFieldDefn(definition, 11 + i);
+    EXPECT_STREQ(OGR_Fld_GetNameRef(field), sums[i]);
+    EXPECT_EQ(OGR_Fld_GetType(field), OFTReal) << sums[i];
+  }
+  EXPECT_STREQ(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, 15)), "row");
+  // 11 has no pop of its own but 13's above it; 10 gathers all.
+  const std::map<int64_t, double> pop = {{13, 1}, {12, 2.5}, {11, 1}, {10, 3.5}};
+  int features = 0;
+  OGRFeatureH feature;
+  while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
+    const int64_t id = OGR_F_GetFieldAsInteger64(feature, 0);
+    ASSERT_EQ(pop.count(id), 1u) << id;
+    EXPECT_EQ(OGR_F_GetFieldAsDouble(feature, 11), pop.at(id)) << id;
+    EXPECT_EQ(OGR_F_GetFieldAsDouble(feature, 12), pop.at(id)) << id;  // no divergence: routed is the total
+    EXPECT_FALSE(OGR_F_IsFieldSetAndNotNull(feature, 13)) << id;
+    EXPECT_FALSE(OGR_F_IsFieldSetAndNotNull(feature, 14)) << id;
+    OGR_F_Destroy(feature);
+    ++features;
+  }
+  EXPECT_EQ(features, 4);
   GDALClose(read);
 }
 
