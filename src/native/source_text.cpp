@@ -22,48 +22,63 @@ void put_number(std::string &text, double value) {
 }
 
 // Rows [0, count) formatted by `put_row` in slices on the threads, each
-// slice into a text of its own, then joined in order after `header`: the
-// same text as one pass writes, in a fraction of the time on a large table.
+// slice into a piece of its own after the `header` piece: the same text as
+// one pass writes, in a fraction of the time on a large table, and never
+// joined here, since a writer can write the pieces in turn.
 template <class PutRow>
-std::string rows_text(std::string header, size_t count, size_t bytes_a_row, PutRow put_row) {
+TextPieces rows_pieces(std::string header, size_t count, size_t bytes_a_row, PutRow put_row) {
   constexpr size_t kRowsASlice = 1 << 16;
   const size_t slices = (count + kRowsASlice - 1) / kRowsASlice;
-  std::vector<std::string> parts(slices);
+  TextPieces pieces(slices + 1);
+  pieces[0] = std::move(header);
   run_parallel(worker_count(), slices, [&](size_t k) {
-    std::string &part = parts[k];
+    std::string &piece = pieces[k + 1];
     const size_t end = std::min(count, (k + 1) * kRowsASlice);
-    part.reserve((end - k * kRowsASlice) * bytes_a_row);
-    for (size_t i = k * kRowsASlice; i < end; ++i) put_row(part, i);
+    piece.reserve((end - k * kRowsASlice) * bytes_a_row);
+    for (size_t i = k * kRowsASlice; i < end; ++i) put_row(piece, i);
   });
-  size_t total = header.size();
-  for (const std::string &part : parts) total += part.size();
-  header.reserve(total);
-  for (const std::string &part : parts) header += part;
-  return header;
+  return pieces;
 }
 
 }  // namespace
 
+std::string joined_text(const TextPieces &pieces) {
+  size_t total = 0;
+  for (const std::string &piece : pieces) total += piece.size();
+  std::string text;
+  text.reserve(total);
+  for (const std::string &piece : pieces) text += piece;
+  return text;
+}
+
+TextPieces flow_table_pieces(const FlowRecords &records) {
+  return rows_pieces("from_id,to_id,branch_level,flow_code\r\n", static_cast<size_t>(records.count), 26,
+                     [&records](std::string &text, size_t i) {
+                       put_number(text, records.from_id[i]);
+                       text += ',';
+                       put_number(text, records.to_id[i]);
+                       text += ',';
+                       put_number(text, static_cast<int64_t>(records.branch_level[i]));
+                       text += ',';
+                       put_number(text, static_cast<int64_t>(records.flow_code[i]));
+                       text += "\r\n";
+                     });
+}
+
+TextPieces reach_values_pieces(const char *header, const std::vector<ReachValue> &values) {
+  return rows_pieces(std::string(header) + "\r\n", values.size(), 24,
+                     [&values](std::string &text, size_t i) {
+                       put_number(text, values[i].id);
+                       text += ',';
+                       put_number(text, values[i].value);
+                       text += "\r\n";
+                     });
+}
+
 std::string flow_table_text(const FlowRecords &records) {
-  return rows_text("from_id,to_id,branch_level,flow_code\r\n", static_cast<size_t>(records.count), 26,
-                   [&records](std::string &text, size_t i) {
-                     put_number(text, records.from_id[i]);
-                     text += ',';
-                     put_number(text, records.to_id[i]);
-                     text += ',';
-                     put_number(text, static_cast<int64_t>(records.branch_level[i]));
-                     text += ',';
-                     put_number(text, static_cast<int64_t>(records.flow_code[i]));
-                     text += "\r\n";
-                   });
+  return joined_text(flow_table_pieces(records));
 }
 
 std::string reach_values_text(const char *header, const std::vector<ReachValue> &values) {
-  return rows_text(std::string(header) + "\r\n", values.size(), 24,
-                   [&values](std::string &text, size_t i) {
-                     put_number(text, values[i].id);
-                     text += ',';
-                     put_number(text, values[i].value);
-                     text += "\r\n";
-                   });
+  return joined_text(reach_values_pieces(header, values));
 }
