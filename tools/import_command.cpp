@@ -121,8 +121,8 @@ bool write_whole(const std::filesystem::path &path, const TextPieces &text, int 
   // Each piece is large: the stream's own buffer would only copy it.
   std::setvbuf(file, nullptr, _IONBF, 0);
   bool written = true;
-  for (const std::string &piece : text)
-    if (written && std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+  for (const TextPiece &piece : text)
+    if (written && std::fwrite(piece.bytes.get(), 1, piece.size, file) != piece.size) {
       written = false;
       error = errno;
     }
@@ -131,10 +131,11 @@ bool write_whole(const std::filesystem::path &path, const TextPieces &text, int 
   return written && closed;
 }
 
-void remove_temporaries(const std::vector<Output> &outputs) {
+// Removes the temporary files of outputs[first] on.
+void remove_temporaries(const std::vector<Output> &outputs, size_t first = 0) {
   std::error_code ignored;
-  for (const Output &output : outputs)
-    if (!output.temporary.empty()) std::filesystem::remove(output.temporary, ignored);
+  for (size_t i = first; i < outputs.size(); ++i)
+    if (!outputs[i].temporary.empty()) std::filesystem::remove(outputs[i].temporary, ignored);
 }
 
 // Whether writing `target` would overwrite the source or a file within it.
@@ -184,8 +185,7 @@ int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     std::filesystem::rename(outputs[i].temporary, outputs[i].path, failed);
     if (failed) {
-      remove_temporaries(std::vector<Output>(outputs.begin() + static_cast<std::ptrdiff_t>(i),
-                                             outputs.end()));
+      remove_temporaries(outputs, i);
       return trouble(kCommand, "cannot rename into " + outputs[i].path.string() + ": " +
                                    failed.message());
     }
@@ -221,7 +221,8 @@ int import_command(int argc, char **argv) {
       outputs.push_back({dir / "lengths.txt", reach_values_pieces("reach_id,length", network.lengths), {}});
     if (network.has_areas)
       outputs.push_back({dir / "areas.txt", reach_values_pieces("reach_id,area", network.areas), {}});
-    outputs.push_back({dir / "import.txt", {report_text(network)}, {}});
+    outputs.push_back({dir / "import.txt", {}, {}});
+    outputs.back().text.push_back(text_piece(report_text(network)));
     if (const int status = write_outputs(o, outputs); status != 0) return status;
     const NativeReport &r = network.report;
     std::fprintf(stderr, "import: %s as %s: %lld links, %lld reaches, %zu warnings\n",

@@ -6,6 +6,7 @@
 #define MARVOT_NATIVE_NATIVE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,19 @@ std::string native_format_names();
 // its layout is named. Reads no file and needs no GDAL.
 bool names_native_source(const std::string &path);
 
+// A part of a table's text: `size` bytes at `bytes`.
+struct TextPiece {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+};
+
 // A table's text in pieces that follow one another, the header line first:
 // the text is their concatenation. Written piece by piece, a large table is
 // never copied into one string.
-using TextPieces = std::vector<std::string>;
+using TextPieces = std::vector<TextPiece>;
+
+// A piece holding a copy of `text`. Throws std::bad_alloc.
+TextPiece text_piece(const std::string &text);
 
 // The flow table as import writes dflow.txt: the header
 // "from_id,to_id,branch_level,flow_code", the links in load order, CR LF
