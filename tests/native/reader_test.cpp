@@ -279,16 +279,26 @@ TEST(Reader, FormatNamesReadBack) {
 
 }  // namespace
 
-// The tables import writes, formatted in slices on the threads: a table of
-// many slices, its ids wide and negative, equals the text written row by row.
-TEST(SourceText, ManySlicesJoinInTheirOrder) {
-  const size_t n = 200003;
+namespace {
+
+// Room for `n` links, their fields to be filled.
+FlowRecords records_of(size_t n) {
   FlowRecords records;
   records.from_id.reset(new int64_t[n]);
   records.to_id.reset(new int64_t[n]);
   records.branch_level.reset(new int32_t[n]);
   records.flow_code.reset(new int32_t[n]);
   records.count = static_cast<int64_t>(n);
+  return records;
+}
+
+}  // namespace
+
+// The tables import writes, formatted in slices on the threads: a table of
+// many slices, its ids wide and negative, equals the text written row by row.
+TEST(SourceText, ManySlicesJoinInTheirOrder) {
+  const size_t n = 200003;
+  FlowRecords records = records_of(n);
   std::vector<ReachValue> values(n);
   std::string links = "from_id,to_id,branch_level,flow_code\r\n", lengths = "reach_id,length\r\n";
   for (size_t i = 0; i < n; ++i) {
@@ -316,12 +326,7 @@ TEST(SourceText, LongestRowsFitTheirPieces) {
   const int64_t least = std::numeric_limits<int64_t>::min();
   const int32_t least_code = std::numeric_limits<int32_t>::min();
   const double longest = -1.2345678901234567e-300;
-  FlowRecords records;
-  records.from_id.reset(new int64_t[n]);
-  records.to_id.reset(new int64_t[n]);
-  records.branch_level.reset(new int32_t[n]);
-  records.flow_code.reset(new int32_t[n]);
-  records.count = static_cast<int64_t>(n);
+  FlowRecords records = records_of(n);
   std::vector<ReachValue> values(n, ReachValue{least, longest});
   std::fill_n(records.from_id.get(), n, least);
   std::fill_n(records.to_id.get(), n, least);
