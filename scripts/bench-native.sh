@@ -8,10 +8,15 @@
 #   reader   read_native_network into a network (bench/native_bench.cpp)
 #   import   marvot-navigate import of the same file, every table written
 # and each against the peer, with the peak memory of one run of each
-# (GNU time's maximum resident set).
+# (GNU time's maximum resident set). Then marvot-navigate distance on the
+# imported table and lengths: one short walk (a start and its neighbours,
+# where finding the arrival bits would not pay) and 10,000 starts walking
+# down (where they do).
 #
 # usage: scripts/bench-native.sh [LINKS]
 # The GeoPackage is kept in $MARVOT_BENCH_DATA (default build/bench/bench-data).
+# With MARVOT_BENCH_BEFORE naming another build's marvot-navigate, its
+# import and distance are timed in the same run, each after ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 links=${1:-3M}
@@ -61,3 +66,28 @@ printf '%-8s %8s s  %6s MiB\n' peer "$peer" "$peer_mib"
 awk -v p="$peer" -v r="$reader" -v i="$import" -v rm="$reader_mib" -v im="$import_mib" 'BEGIN {
     printf "reader   %8.3f s  %6s MiB  %.2f x the peer\n", r, rm, r / p
     printf "import   %8.3f s  %6s MiB  %.2f x the peer\n", i, im, i / p }'
+
+# The distance command on the imported table: whole processes, loading included.
+table=$work/import/dflow.txt
+lengths=$work/import/lengths.txt
+awk -F, 'NR > 1 && NR % 421 == 0 { print $1 }' "$table" | head -n 10000 >"$work/starts.txt"
+first=$(awk -F, 'NR == 2 { print $1 }' "$table")
+short=(distance --table "$table" --lengths "$lengths" --reach "$first" --direction up --max 0
+       --out "$work/short.csv")
+many=(distance --table "$table" --lengths "$lengths" --starts "$work/starts.txt" --direction down
+      --out "$work/many.csv")
+short_s=$(median "$build/marvot-navigate" "${short[@]}")
+many_s=$(median "$build/marvot-navigate" "${many[@]}")
+printf 'distance, one short walk       %8s s\n' "$short_s"
+printf 'distance, 10,000 starts down   %8s s  (%s rows)\n' "$many_s" "$(($(wc -l <"$work/many.csv") - 1))"
+
+before=${MARVOT_BENCH_BEFORE:-}
+[ -n "$before" ] || exit 0
+before_import=$(median "$before" import "$gpkg" --out "$work/before")
+before_short=$(median "$before" "${short[@]}")
+before_many=$(median "$before" "${many[@]}")
+cmp -s "$work/import/dflow.txt" "$work/before/dflow.txt" || echo "bench-native: dflow.txt differs from $before" >&2
+awk -v i="$import" -v bi="$before_import" -v s="$short_s" -v bs="$before_short" \
+    -v m="$many_s" -v bm="$before_many" 'BEGIN {
+    printf "before: import %.3f s (%.2f x), short walk %.3f s (%.2f x), 10,000 starts %.3f s (%.2f x)\n",
+        bi, i / bi, bs, s / bs, bm, m / bm }'

@@ -279,15 +279,50 @@ bool read_lengths(const DistanceOptions &o, const CommandTable &table, const Net
   return true;
 }
 
+// The arrival bits of the network, found once the walks so far have
+// reached enough reaches that the rest will likely repay them: finding them
+// reads every reach of the network twice, while a walk with them saves a
+// little on each reach it reaches. A command of a few short walks never
+// finds them; its answers are the same either way.
+class WalkArrivals {
+ public:
+  explicit WalkArrivals(const Network &net) : net_(net) {}
+
+  // The bits for the next walk, or null while they would not yet pay.
+  const ArrivalBits *next() {
+    if (!built_ && reached_ >= net_.slots / kShareOfTheNetwork) {
+      build_arrival_bits(net_, worker_count(), bits_);
+      built_ = true;
+    }
+    return built_ ? &bits_ : nullptr;
+  }
+
+  // Counts the reaches that the last walk reached.
+  void walked(size_t reached) { reached_ += reached; }
+
+ private:
+  // Found at 3M reaches in 4 to 9 ms, they save some 50 ns a reach reached,
+  // so pay back over about a 25th of the network: once the walks so far
+  // have reached a 32nd, those to come are likely to reach that much more.
+  static constexpr uint32_t kShareOfTheNetwork = 32;
+  const Network &net_;
+  ArrivalBits bits_;
+  size_t reached_ = 0;
+  bool built_ = false;
+};
+
 void write_distances(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
   rows.buffer = "start_id,com_id,distance\n";
   DistanceState state;
   std::vector<int64_t> ids;
   std::vector<double> distances;
+  WalkArrivals arrivals(net);
   Progress progress{o.command, stderr_is_terminal()};
   for (size_t s = 0; s < o.starts.size(); ++s) {
     const int64_t start = o.starts[s];
-    distances_from_id(net, length, start, o.direction, o.max_distance, state, ids, distances);
+    distances_from_id(net, length, start, o.direction, o.max_distance, state, ids, distances, {},
+                      arrivals.next());
+    arrivals.walked(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) rows.put(start, &ids[i], distances[i]);
     progress.show(s + 1, o.starts.size());
   }
@@ -326,9 +361,12 @@ void hold_distances(const DistanceOptions &o, const Network &net, const double *
   DistanceState state;
   std::vector<int64_t> ids;
   std::vector<double> distances;
+  WalkArrivals arrivals(net);
   Progress progress{o.command, stderr_is_terminal()};
   for (size_t s = 0; s < o.starts.size(); ++s) {
-    distances_from_id(net, length, o.starts[s], o.direction, o.max_distance, state, ids, distances);
+    distances_from_id(net, length, o.starts[s], o.direction, o.max_distance, state, ids, distances, {},
+                      arrivals.next());
+    arrivals.walked(ids.size());
     rows.start.insert(rows.start.end(), ids.size(), o.starts[s]);
     rows.reach.insert(rows.reach.end(), ids.begin(), ids.end());
     rows.distance.insert(rows.distance.end(), distances.begin(), distances.end());

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "native/native.h"
+#include "platform/platform.h"
 #include "table_source.h"
 #include "toolkit.h"
 
@@ -100,30 +101,41 @@ std::string report_text(const NativeNetwork &network) {
   return text;
 }
 
-// One output: its final name, its text and the temporary file it goes to first.
+// One output: its final name, its text in pieces, the temporary file it
+// goes to first and, once written, the errno of a failure (0 for none).
 struct Output {
   std::filesystem::path path;
-  std::string text;
+  TextPieces text;
   std::filesystem::path temporary;
+  int error = 0;
 };
 
-bool write_whole(const std::filesystem::path &path, const std::string &text, int &error) {
+// Writes the pieces in turn, straight from their own buffers: joining them
+// first would copy the whole table once more.
+bool write_whole(const std::filesystem::path &path, const TextPieces &text, int &error) {
   std::FILE *file = std::fopen(path.string().c_str(), "wb");
   if (file == nullptr) {
     error = errno;
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  error = errno;
+  // Each piece is large: the stream's own buffer would only copy it.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  bool written = true;
+  for (const TextPiece &piece : text)
+    if (written && std::fwrite(piece.bytes.get(), 1, piece.size, file) != piece.size) {
+      written = false;
+      error = errno;
+    }
   const bool closed = std::fclose(file) == 0;
   if (written && !closed) error = errno;
   return written && closed;
 }
 
-void remove_temporaries(const std::vector<Output> &outputs) {
+// Removes the temporary files of outputs[first] on.
+void remove_temporaries(const std::vector<Output> &outputs, size_t first = 0) {
   std::error_code ignored;
-  for (const Output &output : outputs)
-    if (!output.temporary.empty()) std::filesystem::remove(output.temporary, ignored);
+  for (size_t i = first; i < outputs.size(); ++i)
+    if (!outputs[i].temporary.empty()) std::filesystem::remove(outputs[i].temporary, ignored);
 }
 
 // Whether writing `target` would overwrite the source or a file within it.
@@ -155,19 +167,25 @@ int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
       name.append(".tmp").append(std::to_string(names() % 1000000000u));
       output.temporary = dir / name;
     } while (std::filesystem::exists(output.temporary, failed));
-    int error = 0;
-    if (!write_whole(output.temporary, output.text, error)) {
-      const std::string what = output.temporary.string();
-      remove_temporaries(outputs);
-      return trouble(kCommand, "cannot write " + what + ": " + std::strerror(error) +
-                                   ": nothing written");
-    }
+  }
+  // The files are written at once, a thread each: the writes of one wait on
+  // the system while another's go on. None is renamed until all are whole.
+  run_parallel(static_cast<int>(outputs.size()), outputs.size(), [&outputs](size_t i) {
+    Output &output = outputs[i];
+    if (!write_whole(output.temporary, output.text, output.error) && output.error == 0)
+      output.error = EIO;
+  });
+  for (const Output &output : outputs) {
+    if (output.error == 0) continue;
+    const std::string what = output.temporary.string();
+    remove_temporaries(outputs);
+    return trouble(kCommand, "cannot write " + what + ": " + std::strerror(output.error) +
+                                 ": nothing written");
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     std::filesystem::rename(outputs[i].temporary, outputs[i].path, failed);
     if (failed) {
-      remove_temporaries(std::vector<Output>(outputs.begin() + static_cast<std::ptrdiff_t>(i),
-                                             outputs.end()));
+      remove_temporaries(outputs, i);
       return trouble(kCommand, "cannot rename into " + outputs[i].path.string() + ": " +
                                    failed.message());
     }
@@ -198,12 +216,13 @@ int import_command(int argc, char **argv) {
       return trouble(kCommand, error + ": nothing written");
     const std::filesystem::path dir(o.out);
     std::vector<Output> outputs;
-    outputs.push_back({dir / "dflow.txt", flow_table_text(network.records), {}});
+    outputs.push_back({dir / "dflow.txt", flow_table_pieces(network.records), {}});
     if (network.has_lengths)
-      outputs.push_back({dir / "lengths.txt", reach_values_text("reach_id,length", network.lengths), {}});
+      outputs.push_back({dir / "lengths.txt", reach_values_pieces("reach_id,length", network.lengths), {}});
     if (network.has_areas)
-      outputs.push_back({dir / "areas.txt", reach_values_text("reach_id,area", network.areas), {}});
-    outputs.push_back({dir / "import.txt", report_text(network), {}});
+      outputs.push_back({dir / "areas.txt", reach_values_pieces("reach_id,area", network.areas), {}});
+    outputs.push_back({dir / "import.txt", {}, {}});
+    outputs.back().text.push_back(text_piece(report_text(network)));
     if (const int status = write_outputs(o, outputs); status != 0) return status;
     const NativeReport &r = network.report;
     std::fprintf(stderr, "import: %s as %s: %lld links, %lld reaches, %zu warnings\n",

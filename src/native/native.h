@@ -6,6 +6,7 @@
 #define MARVOT_NATIVE_NATIVE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,20 @@ std::string native_format_names();
 // its layout is named. Reads no file and needs no GDAL.
 bool names_native_source(const std::string &path);
 
+// A part of a table's text: `size` bytes at `bytes`.
+struct TextPiece {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+};
+
+// A table's text in pieces that follow one another, the header line first:
+// the text is their concatenation. Written piece by piece, a large table is
+// never copied into one string.
+using TextPieces = std::vector<TextPiece>;
+
+// A piece holding a copy of `text`. Throws std::bad_alloc.
+TextPiece text_piece(const std::string &text);
+
 // The flow table as import writes dflow.txt: the header
 // "from_id,to_id,branch_level,flow_code", the links in load order, CR LF
 // line ends.
@@ -100,6 +115,15 @@ std::string flow_table_text(const FlowRecords &records);
 // areas.txt: the `header` line, then "id,value" rows in the order of
 // `values`, the values in their shortest exact form, CR LF line ends.
 std::string reach_values_text(const char *header, const std::vector<ReachValue> &values);
+
+// flow_table_text in pieces, formatted on the worker threads. Throws std::bad_alloc.
+TextPieces flow_table_pieces(const FlowRecords &records);
+
+// reach_values_text in pieces, formatted on the worker threads. Throws std::bad_alloc.
+TextPieces reach_values_pieces(const char *header, const std::vector<ReachValue> &values);
+
+// The pieces joined into one text.
+std::string joined_text(const TextPieces &pieces);
 
 // Reads the source at `path` (a file, a file held in GDAL's memory under
 // /vsimem/, or a folder such as a File Geodatabase or an NHDPlusV2

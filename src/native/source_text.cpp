@@ -3,6 +3,7 @@
 // source (the commands, libmarvot) reads exactly what import would write.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,59 +12,91 @@
 
 namespace {
 
-void put_number(std::string &text, int64_t value) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
+// The longest forms: an int64 takes 20 characters, a double's shortest 24.
+constexpr size_t kIdBytes = 20, kCodeBytes = 11, kValueBytes = 24;
 
-void put_number(std::string &text, double value) {
-  char digits[32];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+char *put_number(char *at, int64_t value) { return std::to_chars(at, at + kIdBytes, value).ptr; }
+
+char *put_number(char *at, int32_t value) { return std::to_chars(at, at + kCodeBytes, value).ptr; }
+
+char *put_number(char *at, double value) { return std::to_chars(at, at + kValueBytes, value).ptr; }
+
+char *put_line_end(char *at) {
+  at[0] = '\r';
+  at[1] = '\n';
+  return at + 2;
 }
 
 // Rows [0, count) formatted by `put_row` in slices on the threads, each
-// slice into a text of its own, then joined in order after `header`: the
-// same text as one pass writes, in a fraction of the time on a large table.
+// slice into a piece of its own after the `header` piece: the same text as
+// one pass writes, in a fraction of the time on a large table, and never
+// joined here, since a writer can write the pieces in turn. A piece is
+// sized for its longest rows and left uninitialized, so only the bytes
+// written take memory.
 template <class PutRow>
-std::string rows_text(std::string header, size_t count, size_t bytes_a_row, PutRow put_row) {
+TextPieces rows_pieces(const std::string &header, size_t count, size_t most_bytes_a_row, PutRow put_row) {
   constexpr size_t kRowsASlice = 1 << 16;
   const size_t slices = (count + kRowsASlice - 1) / kRowsASlice;
-  std::vector<std::string> parts(slices);
+  TextPieces pieces(slices + 1);
+  pieces[0] = text_piece(header);
   run_parallel(worker_count(), slices, [&](size_t k) {
-    std::string &part = parts[k];
-    const size_t end = std::min(count, (k + 1) * kRowsASlice);
-    part.reserve((end - k * kRowsASlice) * bytes_a_row);
-    for (size_t i = k * kRowsASlice; i < end; ++i) put_row(part, i);
+    const size_t begin = k * kRowsASlice, end = std::min(count, begin + kRowsASlice);
+    TextPiece &piece = pieces[k + 1];
+    piece.bytes = uninitialized_array<char>((end - begin) * most_bytes_a_row);
+    char *at = piece.bytes.get();
+    for (size_t i = begin; i < end; ++i) at = put_row(at, i);
+    piece.size = static_cast<size_t>(at - piece.bytes.get());
   });
-  size_t total = header.size();
-  for (const std::string &part : parts) total += part.size();
-  header.reserve(total);
-  for (const std::string &part : parts) header += part;
-  return header;
+  return pieces;
 }
 
 }  // namespace
 
+TextPiece text_piece(const std::string &text) {
+  TextPiece piece;
+  piece.bytes = uninitialized_array<char>(text.size());
+  std::memcpy(piece.bytes.get(), text.data(), text.size());
+  piece.size = text.size();
+  return piece;
+}
+
+std::string joined_text(const TextPieces &pieces) {
+  size_t total = 0;
+  for (const TextPiece &piece : pieces) total += piece.size;
+  std::string text;
+  text.reserve(total);
+  for (const TextPiece &piece : pieces) text.append(piece.bytes.get(), piece.size);
+  return text;
+}
+
+TextPieces flow_table_pieces(const FlowRecords &records) {
+  return rows_pieces("from_id,to_id,branch_level,flow_code\r\n", static_cast<size_t>(records.count),
+                     2 * kIdBytes + 2 * kCodeBytes + 5, [&records](char *at, size_t i) {
+                       at = put_number(at, records.from_id[i]);
+                       *at++ = ',';
+                       at = put_number(at, records.to_id[i]);
+                       *at++ = ',';
+                       at = put_number(at, records.branch_level[i]);
+                       *at++ = ',';
+                       at = put_number(at, records.flow_code[i]);
+                       return put_line_end(at);
+                     });
+}
+
+TextPieces reach_values_pieces(const char *header, const std::vector<ReachValue> &values) {
+  return rows_pieces(std::string(header) + "\r\n", values.size(), kIdBytes + kValueBytes + 3,
+                     [&values](char *at, size_t i) {
+                       at = put_number(at, values[i].id);
+                       *at++ = ',';
+                       at = put_number(at, values[i].value);
+                       return put_line_end(at);
+                     });
+}
+
 std::string flow_table_text(const FlowRecords &records) {
-  return rows_text("from_id,to_id,branch_level,flow_code\r\n", static_cast<size_t>(records.count), 26,
-                   [&records](std::string &text, size_t i) {
-                     put_number(text, records.from_id[i]);
-                     text += ',';
-                     put_number(text, records.to_id[i]);
-                     text += ',';
-                     put_number(text, static_cast<int64_t>(records.branch_level[i]));
-                     text += ',';
-                     put_number(text, static_cast<int64_t>(records.flow_code[i]));
-                     text += "\r\n";
-                   });
+  return joined_text(flow_table_pieces(records));
 }
 
 std::string reach_values_text(const char *header, const std::vector<ReachValue> &values) {
-  return rows_text(std::string(header) + "\r\n", values.size(), 24,
-                   [&values](std::string &text, size_t i) {
-                     put_number(text, values[i].id);
-                     text += ',';
-                     put_number(text, values[i].value);
-                     text += "\r\n";
-                   });
+  return joined_text(reach_values_pieces(header, values));
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -278,16 +279,26 @@ TEST(Reader, FormatNamesReadBack) {
 
 }  // namespace
 
-// The tables import writes, formatted in slices on the threads: a table of
-// many slices, its ids wide and negative, equals the text written row by row.
-TEST(SourceText, ManySlicesJoinInTheirOrder) {
-  const size_t n = 200003;
+namespace {
+
+// Room for `n` links, their fields to be filled.
+FlowRecords records_of(size_t n) {
   FlowRecords records;
   records.from_id.reset(new int64_t[n]);
   records.to_id.reset(new int64_t[n]);
   records.branch_level.reset(new int32_t[n]);
   records.flow_code.reset(new int32_t[n]);
   records.count = static_cast<int64_t>(n);
+  return records;
+}
+
+}  // namespace
+
+// The tables import writes, formatted in slices on the threads: a table of
+// many slices, its ids wide and negative, equals the text written row by row.
+TEST(SourceText, ManySlicesJoinInTheirOrder) {
+  const size_t n = 200003;
+  FlowRecords records = records_of(n);
   std::vector<ReachValue> values(n);
   std::string links = "from_id,to_id,branch_level,flow_code\r\n", lengths = "reach_id,length\r\n";
   for (size_t i = 0; i < n; ++i) {
@@ -305,4 +316,35 @@ TEST(SourceText, ManySlicesJoinInTheirOrder) {
   }
   EXPECT_EQ(flow_table_text(records), links);
   EXPECT_EQ(reach_values_text("reach_id,length", values), lengths);
+}
+
+// Every row at its longest (the least int64 ids and int32 codes, values
+// whose shortest form takes 24 characters), over more than one slice: each
+// piece holds its rows whole, and the pieces joined are the text.
+TEST(SourceText, LongestRowsFitTheirPieces) {
+  const size_t n = 70001;
+  const int64_t least = std::numeric_limits<int64_t>::min();
+  const int32_t least_code = std::numeric_limits<int32_t>::min();
+  const double longest = -1.2345678901234567e-300;
+  FlowRecords records = records_of(n);
+  std::vector<ReachValue> values(n, ReachValue{least, longest});
+  std::fill_n(records.from_id.get(), n, least);
+  std::fill_n(records.to_id.get(), n, least);
+  std::fill_n(records.branch_level.get(), n, least_code);
+  std::fill_n(records.flow_code.get(), n, least_code);
+  const std::string id = std::to_string(least), code = std::to_string(least_code);
+  ASSERT_EQ(id.size(), 20u);
+  ASSERT_EQ(code.size(), 11u);
+  char shortest[32];
+  const std::string value(shortest, std::to_chars(shortest, shortest + sizeof shortest, longest).ptr);
+  ASSERT_EQ(value.size(), 24u);
+  std::string links = "from_id,to_id,branch_level,flow_code\r\n", areas = "reach_id,area\r\n";
+  for (size_t i = 0; i < n; ++i) {
+    links += id + "," + id + "," + code + "," + code + "\r\n";
+    areas += id + "," + value + "\r\n";
+  }
+  const TextPieces link_pieces = flow_table_pieces(records);
+  EXPECT_GT(link_pieces.size(), 2u);
+  EXPECT_EQ(joined_text(link_pieces), links);
+  EXPECT_EQ(joined_text(reach_values_pieces("reach_id,area", values)), areas);
 }
