@@ -311,21 +311,30 @@ class WalkArrivals {
   bool built_ = false;
 };
 
-void write_distances(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
-  rows.buffer = "start_id,com_id,distance\n";
+// Walks from every start in turn, with the arrival bits once they pay, and
+// hands each start's reaches and distances to put(start, ids, distances).
+template <class Put>
+void walk_every_start(const DistanceOptions &o, const Network &net, const double *length, Put &&put) {
   DistanceState state;
   std::vector<int64_t> ids;
   std::vector<double> distances;
   WalkArrivals arrivals(net);
   Progress progress{o.command, stderr_is_terminal()};
   for (size_t s = 0; s < o.starts.size(); ++s) {
-    const int64_t start = o.starts[s];
-    distances_from_id(net, length, start, o.direction, o.max_distance, state, ids, distances, {},
+    distances_from_id(net, length, o.starts[s], o.direction, o.max_distance, state, ids, distances, {},
                       arrivals.next());
     arrivals.walked(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) rows.put(start, &ids[i], distances[i]);
+    put(o.starts[s], ids, distances);
     progress.show(s + 1, o.starts.size());
   }
+}
+
+void write_distances(const DistanceOptions &o, const Network &net, const double *length, Rows &rows) {
+  rows.buffer = "start_id,com_id,distance\n";
+  walk_every_start(o, net, length,
+                   [&](int64_t start, const std::vector<int64_t> &ids, const std::vector<double> &distances) {
+                     for (size_t i = 0; i < ids.size(); ++i) rows.put(start, &ids[i], distances[i]);
+                   });
 }
 
 // The nearest targets of every start, as the options ask.
@@ -358,20 +367,12 @@ struct HeldRows {
 };
 
 void hold_distances(const DistanceOptions &o, const Network &net, const double *length, HeldRows &rows) {
-  DistanceState state;
-  std::vector<int64_t> ids;
-  std::vector<double> distances;
-  WalkArrivals arrivals(net);
-  Progress progress{o.command, stderr_is_terminal()};
-  for (size_t s = 0; s < o.starts.size(); ++s) {
-    distances_from_id(net, length, o.starts[s], o.direction, o.max_distance, state, ids, distances, {},
-                      arrivals.next());
-    arrivals.walked(ids.size());
-    rows.start.insert(rows.start.end(), ids.size(), o.starts[s]);
-    rows.reach.insert(rows.reach.end(), ids.begin(), ids.end());
-    rows.distance.insert(rows.distance.end(), distances.begin(), distances.end());
-    progress.show(s + 1, o.starts.size());
-  }
+  walk_every_start(o, net, length,
+                   [&](int64_t start, const std::vector<int64_t> &ids, const std::vector<double> &distances) {
+                     rows.start.insert(rows.start.end(), ids.size(), start);
+                     rows.reach.insert(rows.reach.end(), ids.begin(), ids.end());
+                     rows.distance.insert(rows.distance.end(), distances.begin(), distances.end());
+                   });
 }
 
 void hold_nearest(const DistanceOptions &o, const Network &net, const double *length, HeldRows &rows) {
