@@ -69,6 +69,7 @@ void write_inputs(const Network &net, const std::string &lengths, const std::str
 
 struct RunFigures {
   double load = 0, inputs = 0, inputs_read = 0, write = 0, total = 0;  // inputs_read: the files' bytes alone
+  double write_out = 0;  // of `write`, the time the rows' bytes took to reach the file
   AttributeTimes stages;
   int64_t peak_mib = 0;
   // The peak so far after each part: what holds the most, and when.
@@ -122,7 +123,11 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   f.peak_attributes_mib = status_kib("VmHWM") / 1024;
   mark = Clock::now();
   std::FILE *out = std::fopen(out_path.c_str(), "wb");
-  write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) { std::fwrite(bytes, 1, n, out); });
+  write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) {
+    const auto before = Clock::now();
+    std::fwrite(bytes, 1, n, out);
+    f.write_out += std::chrono::duration<double>(Clock::now() - before).count();
+  });
   std::fclose(out);
   f.write = since(mark);
   f.total = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -133,9 +138,9 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
 void print_run(const char *what, const RunFigures &f) {
   const AttributeTimes &s = f.stages;
   std::printf("%-10s load %.3f  inputs %.3f (files %.3f)  links %.3f  order %.3f  number %.3f  unions %.3f  "
-              "stream %.3f  main %.3f  write %.3f  = %.3f s, peak %lld MiB\n",
+              "stream %.3f  main %.3f  write %.3f (file %.3f)  = %.3f s, peak %lld MiB\n",
               what, f.load, f.inputs, f.inputs_read, s.links, s.order, s.number, s.unions, s.stream, s.main, f.write,
-              f.total, static_cast<long long>(f.peak_mib));
+              f.write_out, f.total, static_cast<long long>(f.peak_mib));
   std::printf("%-10s peak after load %lld MiB, inputs %lld MiB, attributes %lld MiB, rows %lld MiB\n", "",
               static_cast<long long>(f.peak_load_mib), static_cast<long long>(f.peak_inputs_mib),
               static_cast<long long>(f.peak_attributes_mib), static_cast<long long>(f.peak_mib));
