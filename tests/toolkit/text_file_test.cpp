@@ -5,6 +5,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "text_file.h"
 #include "toolkit.h"
 
 namespace {
@@ -49,6 +50,41 @@ TEST(TextFile, ReadWholeAsTheLinesRead) {
     EXPECT_EQ(error, 0);
     EXPECT_EQ(text, c.text) << c.bytes.substr(0, 40);
     EXPECT_EQ(text, by_lines(path)) << c.bytes.substr(0, 40);
+  }
+}
+
+// Files large enough to be read in pieces on the threads: the same text
+// from one thread and from several, whichever piece holds the CR LF that
+// a piece's end cuts, the 0x1A or the last line without its line feed.
+TEST(TextFile, PiecesReadAsOne) {
+  ScratchDir scratch;
+  const std::string path = scratch.path + "big.csv";
+  constexpr size_t kPiece = size_t{16} << 20;
+  auto rows = [](size_t bytes) {
+    std::string t;
+    for (int64_t id = 1; t.size() < bytes; ++id) t += std::to_string(id) + "," + std::to_string(id % 97) + ".25\n";
+    t.resize(bytes);
+    return t;
+  };
+  std::string lf = rows(2 * kPiece + 12345);
+  std::string crlf = lf;
+  crlf[kPiece - 1] = '\r';  // a CR LF cut by the first piece's end
+  crlf[kPiece] = '\n';
+  std::string stop = lf;
+  stop[2 * kPiece + 7] = '\x1A';  // in the last piece
+  std::string early = crlf;
+  early[100] = '\x1A';  // before every CR
+  const std::string cases[] = {lf, crlf, stop, early, lf + "77,1", crlf + "\r"};
+  for (const std::string &bytes : cases) {
+    write_file(path, bytes);
+    const std::string want = by_lines(path);
+    for (int workers : {1, 4}) {
+      TextBytes text;
+      int error = -1;
+      ASSERT_EQ(read_text_bytes(path, text, error, workers), LoadStatus::kLoaded);
+      EXPECT_EQ(error, 0);
+      EXPECT_TRUE(text.view() == want) << workers << " threads, " << text.size << " bytes against " << want.size();
+    }
   }
 }
 
