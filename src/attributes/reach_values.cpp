@@ -9,6 +9,7 @@
 
 #include "attributes/attributes.h"
 #include "attributes/column.h"
+#include "attributes/table_lines.h"
 #include "distance/distance.h"
 #include "output/output.h"
 #include "platform/platform.h"
@@ -45,9 +46,7 @@ template <class Take>
 void read_slice(std::string_view text, const Network &net, const std::string &name, Slice &out, Take &&take) {
   Reach last = 0;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view raw = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view raw = take_line(text);
     const int64_t line = ++out.lines;
     const std::string_view row = trimmed_field(raw);
     if (row.empty()) continue;
@@ -268,9 +267,7 @@ bool read_reach_values(const char *text, size_t size, const Network &net, const 
   int64_t line = 0;
   for (;;) {
     if (rest.empty()) return fail("the " + name + "s table is empty");
-    const size_t end = rest.find('\n');
-    const std::string_view raw = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::string_view raw = take_line(rest);
     ++line;
     const std::string_view row = trimmed_field(raw);
     if (row.empty()) continue;
