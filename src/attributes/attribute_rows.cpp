@@ -149,6 +149,7 @@ struct RowStream {
   size_t claimed = 0;  // blocks taken to format
   size_t written = 0;  // blocks written, in order
   bool writing = false;
+  int waiting = 0;     // threads waiting at the gate
   std::exception_ptr failed;  // what a thread threw; every thread then stops
 };
 
@@ -176,7 +177,9 @@ void write_attribute_rows(const Network &net, const NetworkAttributes &a, int wo
       const bool write_next = !st.writing && st.ready[next] != 0;
       const bool format_next = !write_next && st.claimed < st.blocks && st.claimed < st.written + slots;
       if (!write_next && !format_next) {
+        ++st.waiting;
         st.gate.wait();
+        --st.waiting;
         continue;
       }
       const size_t block = write_next ? st.written : st.claimed++;
@@ -198,14 +201,17 @@ void write_attribute_rows(const Network &net, const NetworkAttributes &a, int wo
         return;
       }
       hold.retake();
-      if (write_next) {
-        st.ready[next] = 0;
-        st.writing = false;
-        ++st.written;
-      } else {
+      // A block formatted wakes no one: the thread that formatted it writes
+      // it next when it is the next in order and no other writes. A block
+      // written frees its slot for a block ahead, or ends the rows.
+      if (!write_next) {
         st.ready[block % slots] = 1;
+        continue;
       }
-      st.gate.wake_all();
+      st.ready[next] = 0;
+      st.writing = false;
+      ++st.written;
+      if (st.waiting > 0) st.gate.wake_all();
     }
   });
   if (st.failed) std::rethrow_exception(st.failed);
