@@ -20,6 +20,7 @@
 #include "generated_network.h"
 #include "platform/platform.h"
 #include "process_stats.h"
+#include "text_file.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ double since(Clock::time_point &mark) {
   const double s = std::chrono::duration<double>(now - mark).count();
   mark = now;
   return s;
-}
-
-// The whole file in one read, as the command reads its tables.
-bool read_file(const std::string &path, std::string &text) {
-  std::FILE *in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  std::fseek(in, 0, SEEK_END);
-  const long size = std::ftell(in);
-  std::fseek(in, 0, SEEK_SET);
-  text.resize(size > 0 ? static_cast<size_t>(size) : 0);
-  const bool ok = size >= 0 && std::fread(text.data(), 1, text.size(), in) == text.size();
-  std::fclose(in);
-  return ok;
 }
 
 // Lengths 0.1 to 5 km and areas 0.01 to 20 km2, seeded, as "reach_id,NAME".
@@ -69,6 +57,7 @@ void write_inputs(const Network &net, const std::string &lengths, const std::str
 
 struct RunFigures {
   double load = 0, inputs = 0, inputs_read = 0, write = 0, total = 0;  // inputs_read: the files' bytes alone
+  double write_out = 0;  // of `write`, the time the rows' bytes took to reach the file
   AttributeTimes stages;
   int64_t peak_mib = 0;
   // The peak so far after each part: what holds the most, and when.
@@ -95,17 +84,19 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   build_network(records, 64, workers, parts, net);
   f.load = since(mark);
   f.peak_load_mib = status_kib("VmHWM") / 1024;
-  std::string text;
+  TextBytes text;
   ReachValues lengths, areas;
+  // As the command reads its tables: each whole, in pieces on the threads.
   auto read_timed = [&](const std::string &path) {
     const auto before = Clock::now();
-    const bool ok = read_file(path, text);
+    int error = 0;
+    const bool ok = read_text_bytes(path, text, error, workers) == LoadStatus::kLoaded;
     f.inputs_read += std::chrono::duration<double>(Clock::now() - before).count();
     return ok;
   };
-  if (!read_timed(lengths_path) || !read_reach_values(text.data(), text.size(), net, "length", lengths, workers))
+  if (!read_timed(lengths_path) || !read_reach_values(text.bytes.get(), text.size, net, "length", lengths, workers))
     std::fprintf(stderr, "lengths: %s\n", lengths.error.c_str());
-  if (!read_timed(areas_path) || !read_reach_values(text.data(), text.size(), net, "area", areas, workers))
+  if (!read_timed(areas_path) || !read_reach_values(text.bytes.get(), text.size, net, "area", areas, workers))
     std::fprintf(stderr, "areas: %s\n", areas.error.c_str());
   text = {};
   f.inputs = since(mark);
@@ -122,7 +113,11 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   f.peak_attributes_mib = status_kib("VmHWM") / 1024;
   mark = Clock::now();
   std::FILE *out = std::fopen(out_path.c_str(), "wb");
-  write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) { std::fwrite(bytes, 1, n, out); });
+  write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) {
+    const auto before = Clock::now();
+    std::fwrite(bytes, 1, n, out);
+    f.write_out += std::chrono::duration<double>(Clock::now() - before).count();
+  });
   std::fclose(out);
   f.write = since(mark);
   f.total = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -133,9 +128,9 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
 void print_run(const char *what, const RunFigures &f) {
   const AttributeTimes &s = f.stages;
   std::printf("%-10s load %.3f  inputs %.3f (files %.3f)  links %.3f  order %.3f  number %.3f  unions %.3f  "
-              "stream %.3f  main %.3f  write %.3f  = %.3f s, peak %lld MiB\n",
+              "stream %.3f  main %.3f  write %.3f (file %.3f)  = %.3f s, peak %lld MiB\n",
               what, f.load, f.inputs, f.inputs_read, s.links, s.order, s.number, s.unions, s.stream, s.main, f.write,
-              f.total, static_cast<long long>(f.peak_mib));
+              f.write_out, f.total, static_cast<long long>(f.peak_mib));
   std::printf("%-10s peak after load %lld MiB, inputs %lld MiB, attributes %lld MiB, rows %lld MiB\n", "",
               static_cast<long long>(f.peak_load_mib), static_cast<long long>(f.peak_inputs_mib),
               static_cast<long long>(f.peak_attributes_mib), static_cast<long long>(f.peak_mib));

@@ -7,6 +7,7 @@
 
 #include "attributes/attributes.h"
 #include "table_source.h"
+#include "text_file.h"
 #include "toolkit.h"
 
 namespace {
@@ -166,31 +167,39 @@ void warn_unknown(const std::string &path, int64_t count, int64_t first_id, int6
 }
 
 // Reads the table at `path` into `text`; false, having said why.
-bool read_table_file(const std::string &path, const char *role, std::string &text) {
+bool read_table_file(const std::string &path, const char *role, TextBytes &text) {
   int reason = 0;
-  const LoadStatus read = read_text_file(path, text, reason);
+  const LoadStatus read = read_text_bytes(path, text, reason);
   if (read == LoadStatus::kLoaded) return true;
   trouble(kCommand, cannot(read == LoadStatus::kNotOpened ? "open" : "read", role, path, reason));
   return false;
 }
 
+// A table beside the flow table as text: read whole from its file, or
+// made from the source's own values.
+struct BesideText {
+  TextBytes file;
+  std::string made;
+  std::string_view view() const { return file.bytes ? file.view() : std::string_view(made); }
+};
+
 // Reads a table beside the flow table into `text`, or the source's own
 // values (`what`: "lengths" or "areas") where it names them; false, having
 // said why.
 bool read_beside(const AttributeOptions &o, const CommandTable &table, const std::string &path,
-                 const char *what, const char *role, std::string &text) {
+                 const char *what, const char *role, BesideText &text) {
   if (names_source_values(path, o.table, o.source))
-    return source_values_text(kCommand, table, what, text) == 0;
-  return read_table_file(path, role, text);
+    return source_values_text(kCommand, table, what, text.made) == 0;
+  return read_table_file(path, role, text.file);
 }
 
 // Reads a table of columns beside the flow table; false, having said why.
 // `one` asks for a single column.
 bool read_columns(const std::string &path, const char *role, const Network &net, bool as_text, bool one,
                   ReachColumns &columns) {
-  std::string text;
+  TextBytes text;
   if (!read_table_file(path, role, text)) return false;
-  if (!read_reach_columns(text.data(), text.size(), net, as_text, columns)) {
+  if (!read_reach_columns(text.bytes.get(), text.size, net, as_text, columns)) {
     trouble(kCommand, path + ": " + columns.error);
     return false;
   }
@@ -297,22 +306,22 @@ int run(const AttributeOptions &o) {
   AttributeInputs inputs;
   ReachValues lengths;
   if (!o.lengths.empty()) {
-    std::string text;
+    BesideText text;
     if (!read_beside(o, table, o.lengths, "lengths", "lengths table", text)) return kTrouble;
     const std::string label = names_source_values(o.lengths, o.table, o.source)
                                   ? "the lengths of " + o.table : o.lengths;
-    if (!read_reach_values(text.data(), text.size(), net, "length", lengths))
+    if (!read_reach_values(text.view().data(), text.view().size(), net, "length", lengths))
       return trouble(kCommand, label + ": " + lengths.error);
     warn_unknown(label, lengths.unknown_ids, lengths.first_unknown_id, lengths.first_unknown_line);
     inputs.length = lengths.value.data();
   }
   ReachValues areas;
   if (!o.areas.empty()) {
-    std::string text;
+    BesideText text;
     if (!read_beside(o, table, o.areas, "areas", "areas table", text)) return kTrouble;
     const std::string label = names_source_values(o.areas, o.table, o.source)
                                   ? "the areas of " + o.table : o.areas;
-    if (!read_reach_values(text.data(), text.size(), net, "area", areas))
+    if (!read_reach_values(text.view().data(), text.view().size(), net, "area", areas))
       return trouble(kCommand, label + ": " + areas.error);
     warn_unknown(label, areas.unknown_ids, areas.first_unknown_id, areas.first_unknown_line);
     inputs.area = areas.value.data();

@@ -55,23 +55,6 @@ int CommandOutput::finish() {
   return error_ = commit_replacement(file_);
 }
 
-LoadStatus read_text_file(const std::string &path, std::string &text, int &error) {
-  text.clear();
-  error = 0;
-  ReaderPtr reader(open_reader(path, &error));
-  if (!reader) return LoadStatus::kNotOpened;
-  LineView line;
-  while (read_line(*reader, line)) {
-    text.append(line.text, line.size);
-    text += '\n';
-  }
-  if (reader->failed) {
-    error = reader->error != 0 ? reader->error : EIO;
-    return LoadStatus::kReadFailed;
-  }
-  return LoadStatus::kLoaded;
-}
-
 int CommandOutput::finish_for(const char *command, const std::string &path) {
   const int reason = finish();
   if (reason == 0) return 0;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "attributes/attributes.h"
 #include "platform/platform.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr size_t kGatherRows = 2048;        // rows gathered at a time
-constexpr size_t kBlockRows = size_t{1} << 13;  // rows a task formats: two sets of blocks a thread stay small
+constexpr size_t kBlockRows = size_t{1} << 13;  // rows a task formats: two blocks a thread stay small
 constexpr size_t kRowBytes = 128;           // a generous row, for the first reserve
 constexpr size_t kFieldBytes = 32;          // room for any field: a shortest double takes 24
 
@@ -131,6 +132,29 @@ void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_
   }
 }
 
+namespace {
+
+// The blocks of rows between the threads that format them and the one
+// that writes: a ring of buffers, block b in slot b % slots, each reused
+// once its block is written. Whichever thread finds the next block in
+// order formatted, and no other writing, writes it; the others format
+// the blocks ahead as far as the ring has room. So the writes go on back
+// to back while the blocks ahead format, with no round to wait at, and
+// one thread alone formats and writes in turn.
+struct RowStream {
+  ThreadGate gate;
+  std::vector<std::string> text;  // by slot
+  std::vector<char> ready;        // by slot: its block is formatted, not yet written
+  size_t blocks = 0;
+  size_t claimed = 0;  // blocks taken to format
+  size_t written = 0;  // blocks written, in order
+  bool writing = false;
+  int waiting = 0;     // threads waiting at the gate
+  std::exception_ptr failed;  // what a thread threw; every thread then stops
+};
+
+}  // namespace
+
 void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
                           const std::function<void(const char *, size_t)> &write,
                           const std::vector<std::string> &accumulated) {
@@ -141,30 +165,54 @@ void write_attribute_rows(const Network &net, const NetworkAttributes &a, int wo
   const bool sums = !accumulated.empty();
   workers = workers_for(workers);
   const size_t rows = a.by_id.size();
-  const size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
-  const size_t batch = static_cast<size_t>(workers) * 2;
-  // Two sets of blocks: one thread writes the last batch in order while the
-  // others format the next.
-  std::vector<std::string> text[2] = {std::vector<std::string>(batch), std::vector<std::string>(batch)};
-  size_t written = 0;  // blocks of the set not yet written
-  int set = 0;
-  for (size_t first = 0;; first += batch) {
-    const size_t n = first < blocks ? std::min(batch, blocks - first) : 0;
-    if (n == 0 && written == 0) break;
-    std::vector<std::string> &fill = text[set];
-    const std::vector<std::string> &out = text[1 - set];
-    const size_t pending = written;
-    run_parallel(workers, n + (pending > 0 ? 1 : 0), [&](size_t k) {
-      if (pending > 0 && k == 0) {
-        for (size_t b = 0; b < pending; ++b) write(out[b].data(), out[b].size());
+  RowStream st;
+  st.blocks = (rows + kBlockRows - 1) / kBlockRows;
+  const size_t slots = static_cast<size_t>(workers) * 2;
+  st.text.resize(slots);
+  st.ready.assign(slots, 0);
+  run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
+    GateHold hold(st.gate);
+    while (st.written < st.blocks && !st.failed) {
+      const size_t next = st.written % slots;
+      const bool write_next = !st.writing && st.ready[next] != 0;
+      const bool format_next = !write_next && st.claimed < st.blocks && st.claimed < st.written + slots;
+      if (!write_next && !format_next) {
+        ++st.waiting;
+        st.gate.wait();
+        --st.waiting;
+        continue;
+      }
+      const size_t block = write_next ? st.written : st.claimed++;
+      std::string &text = st.text[block % slots];
+      if (write_next) st.writing = true;
+      hold.release();
+      try {
+        if (write_next) {
+          write(text.data(), text.size());
+        } else {
+          const size_t begin = block * kBlockRows;
+          text.clear();
+          append_attribute_rows(net, a, begin, std::min(rows, begin + kBlockRows), text, sums);
+        }
+      } catch (...) {
+        hold.retake();
+        if (!st.failed) st.failed = std::current_exception();
+        st.gate.wake_all();
         return;
       }
-      const size_t task = k - (pending > 0 ? 1 : 0);
-      const size_t begin = (first + task) * kBlockRows;
-      fill[task].clear();
-      append_attribute_rows(net, a, begin, std::min(rows, begin + kBlockRows), fill[task], sums);
-    });
-    written = n;
-    set = 1 - set;
-  }
+      hold.retake();
+      // A block formatted wakes no one: the thread that formatted it writes
+      // it next when it is the next in order and no other writes. A block
+      // written frees its slot for a block ahead, or ends the rows.
+      if (!write_next) {
+        st.ready[block % slots] = 1;
+        continue;
+      }
+      st.ready[next] = 0;
+      st.writing = false;
+      ++st.written;
+      if (st.waiting > 0) st.gate.wake_all();
+    }
+  });
+  if (st.failed) std::rethrow_exception(st.failed);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "attributes/attributes.h"
+#include "attributes/table_lines.h"
 #include "distance/distance.h"
 #include "output/output.h"
 
@@ -70,9 +71,7 @@ bool read_reach_columns(const char *text, size_t size, const Network &net, bool 
   std::vector<int64_t> line_of(net.slots, 0);
   std::map<std::string, uint32_t> texts;
   while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    const std::string_view raw = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::string_view raw = take_line(rest);
     ++line;
     const std::string_view row = trimmed_field(raw);
     if (row.empty()) continue;

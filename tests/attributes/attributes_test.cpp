@@ -457,4 +457,36 @@ TEST(AttributeRows, BlocksOnTheThreadsWriteTheRowsInOrder) {
   }
 }
 
+// A write that fails partway: the failure reaches the caller on every
+// thread count, with the rows before it written in order and none after,
+// and no thread left waiting for a block that will never be written.
+TEST(AttributeRows, AWriteThatThrowsStopsEveryThread) {
+  const ManyReaches many;
+  AttributeInputs in;
+  in.length = many.length.data();
+  NetworkAttributes a;
+  compute_attributes(many.net, in, a);
+  std::string whole;
+  write_attribute_rows(many.net, a, 1, [&](const char *bytes, size_t n) { whole.append(bytes, n); });
+  struct Refused {};
+  for (int workers : {1, 3, 8}) {
+    for (int fail_at : {1, 2, 7}) {  // the header, the first block, one well into the ring
+      std::string got;
+      int calls = 0;
+      bool thrown = false;
+      try {
+        write_attribute_rows(many.net, a, workers, [&](const char *bytes, size_t n) {
+          if (++calls == fail_at) throw Refused{};
+          got.append(bytes, n);
+        });
+      } catch (const Refused &) {
+        thrown = true;
+      }
+      EXPECT_TRUE(thrown) << workers << " threads, failing call " << fail_at;
+      EXPECT_EQ(calls, fail_at) << workers << " threads";
+      EXPECT_EQ(whole.compare(0, got.size(), got), 0) << workers << " threads, failing call " << fail_at;
+    }
+  }
+}
+
 }  // namespace
