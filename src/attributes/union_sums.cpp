@@ -30,7 +30,8 @@ namespace {
 
 constexpr size_t kBlock = 4096;  // names a block of open divergences holds
 
-void add(NodeWeight &a, const NodeWeight &b) {
+template <class W>
+void add(NodeWeight &a, const W &b) {
   a.length += b.length;
   a.area += b.area;
   a.count += b.count;
@@ -85,48 +86,60 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
   const size_t slots = g.node_of.size(), n = g.order.size();
   // Everything by place but the counts of copies, which only divergences
   // have and which are named by node, as the open divergences are, so
-  // that they are taken in the order of their names.
-  auto handed = uninitialized_array<NodeWeight>(n);  // what a node hands down: its sum less what it carries open
-  std::vector<uint32_t> live(slots, 0);
-  // The open divergences that the node at place i carries.
-  auto open_names = uninitialized_array<const Reach *>(n);
-  auto open_size = uninitialized_array<uint32_t>(n);
+  // that they are taken in the order of their names. A count is set at its
+  // divergence before any node below reads it: none is set beforehand.
+  auto sum = uninitialized_array<PlaceSum>(n);
+  Column<uint32_t> live(slots);
+  std::unique_ptr<uint8_t[]> minor_at;  // minor_node by place
   std::vector<OpenRoom> rooms(dag_tasks(g));
-  if (stream != nullptr) stream->make_room(n);
+  if (stream != nullptr) {
+    stream->make_room(n);
+    minor_at = uninitialized_array<uint8_t>(n);
+  }
+  // The own weights by place, read in the order of the places: the walk
+  // then reads nothing by node but at divergences, where a node's columns
+  // would cost a miss at every step.
+  run_parallel(workers, dag_tasks(g), [&](size_t k) {
+    for (size_t i = k * kDagSlice; i < std::min(n, (k + 1) * kDagSlice); ++i) {
+      const Reach x = g.order[i];
+      const NodeWeight w = own.of(x);
+      sum[i] = {w.length, w.area, w.count, 0, nullptr};
+      if (stream != nullptr) minor_at[i] = minor_node[x];
+    }
+  });
   walk_down(g, placed, workers, cancel, [&](size_t i, size_t task) {
     OpenRoom &room = rooms[task];
     std::vector<Reach> &mine = room.mine, &arrived = room.arrived;
-    const Reach x = g.order[i];
-    if (stream != nullptr) stream->take(placed, i, minor_node[x] != 0);
-    NodeWeight a = own.of(x);
+    if (stream != nullptr) stream->take(placed, i, minor_at[i] != 0);
+    PlaceSum &at = sum[i];
+    NodeWeight a{at.length, at.area, at.count};
     arrived.clear();
     mine.clear();
     for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
       const uint32_t u = placed.up_far[p];
-      if (placed.down_count[u] == 1) add(a, handed[u]);
+      const PlaceSum &above = sum[u];
+      if (placed.down_count[u] == 1) add(a, above);
       else arrived.push_back(g.order[u]);
-      arrived.insert(arrived.end(), open_names[u], open_names[u] + open_size[u]);
+      arrived.insert(arrived.end(), above.open, above.open + above.open_size);
     }
-    std::sort(arrived.begin(), arrived.end());
+    if (arrived.size() > 1) std::sort(arrived.begin(), arrived.end());
     for (size_t k = 0; k < arrived.size();) {
       const Reach d = arrived[k];
       uint32_t copies = 0;
       while (k < arrived.size() && arrived[k] == d) ++k, ++copies;
       const uint32_t left = std::atomic_ref<uint32_t>(live[d]).fetch_sub(copies - 1, std::memory_order_relaxed) -
                             (copies - 1);
-      if (left == 1) add(a, handed[placed.place[d]]);  // every branch of d has met here
+      if (left == 1) add(a, sum[placed.place[d]]);  // every branch of d has met here
       else mine.push_back(d);
     }
-    handed[i] = a;
     Reach *names = mine.empty() ? nullptr : room.take(mine.size());
     std::copy(mine.begin(), mine.end(), names);
-    open_names[i] = names;
-    open_size[i] = static_cast<uint32_t>(mine.size());
+    at = {a.length, a.area, a.count, static_cast<uint32_t>(mine.size()), names};
     room.carried += static_cast<int64_t>(mine.size());
     const uint32_t branches = placed.down_count[i];
     if (branches >= 2) {
       ++room.divergences;
-      std::atomic_ref<uint32_t>(live[x]).store(branches, std::memory_order_relaxed);
+      std::atomic_ref<uint32_t>(live[g.order[i]]).store(branches, std::memory_order_relaxed);
       for (const Reach d : mine)
         std::atomic_ref<uint32_t>(live[d]).fetch_add(branches - 1, std::memory_order_relaxed);
     }
@@ -137,8 +150,6 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
     out.divergences += room.divergences, out.carried += room.carried;
     for (auto &block : room.blocks) out.open_blocks.push_back(std::move(block));
   }
-  out.handed = std::move(handed);
-  out.open = std::move(open_names);
-  out.open_size = std::move(open_size);
+  out.sum = std::move(sum);
   out.placed = &placed;
 }
