@@ -17,8 +17,8 @@
 // own). The open divergences a node carries are written once, into blocks
 // of its task's own that never move, and read by the nodes below; they are
 // kept, so that a node's whole sum is made when it is read rather than
-// held for every node. The
-// nodes are named by their places in the order (PlacedLinks).
+// held for every node. The nodes are named by their places in the order
+// (PlacedLinks), and all that a node hands down is one record by place.
 #include <algorithm>
 #include <atomic>
 #include <memory>
