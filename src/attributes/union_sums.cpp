@@ -21,7 +21,9 @@
 // (PlacedLinks), and all that a node hands down is one record by place.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <new>
 
 #include "attributes/attribute_passes.h"
 #include "attributes/dag_walk.h"
@@ -45,6 +47,9 @@ struct OpenRoom {
   std::vector<Reach> mine, arrived;     // the node's own, while it is taken
   int64_t divergences = 0, carried = 0;
 
+  OpenList *batch = nullptr;  // of lists, the last taken
+  uint32_t batch_first = 0, batch_used = kOpenBatch;
+
   // Room for n names that stays put.
   Reach *take(size_t n) {
     if (room - used < n) {
@@ -55,6 +60,22 @@ struct OpenRoom {
     Reach *at = blocks.back().get() + used;
     used += n;
     return at;
+  }
+
+  // A list of its own for `names`, in a batch of the pass's that this room
+  // takes whole (the next of `next_batch`, put in `lists`), numbered as
+  // PlaceSum::open names it.
+  uint32_t list(const Reach *names, uint32_t size, std::atomic<uint32_t> &next_batch,
+                std::unique_ptr<OpenList[]> *lists) {
+    if (batch_used == kOpenBatch) {
+      const uint32_t b = next_batch.fetch_add(1, std::memory_order_relaxed);
+      lists[b].reset(new OpenList[kOpenBatch]);
+      batch = lists[b].get();
+      batch_first = b * kOpenBatch;
+      batch_used = 0;
+    }
+    batch[batch_used] = {names, size};
+    return batch_first + batch_used++ + 1;
   }
 };
 
@@ -92,6 +113,12 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
   Column<uint32_t> live(slots);
   std::unique_ptr<uint8_t[]> minor_at;  // minor_node by place
   std::vector<OpenRoom> rooms(dag_tasks(g));
+  // A node has one list at most, and a room leaves at most its last batch
+  // unfilled; the lists' numbers must fit in a PlaceSum.
+  const size_t batches = n / kOpenBatch + rooms.size() + 1;
+  if (batches >= UINT32_MAX / kOpenBatch) throw std::bad_alloc();
+  std::unique_ptr<std::unique_ptr<OpenList[]>[]> lists(new std::unique_ptr<OpenList[]>[batches]);
+  std::atomic<uint32_t> next_batch{0};
   if (stream != nullptr) {
     stream->make_room(n);
     minor_at = uninitialized_array<uint8_t>(n);
@@ -103,7 +130,7 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
     for (size_t i = k * kDagSlice; i < std::min(n, (k + 1) * kDagSlice); ++i) {
       const Reach x = g.order[i];
       const NodeWeight w = own.of(x);
-      sum[i] = {w.length, w.area, w.count, 0, nullptr};
+      sum[i] = {w.length, w.area, w.count, 0};
       if (stream != nullptr) minor_at[i] = minor_node[x];
     }
   });
@@ -120,7 +147,10 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
       const PlaceSum &above = sum[u];
       if (placed.down_count[u] == 1) add(a, above);
       else arrived.push_back(g.order[u]);
-      arrived.insert(arrived.end(), above.open, above.open + above.open_size);
+      if (above.open != 0) {
+        const OpenList &l = open_list(lists.get(), above.open);
+        arrived.insert(arrived.end(), l.names, l.names + l.size);
+      }
     }
     if (arrived.size() > 1) std::sort(arrived.begin(), arrived.end());
     for (size_t k = 0; k < arrived.size();) {
@@ -132,9 +162,13 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
       if (left == 1) add(a, sum[placed.place[d]]);  // every branch of d has met here
       else mine.push_back(d);
     }
-    Reach *names = mine.empty() ? nullptr : room.take(mine.size());
-    std::copy(mine.begin(), mine.end(), names);
-    at = {a.length, a.area, a.count, static_cast<uint32_t>(mine.size()), names};
+    uint32_t open = 0;
+    if (!mine.empty()) {
+      Reach *names = room.take(mine.size());
+      std::copy(mine.begin(), mine.end(), names);
+      open = room.list(names, static_cast<uint32_t>(mine.size()), next_batch, lists.get());
+    }
+    at = {a.length, a.area, a.count, open};
     room.carried += static_cast<int64_t>(mine.size());
     const uint32_t branches = placed.down_count[i];
     if (branches >= 2) {
@@ -151,5 +185,6 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
     for (auto &block : room.blocks) out.open_blocks.push_back(std::move(block));
   }
   out.sum = std::move(sum);
+  out.lists = std::move(lists);
   out.placed = &placed;
 }
