@@ -4,7 +4,9 @@
 # threads, whole calls at every thread count, 8 threads navigating one
 # network, two calls at once on two threads (Threads.TwoCalls*: each call's
 # open files are its own), networks opened with worker threads, and the
-# native reader's rows and sorts on the threads (where GDAL is built in).
+# native reader's rows and sorts on the threads (where GDAL is built in),
+# and the attribute passes on the threads, the work they hand each other
+# failing among them.
 # Bounded to minutes.
 #
 # usage: scripts/tsan.sh
@@ -29,9 +31,10 @@ timeout 600 build/tsan/tests/api/marvot_api_tests \
   --gtest_filter='Threads.*:ProgramApi.*:Agreement.FourteenDigit*' --gtest_brief=1
 timeout 600 build/tsan/tests/marvot_tests --gtest_filter='Loader.*:Network.*' --gtest_brief=1
 timeout 900 build/tsan/tests/robustness/marvot_robustness_tests --gtest_filter='ThreadCount.*' --gtest_brief=1
-# The attribute tables read on the threads and the rows streamed from them.
-timeout 600 build/tsan/tests/attributes/marvot_attribute_tests \
-  --gtest_filter='ReachValues.*:AttributeRows.*' --gtest_brief=1
+# The attribute tables read on the threads, the passes that hand work
+# between threads, and the rows streamed from them.
+timeout 900 build/tsan/tests/attributes/marvot_attribute_tests \
+  --gtest_filter='ReachValues.*:AttributeRows.*:Attributes.*:Accumulate.*:SharedWalk.*' --gtest_brief=1
 if [ -x "$native_tests" ]; then
   # GDAL's registration of its drivers takes its own locks in two orders.
   TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/native/tsan.supp" \

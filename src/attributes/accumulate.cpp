@@ -18,17 +18,27 @@ void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const Mai
   out.accumulated_total.assign(columns.size(), {});
   out.accumulated_routed.assign(columns.size(), {});
   if (columns.empty()) return;
-  std::vector<double> value(slots), present(slots), summed(slots), routed_value, routed_present;
+  // Every pass over the reaches in slices on the threads: each reach's
+  // value is its own, whatever the slices.
+  constexpr size_t kSlice = size_t{1} << 16;
+  auto over_reaches = [&](auto &&f) {
+    run_parallel(workers, (slots + kSlice - 1) / kSlice, [&](size_t k) {
+      for (size_t r = std::max<size_t>(1, k * kSlice); r < std::min(slots, (k + 1) * kSlice); ++r) f(r);
+    });
+  };
+  Column<double> value(slots), present(slots), summed(slots);
+  value[0] = present[0] = summed[0] = 0;  // no reach
+  std::vector<double> routed_value, routed_present;
   UnionSums sums;
   for (size_t c = 0; c < columns.size(); ++c) {
     const double *column = columns[c];
-    for (size_t r = 1; r < slots; ++r) {
+    over_reaches([&](size_t r) {
       const bool has = !std::isnan(column[r]);
       value[r] = has ? column[r] : 0.0;
       present[r] = has ? 1.0 : 0.0;
       // Summed from 0, as a missing value adds 0: -0 counts as 0.
       summed[r] = value[r] + 0.0;
-    }
+    });
     // The union pass carries a length and an area: here the value and its
     // presence; a loop's node sums all its reaches.
     NodeWeights own;
@@ -37,17 +47,19 @@ void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const Mai
     own.sum_loops(g);
     union_sums(g, placed, own, nullptr, workers, cancel, sums);
     std::vector<double> &total = out.accumulated_total[c];
-    total.assign(slots, NAN);
-    for (size_t r = 1; r < slots; ++r) {
+    total.resize(slots);
+    total[0] = NAN;
+    over_reaches([&](size_t r) {
       const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
-      if (w.area > 0) total[r] = w.length;
-    }
+      total[r] = w.area > 0 ? w.length : NAN;
+    });
+    sums = UnionSums{};
     routed_sums(paths.forest, value.data(), workers, cancel, routed_value);
     routed_sums(paths.forest, present.data(), workers, cancel, routed_present);
     std::vector<double> &routed = out.accumulated_routed[c];
-    routed.assign(slots, NAN);
-    for (size_t r = 1; r < slots; ++r)
-      if (routed_present[r] > 0) routed[r] = routed_value[r];
+    routed.resize(slots);
+    routed[0] = NAN;
+    over_reaches([&](size_t r) { routed[r] = routed_present[r] > 0 ? routed_value[r] : NAN; });
   }
 }
 

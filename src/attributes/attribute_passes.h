@@ -16,11 +16,9 @@
 
 // What a node adds to the sums: per node (a loop adds all its reaches).
 struct NodeWeight {
-  // No initializers: arrays of weights are left for the passes to touch
-  // first, on their threads.
   double length;
   double area;
-  double count;
+  uint32_t count;  // reaches: a union holds no more than a network has
 };
 
 // Stream order by the divergence rule, per place (PlacedLinks): s
@@ -56,23 +54,49 @@ struct NodeWeights {
   }
 };
 
+// The open divergences one node carries: `size` names of nodes, ascending.
+struct OpenList {
+  const Reach *names;
+  uint32_t size;
+};
+
+// A node's part of the union sums, by place: what it hands down (its sum
+// less the open divergences it carries) and the list of those it carries.
+// Left unset when made: the pass sets each first.
+struct PlaceSum {
+  double length;
+  double area;
+  uint32_t count;
+  uint32_t open;  // 0 for none, else one more than the list's number
+};
+
+// Lists a batch of UnionSums::lists holds.
+constexpr uint32_t kOpenBatch = 256;
+
+// The list that PlaceSum::open names (not 0), in batches of lists.
+inline const OpenList &open_list(const std::unique_ptr<OpenList[]> *batches, uint32_t open) {
+  return batches[(open - 1) / kOpenBatch][(open - 1) % kOpenBatch];
+}
+
 // The sums over each node and the union of every node upstream of it, each
 // counted once: a node's sum is what it hands down plus the sums of the
 // open divergences it carries, which are kept for the reading.
 struct UnionSums {
-  std::unique_ptr<NodeWeight[]> handed;  // per place of the node (PlacedLinks)
-  std::unique_ptr<const Reach *[]> open;  // per place: the open divergences it carries
-  std::unique_ptr<uint32_t[]> open_size;
-  std::vector<std::unique_ptr<Reach[]>> open_blocks;  // where `open` points
+  std::unique_ptr<PlaceSum[]> sum;                     // per place of the node (PlacedLinks)
+  std::unique_ptr<std::unique_ptr<OpenList[]>[]> lists;  // list k is in batch k / kOpenBatch
+  std::vector<std::unique_ptr<Reach[]>> open_blocks;   // where the lists' names are
   const PlacedLinks *placed = nullptr;
   int64_t divergences = 0;
   int64_t carried = 0;          // open divergences summed over the nodes that carry them
 
   // The sum of the node at place i, added in the order of the pass.
   NodeWeight at(size_t i) const {
-    NodeWeight u = handed[i];
-    for (uint32_t k = 0; k < open_size[i]; ++k) {
-      const NodeWeight &d = handed[placed->place[open[i][k]]];
+    const PlaceSum &s = sum[i];
+    NodeWeight u{s.length, s.area, s.count};
+    if (s.open == 0) return u;
+    const OpenList &carried_open = open_list(lists.get(), s.open);
+    for (uint32_t k = 0; k < carried_open.size; ++k) {
+      const PlaceSum &d = sum[placed->place[carried_open.names[k]]];
       u.length += d.length, u.area += d.area, u.count += d.count;
     }
     return u;

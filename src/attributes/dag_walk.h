@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "attributes/attribute_graph.h"
@@ -36,13 +37,35 @@ void walk_down(const NodeGraph &g, const PlacedLinks &placed, int workers, const
     }
     return;
   }
-  auto pending = uninitialized_array<uint32_t>(n);
+  // Per place: the nodes above it not yet done, and the place of its one
+  // node down. The walk goes down by place alone: going through the node's
+  // own links down would cost a miss for each of its number, its links and
+  // their places, one after the other, at every step.
+  constexpr uint32_t kSeveral = UINT32_MAX;  // none down, or more than one
+  struct Step {
+    uint32_t pending;
+    uint32_t down;
+  };
+  auto steps = uninitialized_array<Step>(n);
+  // Each `down` has one writer: the node itself where it has not one node
+  // down, else the node below it, which names itself to those above.
   run_parallel(workers, tasks, [&](size_t k) {
-    for (size_t i = k * kDagSlice; i < std::min(n, (k + 1) * kDagSlice); ++i) pending[i] = placed.count(i);
+    for (size_t i = k * kDagSlice; i < std::min(n, (k + 1) * kDagSlice); ++i) {
+      steps[i].pending = placed.count(i);
+      if (placed.down_count[i] != 1) steps[i].down = kSeveral;
+      for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p)
+        if (placed.down_count[placed.up_far[p]] == 1) steps[placed.up_far[p]].down = static_cast<uint32_t>(i);
+    }
   });
   run_parallel(workers, tasks, [&](size_t k) {
     stop_if_cancelled(cancel);
     std::vector<uint32_t> ready;
+    // The release publishes what visit wrote; the last one's acquire sees
+    // what every node above wrote.
+    auto finished_above = [&](uint32_t j) {
+      if (std::atomic_ref<uint32_t>(steps[j].pending).fetch_sub(1, std::memory_order_acq_rel) == 1)
+        ready.push_back(j);
+    };
     for (size_t start = k * kDagSlice; start < std::min(n, (k + 1) * kDagSlice); ++start) {
       if (placed.count(start) != 0) continue;
       ready.push_back(static_cast<uint32_t>(start));
@@ -50,13 +73,12 @@ void walk_down(const NodeGraph &g, const PlacedLinks &placed, int workers, const
         const uint32_t i = ready.back();
         ready.pop_back();
         visit(static_cast<size_t>(i), k);
-        const Reach x = g.order[i];
-        // The release publishes what visit wrote; the last one's acquire
-        // sees what every node above wrote.
-        for (uint32_t q = g.down.begin[x]; q < g.down.begin[x + 1]; ++q) {
-          const uint32_t j = placed.place[g.down.far[q]];
-          if (std::atomic_ref<uint32_t>(pending[j]).fetch_sub(1, std::memory_order_acq_rel) == 1) ready.push_back(j);
+        if (steps[i].down != kSeveral) {
+          finished_above(steps[i].down);
+          continue;
         }
+        const Reach x = g.order[i];
+        for (uint32_t q = g.down.begin[x]; q < g.down.begin[x + 1]; ++q) finished_above(placed.place[g.down.far[q]]);
       }
     }
   });

@@ -17,11 +17,13 @@
 // own). The open divergences a node carries are written once, into blocks
 // of its task's own that never move, and read by the nodes below; they are
 // kept, so that a node's whole sum is made when it is read rather than
-// held for every node. The
-// nodes are named by their places in the order (PlacedLinks).
+// held for every node. The nodes are named by their places in the order
+// (PlacedLinks), and all that a node hands down is one record by place.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <new>
 
 #include "attributes/attribute_passes.h"
 #include "attributes/dag_walk.h"
@@ -30,7 +32,8 @@ namespace {
 
 constexpr size_t kBlock = 4096;  // names a block of open divergences holds
 
-void add(NodeWeight &a, const NodeWeight &b) {
+template <class W>
+void add(NodeWeight &a, const W &b) {
   a.length += b.length;
   a.area += b.area;
   a.count += b.count;
@@ -44,6 +47,9 @@ struct OpenRoom {
   std::vector<Reach> mine, arrived;     // the node's own, while it is taken
   int64_t divergences = 0, carried = 0;
 
+  OpenList *batch = nullptr;  // of lists, the last taken
+  uint32_t batch_first = 0, batch_used = kOpenBatch;
+
   // Room for n names that stays put.
   Reach *take(size_t n) {
     if (room - used < n) {
@@ -54,6 +60,22 @@ struct OpenRoom {
     Reach *at = blocks.back().get() + used;
     used += n;
     return at;
+  }
+
+  // A list of its own for `names`, in a batch of the pass's that this room
+  // takes whole (the next of `next_batch`, put in `lists`), numbered as
+  // PlaceSum::open names it.
+  uint32_t list(const Reach *names, uint32_t size, std::atomic<uint32_t> &next_batch,
+                std::unique_ptr<OpenList[]> *lists) {
+    if (batch_used == kOpenBatch) {
+      const uint32_t b = next_batch.fetch_add(1, std::memory_order_relaxed);
+      lists[b].reset(new OpenList[kOpenBatch]);
+      batch = lists[b].get();
+      batch_first = b * kOpenBatch;
+      batch_used = 0;
+    }
+    batch[batch_used] = {names, size};
+    return batch_first + batch_used++ + 1;
   }
 };
 
@@ -85,48 +107,73 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
   const size_t slots = g.node_of.size(), n = g.order.size();
   // Everything by place but the counts of copies, which only divergences
   // have and which are named by node, as the open divergences are, so
-  // that they are taken in the order of their names.
-  auto handed = uninitialized_array<NodeWeight>(n);  // what a node hands down: its sum less what it carries open
-  std::vector<uint32_t> live(slots, 0);
-  // The open divergences that the node at place i carries.
-  auto open_names = uninitialized_array<const Reach *>(n);
-  auto open_size = uninitialized_array<uint32_t>(n);
+  // that they are taken in the order of their names. A count is set at its
+  // divergence before any node below reads it: none is set beforehand.
+  auto sum = uninitialized_array<PlaceSum>(n);
+  Column<uint32_t> live(slots);
+  std::unique_ptr<uint8_t[]> minor_at;  // minor_node by place
   std::vector<OpenRoom> rooms(dag_tasks(g));
-  if (stream != nullptr) stream->make_room(n);
+  // A node has one list at most, and a room leaves at most its last batch
+  // unfilled; the lists' numbers must fit in a PlaceSum.
+  const size_t batches = n / kOpenBatch + rooms.size() + 1;
+  if (batches >= UINT32_MAX / kOpenBatch) throw std::bad_alloc();
+  std::unique_ptr<std::unique_ptr<OpenList[]>[]> lists(new std::unique_ptr<OpenList[]>[batches]);
+  std::atomic<uint32_t> next_batch{0};
+  if (stream != nullptr) {
+    stream->make_room(n);
+    minor_at = uninitialized_array<uint8_t>(n);
+  }
+  // The own weights by place, read in the order of the places: the walk
+  // then reads nothing by node but at divergences, where a node's columns
+  // would cost a miss at every step.
+  run_parallel(workers, dag_tasks(g), [&](size_t k) {
+    for (size_t i = k * kDagSlice; i < std::min(n, (k + 1) * kDagSlice); ++i) {
+      const Reach x = g.order[i];
+      const NodeWeight w = own.of(x);
+      sum[i] = {w.length, w.area, w.count, 0};
+      if (stream != nullptr) minor_at[i] = minor_node[x];
+    }
+  });
   walk_down(g, placed, workers, cancel, [&](size_t i, size_t task) {
     OpenRoom &room = rooms[task];
     std::vector<Reach> &mine = room.mine, &arrived = room.arrived;
-    const Reach x = g.order[i];
-    if (stream != nullptr) stream->take(placed, i, minor_node[x] != 0);
-    NodeWeight a = own.of(x);
+    if (stream != nullptr) stream->take(placed, i, minor_at[i] != 0);
+    PlaceSum &at = sum[i];
+    NodeWeight a{at.length, at.area, at.count};
     arrived.clear();
     mine.clear();
     for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
       const uint32_t u = placed.up_far[p];
-      if (placed.down_count[u] == 1) add(a, handed[u]);
+      const PlaceSum &above = sum[u];
+      if (placed.down_count[u] == 1) add(a, above);
       else arrived.push_back(g.order[u]);
-      arrived.insert(arrived.end(), open_names[u], open_names[u] + open_size[u]);
+      if (above.open != 0) {
+        const OpenList &l = open_list(lists.get(), above.open);
+        arrived.insert(arrived.end(), l.names, l.names + l.size);
+      }
     }
-    std::sort(arrived.begin(), arrived.end());
+    if (arrived.size() > 1) std::sort(arrived.begin(), arrived.end());
     for (size_t k = 0; k < arrived.size();) {
       const Reach d = arrived[k];
       uint32_t copies = 0;
       while (k < arrived.size() && arrived[k] == d) ++k, ++copies;
       const uint32_t left = std::atomic_ref<uint32_t>(live[d]).fetch_sub(copies - 1, std::memory_order_relaxed) -
                             (copies - 1);
-      if (left == 1) add(a, handed[placed.place[d]]);  // every branch of d has met here
+      if (left == 1) add(a, sum[placed.place[d]]);  // every branch of d has met here
       else mine.push_back(d);
     }
-    handed[i] = a;
-    Reach *names = mine.empty() ? nullptr : room.take(mine.size());
-    std::copy(mine.begin(), mine.end(), names);
-    open_names[i] = names;
-    open_size[i] = static_cast<uint32_t>(mine.size());
+    uint32_t open = 0;
+    if (!mine.empty()) {
+      Reach *names = room.take(mine.size());
+      std::copy(mine.begin(), mine.end(), names);
+      open = room.list(names, static_cast<uint32_t>(mine.size()), next_batch, lists.get());
+    }
+    at = {a.length, a.area, a.count, open};
     room.carried += static_cast<int64_t>(mine.size());
     const uint32_t branches = placed.down_count[i];
     if (branches >= 2) {
       ++room.divergences;
-      std::atomic_ref<uint32_t>(live[x]).store(branches, std::memory_order_relaxed);
+      std::atomic_ref<uint32_t>(live[g.order[i]]).store(branches, std::memory_order_relaxed);
       for (const Reach d : mine)
         std::atomic_ref<uint32_t>(live[d]).fetch_add(branches - 1, std::memory_order_relaxed);
     }
@@ -137,8 +184,7 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
     out.divergences += room.divergences, out.carried += room.carried;
     for (auto &block : room.blocks) out.open_blocks.push_back(std::move(block));
   }
-  out.handed = std::move(handed);
-  out.open = std::move(open_names);
-  out.open_size = std::move(open_size);
+  out.sum = std::move(sum);
+  out.lists = std::move(lists);
   out.placed = &placed;
 }

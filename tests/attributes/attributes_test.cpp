@@ -322,6 +322,16 @@ void expect_same_columns(const NetworkAttributes &a, const NetworkAttributes &b)
   EXPECT_EQ(a.stream_calc, b.stream_calc);
   EXPECT_EQ(a.upstream_count, b.upstream_count);
   EXPECT_EQ(a.loops, b.loops);
+  // Sums missing where no value reached: the same bits, NaN too.
+  auto same_bits = [](const std::vector<std::vector<double>> &x, const std::vector<std::vector<double>> &y) {
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t c = 0; c < x.size(); ++c) {
+      ASSERT_EQ(x[c].size(), y[c].size());
+      EXPECT_EQ(std::memcmp(x[c].data(), y[c].data(), x[c].size() * sizeof(double)), 0) << "column " << c;
+    }
+  };
+  same_bits(a.accumulated_total, b.accumulated_total);
+  same_bits(a.accumulated_routed, b.accumulated_routed);
 }
 
 // The attributes on one thread, after checking that each of `counts`
@@ -329,12 +339,16 @@ void expect_same_columns(const NetworkAttributes &a, const NetworkAttributes &b)
 NetworkAttributes same_on_every_thread_count(const Network &net, const std::vector<double> &length,
                                              const std::vector<double> &area, LevelPathWeight weight,
                                              std::initializer_list<int> counts) {
+  // A column to accumulate, with every seventh value missing.
+  std::vector<double> column(area);
+  for (size_t r = 0; r < column.size(); r += 7) column[r] = NAN;
   auto on = [&](int workers) {
     AttributeInputs in;
     in.length = length.data();
     in.area = area.data();
     in.workers = workers;
     in.weight = weight;
+    in.accumulate = {column.data()};
     NetworkAttributes a;
     compute_attributes(net, in, a);
     return a;
