@@ -15,10 +15,71 @@ inline void prefetch_reach(const LinkRuns &runs, const ReachSet &visited, Reach 
   prefetch(&visited.bits[r >> 6]);
 }
 
+// How far down the queue an entry's run head and visited bit start loading.
+constexpr int64_t kQueueAhead = 64;
+
 inline void prefetch_rest(const LinkRuns &runs, Reach r) {
   if (runs.heads == nullptr) return;
   if ((runs.heads[r].count & kCountMask) > 2) prefetch(&runs.begin[r]);
 }
+
+// The reach a walk most likely steps to from a reach with this head: the
+// far end of the first of its two inline links that is main-kind, or 0.
+inline Reach likely_step(const RunHead &head) {
+  const uint32_t n = head.count & kCountMask;
+  const uint32_t kinds = head.count >> kKindShift0;
+  if (n > 0 && (kinds & 3) == kMainLink && head.far[0] != 0) return head.far[0];
+  if (n > 1 && ((kinds >> 2) & 3) == kMainLink) return head.far[1];
+  return 0;
+}
+
+// Most reaches taken from the queue start a chain of a few main links, and
+// each step of a chain waits on the head of the next. So the chains of the
+// entries ahead in the queue load before they are taken, a few steps at a
+// time: an entry's head loads kQueueAhead places ahead; at each later
+// stage, kGap places nearer, the head reached so far (loaded a stage
+// before) is read and the two reaches after it start loading. Only loads:
+// what the walk chooses is its own test, made when it stands there, so a
+// reach refused or a queue entry passed over costs a wasted load, nothing
+// more.
+class QueueScout {
+ public:
+  explicit QueueScout(const LinkRuns &runs) : heads_(runs.heads.get()) {}
+
+  // The walk takes the entry at `cursor` of `queue`, of `size` entries.
+  void take(const std::vector<Reach> &queue, int64_t cursor, int64_t size) {
+    if (heads_ == nullptr) return;
+    if (cursor + kFirst < size) {
+      const int64_t at = cursor + kFirst;
+      reached_[at & kMask] = queue[static_cast<size_t>(at)];
+      advance(at);
+    }
+    for (int64_t stage = kFirst - kGap; stage > 0; stage -= kGap)
+      if (cursor + stage < size) advance(cursor + stage);
+  }
+
+ private:
+  static constexpr int64_t kFirst = kQueueAhead - 16;
+  static constexpr int64_t kGap = 6;
+  static constexpr int64_t kMask = 63;
+
+  void advance(int64_t at) {
+    Reach &r = reached_[at & kMask];
+    if (r == 0) return;
+    const RunHead &head = heads_[r];
+    const Reach next = likely_step(head);
+    if (next == 0) {
+      r = 0;
+      return;
+    }
+    prefetch(&heads_[next]);
+    prefetch(&heads_[head.after]);
+    r = head.after;
+  }
+
+  const RunHead *heads_;
+  Reach reached_[kMask + 1] = {};
+};
 
 // Where a walk stands on the chain layout, and how far along its chain the
 // run heads are loading: the walk loads kChainAhead reaches ahead, so that
@@ -130,6 +191,7 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   // examined, so no more reaches than that pass between two looks either.
   int64_t next_look = kCancelLookEvery;
   ChainAhead ahead(runs, layout);
+  QueueScout scout(runs);
   bool stepped = false;
   while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
     if (links >= next_look) {
@@ -169,8 +231,9 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
     } while (cursor < size && policy.passed_over(queue[static_cast<size_t>(cursor)]));
     if (cursor < size) {
       current = queue[static_cast<size_t>(cursor)];
-      if (cursor + 32 < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + 32)]);
+      if (cursor + kQueueAhead < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + kQueueAhead)]);
       if (cursor + 16 < size) prefetch_rest(runs, queue[static_cast<size_t>(cursor + 16)]);
+      scout.take(queue, cursor, size);
       if (ahead.used()) {
         if (cursor + 32 < size) ahead.queue_far(queue[static_cast<size_t>(cursor + 32)]);
         if (cursor + 16 < size) ahead.queue_near(queue[static_cast<size_t>(cursor + 16)]);
