@@ -1,6 +1,7 @@
 // Writing the reaches that a walk output without a log line.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string>
 
 #include "navigation/walk_output.h"
@@ -46,13 +47,20 @@ void write_unwritten(const Network &net, WalkState &state, WalkOutput &out) {
   const size_t slices = (n + kSliceReaches - 1) / kSliceReaches;
   const size_t per_round = static_cast<size_t>(std::max(out.workers, 1)) * 4;
   std::vector<std::string> text(std::min(slices, per_round));
+  using Clock = std::chrono::steady_clock;
   for (size_t first = 0; first < slices; first += per_round) {
     const size_t count = std::min(per_round, slices - first);
+    const Clock::time_point begin = out.times != nullptr ? Clock::now() : Clock::time_point();
     run_parallel(out.workers, count, [&](size_t k) {
       const size_t lo = (first + k) * kSliceReaches;
       format_slice(net, state, batch, lo, std::min(n, lo + kSliceReaches), text[k]);
     });
+    const Clock::time_point formatted = out.times != nullptr ? Clock::now() : Clock::time_point();
     for (size_t k = 0; k < count; ++k) writer_put_bytes(*out.results, text[k].data(), text[k].size());
+    if (out.times != nullptr) {
+      out.times->format += std::chrono::duration<double>(formatted - begin).count();
+      out.times->write += std::chrono::duration<double>(Clock::now() - formatted).count();
+    }
     if (out.results->failed) break;
   }
   batch.clear();
