@@ -145,7 +145,7 @@ struct Tributaries {
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
   void stand(Reach) {}
-  static void output(const Network &, WalkState &state, WalkOutput &, Reach r) { output_later(state, r); }
+  static void output(const Network &, WalkState &state, WalkOutput &out, Reach r) { output_later(state, out, r); }
   bool refused(Reach far) const { return set_has(pending, far); }
   void put(Reach far) { set_add(pending, far); }
   bool passed_over(Reach) const { return false; }
@@ -175,8 +175,9 @@ struct Divergences {
   bool passed_over(Reach r) const { return set_has(stood, r); }
 };
 
+// Walks from `start`; returns whether the walk passed its budget.
 template <class Policy>
-void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, Reach start,
+bool walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, Reach start,
                     WalkOutput &out, Policy policy, const ChainLayout *layout) {
   policy.begin(state);
   const std::vector<Reach> &queue = policy.queue();
@@ -240,19 +241,34 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
       }
     }
   }
-  write_unwritten(net, state, out);
-  if (links > budget) {
-    log_walk(out, Message::kNavigationError);
-    out.navigation_errors |= out.walk;
-  }
+  return links > budget;
+}
+
+// The reaches that waited are written before the walk's error is logged.
+void end_walk(WalkOutput &out, bool over_budget) {
+  if (!over_budget) return;
+  log_walk(out, Message::kNavigationError);
+  out.navigation_errors |= out.walk;
 }
 
 }  // namespace
 
 void walk_upstream_tributaries(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_branching(net, net.up, state, start, out, Tributaries{state.pending}, out.chains);
+  struct Walk {
+    const Network &net;
+    WalkState &state;
+    Reach start;
+    WalkOutput &out;
+    bool over_budget = false;
+  } walk{net, state, start, out};
+  walk_then_write(net, state, out, [](void *context) {
+    Walk &w = *static_cast<Walk *>(context);
+    w.over_budget = walk_branching(w.net, w.net.up, w.state, w.start, w.out, Tributaries{w.state.pending}, w.out.chains);
+  }, &walk);
+  end_walk(out, walk.over_budget);
 }
 
 void walk_downstream_divergences(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_branching(net, net.down, state, start, out, Divergences{state.stood, state.divergences}, nullptr);
+  // Every reach it outputs is written as it goes, with its log line.
+  end_walk(out, walk_branching(net, net.down, state, start, out, Divergences{state.stood, state.divergences}, nullptr));
 }

@@ -41,6 +41,8 @@ struct WriteTimes {
   double write = 0;
 };
 
+struct UnwrittenStream;
+
 // Where the walks' reaches go: the results file and the message file of a
 // call, or a list of ids; and what they may read besides the network.
 struct WalkOutput {
@@ -54,6 +56,7 @@ struct WalkOutput {
   CancelWatch cancel;  // looked at every kCancelLookEvery steps of a walk
   const ChainLayout *chains = nullptr;  // the network's, when built: N03 reads ahead along it
   WriteTimes *times = nullptr;  // when given, what the writing took
+  UnwrittenStream *stream = nullptr;  // while a walk's reaches are written as it goes
 };
 
 // Runs the walks of `walks`, in the order of kWalks, from the reach
