@@ -7,8 +7,9 @@
 // Stages: read (the file's blocks), parse (its lines into records), number
 // (dense reach numbers), runs (the link runs the walks read), walk
 // (navigate, writing results.txt and the message file; of it, format and
-// write: the lines of the reaches that N03 outputs without a log line
-// formatted on the threads, and handed to results.txt), close (both files
+// write: what is left once the walk ends of the lines of the reaches that
+// N03 outputs without a log line, formatted on the threads and handed to
+// results.txt, the rest written beside the walk as it goes), close (both files
 // written out and closed, the call's storage released). MARVOT_THREADS sets
 // the threads, as for a call.
 #include <sys/resource.h>
