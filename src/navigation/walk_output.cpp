@@ -117,7 +117,8 @@ void publish_unwritten(WalkOutput &out, size_t filled) {
 
 void walk_then_write(const Network &net, WalkState &state, WalkOutput &out,
                      void (*walk)(void *context), void *context) {
-  // A network of a few slices at most is walked before a thread starts.
+  // On a network of two slices or fewer the walk ends before a second
+  // thread would have started to help.
   if (out.results == nullptr || out.workers < 2 || state.reaches <= 2 * kSliceReaches) {
     walk(context);
     write_unwritten(net, state, out);
