@@ -6,7 +6,10 @@
 //
 // Stages: read (the file's blocks), parse (its lines into records), number
 // (dense reach numbers), runs (the link runs the walks read), walk
-// (navigate, writing results.txt and the message file), close (both files
+// (navigate, writing results.txt and the message file; of it, format and
+// write: what is left once the walk ends of the lines of the reaches that
+// N03 outputs without a log line, formatted on the threads and handed to
+// results.txt, the rest written beside the walk as it goes), close (both files
 // written out and closed, the call's storage released). MARVOT_THREADS sets
 // the threads, as for a call.
 #include <sys/resource.h>
@@ -119,9 +122,16 @@ int main(int argc, char **argv) {
   WalkOutput out;
   out.results = state->results_file.get();
   out.messages = state->message_file.get();
+  out.workers = workers;  // as a call formats its results
+  WriteTimes write_times;
+  out.times = &write_times;
   navigate(state->network, state->walk, walk_set(state->checks), start, out);
   const Mark walked = mark();
-  report("walk", built, walked);
+  const double format_ms = write_times.format * 1000;
+  const double write_ms = write_times.write * 1000;
+  report("walk", ms_between(built, walked) - format_ms - write_ms, walked.minor_faults - built.minor_faults);
+  report("format", format_ms, 0);
+  report("write", write_ms, 0);
   delete state;
   const Mark closed = mark();
   report("close", walked, closed);

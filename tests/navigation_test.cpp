@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "base/call_status.h"
 #include "flow/flow.h"
 #include "marvot_navigate.h"
 #include "navigation/navigation.h"
@@ -446,6 +448,86 @@ TEST(ChainLayout, PartsTheReachesAndLeavesEveryN03AsItWas) {
         ASSERT_EQ(walk_n03(net, ahead, start, &layout), walk_n03(net, plain, start, nullptr))
             << t.name << " from " << start << " on " << workers << " threads";
     }
+  }
+}
+
+
+// What one N03 left on disk, and how it ended.
+struct Written {
+  std::string results;
+  std::string messages;
+  int32_t stopped = -1;  // the status it stopped with, or -1
+  WalkSet errors = 0;
+  bool operator==(const Written &) const = default;
+};
+
+Written write_n03(const Network &net, int64_t start, int workers, const std::string &dir,
+                  int64_t failing_write) {
+  Written w;
+  TextWriter *results = open_writer(dir + "results.txt");
+  TextWriter *messages = open_writer(dir + "t.out");
+  WalkState state;
+  WalkOutput out;
+  out.results = results;
+  out.results_path = "results.txt";
+  out.messages = messages;
+  out.workers = workers;
+  if (failing_write > 0) arm_fault(FaultOp::kWrite, failing_write, EIO);
+  try {
+    navigate(net, state, kWalks[2].bit, start, out);
+  } catch (const CallStopped &stop) {
+    w.stopped = stop.status;
+  }
+  if (failing_write > 0) {
+    EXPECT_TRUE(disarm_fault());
+  }
+  close_writer(results);
+  close_writer(messages);
+  w.results = read_file(dir + "results.txt");
+  w.messages = read_file(dir + "t.out");
+  w.errors = out.navigation_errors;
+  return w;
+}
+
+// N03 over a basin of many slices of reaches, whose lines a second thread
+// formats and writes while the walk goes on: the file holds the walk's
+// reaches in its order, byte for byte what one thread writes after the
+// walk; a write that fails part-way stops the walk with the same message
+// and leaves the same bytes on disk.
+TEST(Branching, N03WrittenAsItGoesHoldsTheWalkByteForByte) {
+  // Every link runs to a lower reach, so that N03 from reach 1 takes the
+  // whole basin: tributaries, braids, other codes and network starts.
+  std::mt19937 rng(7);
+  std::vector<Link> links;
+  for (int32_t r = 2; r <= 300000; ++r) {
+    const auto down = static_cast<int32_t>(1 + rng() % static_cast<uint32_t>(r - 1));
+    links.push_back({r, down, rng() % 3 == 0 ? 1 : 0, 709});
+    if (rng() % 10 == 0) links.push_back({r, static_cast<int32_t>(1 + rng() % static_cast<uint32_t>(r - 1)), 1, 709});
+    if (rng() % 50 == 0) links.push_back({r, down, 0, 999});
+    if (rng() % 50 == 0) links.push_back({0, r, 0, 709});
+  }
+  std::shuffle(links.begin(), links.end(), rng);
+  Network net;
+  build_links(links, 4, net);
+  WalkState state;
+  const Walked walked = walk_n03(net, state, 1, nullptr);
+  ASSERT_GT(walked.ids.size(), 4 * size_t{1 << 16});
+  std::string expected;
+  for (int64_t id : walked.ids) expected += std::to_string(id) + "\r\n";
+  ScratchDir dir;
+  const Written one = write_n03(net, 1, 1, dir.path, 0);
+  EXPECT_EQ(one.results, expected);
+  EXPECT_EQ(one.stopped, -1);
+  EXPECT_EQ(one.errors, walked.errors);
+  for (int workers : {2, 4}) EXPECT_EQ(write_n03(net, 1, workers, dir.path, 0), one) << workers << " threads";
+  for (int64_t failing : {1, 2, 4}) {
+    const Written failed = write_n03(net, 1, 1, dir.path, failing);
+    EXPECT_EQ(failed.stopped, kCallIncomplete) << failing;
+    EXPECT_NE(failed.messages.find("results.txt"), std::string::npos) << failed.messages;
+    EXPECT_LT(failed.results.size(), expected.size()) << failing;
+    EXPECT_EQ(expected.compare(0, failed.results.size(), failed.results), 0) << failing;
+    for (int workers : {2, 4})
+      EXPECT_EQ(write_n03(net, 1, workers, dir.path, failing), failed) << failing << ", " << workers << " threads";
   }
 }
 

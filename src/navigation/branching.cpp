@@ -15,10 +15,71 @@ inline void prefetch_reach(const LinkRuns &runs, const ReachSet &visited, Reach 
   prefetch(&visited.bits[r >> 6]);
 }
 
+// How far down the queue an entry's run head and visited bit start loading.
+constexpr int64_t kQueueAhead = 64;
+
 inline void prefetch_rest(const LinkRuns &runs, Reach r) {
   if (runs.heads == nullptr) return;
   if ((runs.heads[r].count & kCountMask) > 2) prefetch(&runs.begin[r]);
 }
+
+// The reach a walk most likely steps to from a reach with this head: the
+// far end of the first of its two inline links that is main-kind, or 0.
+inline Reach likely_step(const RunHead &head) {
+  const uint32_t n = head.count & kCountMask;
+  const uint32_t kinds = head.count >> kKindShift0;
+  if (n > 0 && (kinds & 3) == kMainLink && head.far[0] != 0) return head.far[0];
+  if (n > 1 && ((kinds >> 2) & 3) == kMainLink) return head.far[1];
+  return 0;
+}
+
+// Most reaches taken from the queue start a chain of a few main links, and
+// each step of a chain waits on the head of the next. So the chains of the
+// entries ahead in the queue load before they are taken, a few steps at a
+// time: an entry's head loads kQueueAhead places ahead; at each later
+// stage, kGap places nearer, the head reached so far (loaded a stage
+// before) is read and the two reaches after it start loading. Only loads:
+// what the walk chooses is its own test, made when it stands there, so a
+// reach refused or a queue entry passed over costs a wasted load, nothing
+// more.
+class QueueScout {
+ public:
+  explicit QueueScout(const LinkRuns &runs) : heads_(runs.heads.get()) {}
+
+  // The walk takes the entry at `cursor` of `queue`, of `size` entries.
+  void take(const std::vector<Reach> &queue, int64_t cursor, int64_t size) {
+    if (heads_ == nullptr) return;
+    if (cursor + kFirst < size) {
+      const int64_t at = cursor + kFirst;
+      reached_[at & kMask] = queue[static_cast<size_t>(at)];
+      advance(at);
+    }
+    for (int64_t stage = kFirst - kGap; stage > 0; stage -= kGap)
+      if (cursor + stage < size) advance(cursor + stage);
+  }
+
+ private:
+  static constexpr int64_t kFirst = kQueueAhead - 16;
+  static constexpr int64_t kGap = 6;
+  static constexpr int64_t kMask = 63;
+
+  void advance(int64_t at) {
+    Reach &r = reached_[at & kMask];
+    if (r == 0) return;
+    const RunHead &head = heads_[r];
+    const Reach next = likely_step(head);
+    if (next == 0) {
+      r = 0;
+      return;
+    }
+    prefetch(&heads_[next]);
+    prefetch(&heads_[head.after]);
+    r = head.after;
+  }
+
+  const RunHead *heads_;
+  Reach reached_[kMask + 1] = {};
+};
 
 // Where a walk stands on the chain layout, and how far along its chain the
 // run heads are loading: the walk loads kChainAhead reaches ahead, so that
@@ -84,7 +145,7 @@ struct Tributaries {
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
   void stand(Reach) {}
-  static void output(const Network &, WalkState &state, WalkOutput &, Reach r) { output_later(state, r); }
+  static void output(const Network &, WalkState &state, WalkOutput &out, Reach r) { output_later(state, out, r); }
   bool refused(Reach far) const { return set_has(pending, far); }
   void put(Reach far) { set_add(pending, far); }
   bool passed_over(Reach) const { return false; }
@@ -114,8 +175,9 @@ struct Divergences {
   bool passed_over(Reach r) const { return set_has(stood, r); }
 };
 
+// Walks from `start`; returns whether the walk passed its budget.
 template <class Policy>
-void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, Reach start,
+bool walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, Reach start,
                     WalkOutput &out, Policy policy, const ChainLayout *layout) {
   policy.begin(state);
   const std::vector<Reach> &queue = policy.queue();
@@ -130,6 +192,7 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   // examined, so no more reaches than that pass between two looks either.
   int64_t next_look = kCancelLookEvery;
   ChainAhead ahead(runs, layout);
+  QueueScout scout(runs);
   bool stepped = false;
   while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
     if (links >= next_look) {
@@ -169,27 +232,43 @@ void walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
     } while (cursor < size && policy.passed_over(queue[static_cast<size_t>(cursor)]));
     if (cursor < size) {
       current = queue[static_cast<size_t>(cursor)];
-      if (cursor + 32 < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + 32)]);
+      if (cursor + kQueueAhead < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + kQueueAhead)]);
       if (cursor + 16 < size) prefetch_rest(runs, queue[static_cast<size_t>(cursor + 16)]);
+      scout.take(queue, cursor, size);
       if (ahead.used()) {
         if (cursor + 32 < size) ahead.queue_far(queue[static_cast<size_t>(cursor + 32)]);
         if (cursor + 16 < size) ahead.queue_near(queue[static_cast<size_t>(cursor + 16)]);
       }
     }
   }
-  write_unwritten(net, state, out);
-  if (links > budget) {
-    log_walk(out, Message::kNavigationError);
-    out.navigation_errors |= out.walk;
-  }
+  return links > budget;
+}
+
+// The reaches that waited are written before the walk's error is logged.
+void end_walk(WalkOutput &out, bool over_budget) {
+  if (!over_budget) return;
+  log_walk(out, Message::kNavigationError);
+  out.navigation_errors |= out.walk;
 }
 
 }  // namespace
 
 void walk_upstream_tributaries(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_branching(net, net.up, state, start, out, Tributaries{state.pending}, out.chains);
+  struct Walk {
+    const Network &net;
+    WalkState &state;
+    Reach start;
+    WalkOutput &out;
+    bool over_budget = false;
+  } walk{net, state, start, out};
+  walk_then_write(net, state, out, [](void *context) {
+    Walk &w = *static_cast<Walk *>(context);
+    w.over_budget = walk_branching(w.net, w.net.up, w.state, w.start, w.out, Tributaries{w.state.pending}, w.out.chains);
+  }, &walk);
+  end_walk(out, walk.over_budget);
 }
 
 void walk_downstream_divergences(const Network &net, WalkState &state, Reach start, WalkOutput &out) {
-  walk_branching(net, net.down, state, start, out, Divergences{state.stood, state.divergences}, nullptr);
+  // Every reach it outputs is written as it goes, with its log line.
+  end_walk(out, walk_branching(net, net.down, state, start, out, Divergences{state.stood, state.divergences}, nullptr));
 }

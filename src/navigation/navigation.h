@@ -33,6 +33,16 @@ constexpr Reach kChainLast = 0x80000000u;
 // or of 2^31 slots and more. Throws std::bad_alloc.
 void build_chain_layout(const Network &net, int workers, ChainLayout &layout);
 
+// Seconds that the writing of a walk's unlogged reaches took, added up
+// over the walks: formatting their lines, and handing them to the results
+// file. What is left of a walk's time is the stepping itself.
+struct WriteTimes {
+  double format = 0;
+  double write = 0;
+};
+
+struct UnwrittenStream;
+
 // Where the walks' reaches go: the results file and the message file of a
 // call, or a list of ids; and what they may read besides the network.
 struct WalkOutput {
@@ -45,6 +55,8 @@ struct WalkOutput {
   WalkSet walk = 0;               // the bit of the walk running
   CancelWatch cancel;  // looked at every kCancelLookEvery steps of a walk
   const ChainLayout *chains = nullptr;  // the network's, when built: N03 reads ahead along it
+  WriteTimes *times = nullptr;  // when given, what the writing took
+  UnwrittenStream *stream = nullptr;  // while a walk's reaches are written as it goes
 };
 
 // Runs the walks of `walks`, in the order of kWalks, from the reach

@@ -35,7 +35,27 @@ inline void output_reach(WalkOutput &out, int64_t id) {
 // never outgrows the network.
 void write_unwritten(const Network &net, WalkState &state, WalkOutput &out);
 
-inline void output_later(WalkState &state, Reach r) { state.unwritten.push_back(r); }
+// Reaches of `unwritten` are formatted in slices of this many.
+constexpr size_t kSliceReaches = size_t{1} << 16;
+
+// Hands the first `filled` reaches of `unwritten`, whole slices, to the
+// thread that writes them while the walk goes on.
+void publish_unwritten(WalkOutput &out, size_t filled);
+
+inline void output_later(WalkState &state, WalkOutput &out, Reach r) {
+  state.unwritten.push_back(r);
+  if (out.stream != nullptr && state.unwritten.size() % kSliceReaches == 0)
+    publish_unwritten(out, state.unwritten.size());
+}
+
+// Runs walk(context), whose reaches wait in `unwritten`, and writes them
+// as write_unwritten does, byte for byte: where the output may use two
+// threads and goes to a results file, a second thread formats and writes
+// each slice as the walk fills it, so that only the last slice is left
+// when the walk ends. Whatever the walk throws is thrown here, once the
+// second thread has stopped.
+void walk_then_write(const Network &net, WalkState &state, WalkOutput &out,
+                     void (*walk)(void *context), void *context);
 
 inline void log_walk(WalkOutput &out, Message id, std::initializer_list<MessageArg> args = {}) {
   if (out.messages != nullptr) write_message(*out.messages, id, args);
