@@ -186,39 +186,55 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
     total += count_bits(firsts[w]);
   }
   t.displaced.reset();
-  const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
   net.slots = total + 1;
   net.ids = uninitialized_array<int64_t>(net.slots + 1);
   net.ids[0] = 0;
-  run_parallel(crew, table_chunks, [&](size_t c) {
-    const size_t hi = std::min(t.size, (c + 1) * kChunk);
-    for (size_t s = c * kChunk; s < hi; ++s) {
-      const uint64_t w = t.slots[s];
-      if (w == 0) continue;
-      const uint32_t p = high_half(w);
-      const uint64_t below = firsts[p >> 6] & ((uint64_t{1} << (p & 63)) - 1);
-      const uint32_t dense = before[p >> 6] + count_bits(below) + 1;
-      t.slots[s] = word_of(dense, key_of(static_cast<int64_t>(w)));
-    }
-  });
+  // The dense number of a first position: its rank among them, plus 1.
+  auto dense_of = [&](uint32_t p) {
+    const uint64_t below = firsts[p >> 6] & ((uint64_t{1} << (p & 63)) - 1);
+    return before[p >> 6] + count_bits(below) + 1;
+  };
+  auto slot_of = [](int64_t end) { return high_half(static_cast<uint64_t>(end)); };
+  if (keep_lookup) {
+    // The lookup reads dense numbers in the slots: each slot's position
+    // becomes its number, and the ends read them there.
+    run_parallel(crew, (t.size + kChunk - 1) / kChunk, [&](size_t c) {
+      const size_t hi = std::min(t.size, (c + 1) * kChunk);
+      for (size_t s = c * kChunk; s < hi; ++s) {
+        const uint64_t w = t.slots[s];
+        if (w != 0) t.slots[s] = word_of(dense_of(high_half(w)), key_of(static_cast<int64_t>(w)));
+      }
+    });
+  }
 
-  // Every end becomes the dense number its noted slot now holds; the end
-  // at an id's first position writes its id, so that the ids are written
-  // in the order of their numbers, not at random.
+  // Every end becomes the dense number of its noted slot; the end at an
+  // id's first position writes its id, so that the ids are written in the
+  // order of their numbers, not at random. With no lookup kept, the ranks
+  // are read here from the slot's position, with no pass over the table:
+  // the slot is loaded some links ahead, and its position's rank words once
+  // it has come.
   run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
-    auto slot_of = [](int64_t end) { return high_half(static_cast<uint64_t>(end)); };
     for (size_t i = lo; i < hi; ++i) {
       if (i + kAhead < hi) {
-        prefetch(&t.slots[slot_of(records.from_id[i + kAhead])]);
-        prefetch(&t.slots[slot_of(records.to_id[i + kAhead])]);
+        for (const int64_t end : {records.from_id[i + kAhead], records.to_id[i + kAhead]})
+          if (slot_of(end) != 0) prefetch(&t.slots[slot_of(end) - 1]);
+      }
+      if (!keep_lookup && i + kAhead / 2 < hi) {
+        for (const int64_t end : {records.from_id[i + kAhead / 2], records.to_id[i + kAhead / 2]}) {
+          if (slot_of(end) == 0) continue;
+          const uint32_t p = high_half(t.slots[slot_of(end) - 1]);
+          prefetch(&firsts[p >> 6]);
+          prefetch(&before[p >> 6]);
+        }
       }
       for (size_t side = 0; side < 2; ++side) {
         int64_t &end = side == 0 ? records.from_id[i] : records.to_id[i];
         const uint32_t s = slot_of(end);
         if (s == 0) continue;  // id 0, left 0
-        const uint32_t dense = high_half(t.slots[s - 1]);
+        const uint32_t held = high_half(t.slots[s - 1]);
+        const uint32_t dense = keep_lookup ? held : dense_of(held);
         const size_t p = 2 * i + side;
         if ((firsts[p >> 6] >> (p & 63)) & 1) net.ids[dense] = id_of(key_of(end));
         end = dense;
