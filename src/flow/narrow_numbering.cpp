@@ -13,12 +13,13 @@
 #include <cstring>
 
 #include "base/bits.h"
+#include "flow/cleared.h"
 #include "flow/numbering.h"
 
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 16;  // links a task numbers
-constexpr size_t kAhead = 16;               // probes started ahead of their use
+constexpr size_t kAhead = 32;               // probes started ahead of their use
 constexpr int64_t kCountEvery = 256;        // new ids a thread adds before it counts them
 
 inline uint32_t key_of(int64_t end) { return static_cast<uint32_t>(static_cast<uint64_t>(end)); }
@@ -32,19 +33,6 @@ inline size_t home_slot(uint32_t key, size_t size, uint32_t seed) {
 
 // The id as the network keeps it: 32 bits, sign-extended.
 inline int64_t id_of(uint32_t key) { return static_cast<int32_t>(key); }
-
-// `n` words of 0, cleared by the threads in stretches: the first touch of
-// a page costs the system a fault, and faults taken in order, on separate
-// stretches, cost far less than faults met at random in the table (a read
-// there maps a shared zero page, which the next write faults again).
-std::unique_ptr<uint64_t[]> cleared_words(size_t n, WorkerCrew &crew) {
-  std::unique_ptr<uint64_t[]> words = uninitialized_array<uint64_t>(n);
-  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
-    const size_t lo = c * kChunk;
-    std::memset(&words[lo], 0, (std::min(n, lo + kChunk) - lo) * sizeof(uint64_t));
-  });
-  return words;
-}
 
 // The positions that are first of their id come out of the fill itself,
 // with no pass over the table to find them: a thread marks in `claimed`
@@ -167,8 +155,8 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
   t.claimed[words - 1] = 0;
   for (;;) {
     t.size = size;
-    t.slots = cleared_words(size, crew);
-    t.displaced = cleared_words(words, crew);
+    t.slots = cleared_array<uint64_t>(size, crew);
+    t.displaced = cleared_array<uint64_t>(words, crew);
     t.held = 0;
     t.full = false;
     if (fill(t, records, crew)) break;
@@ -286,7 +274,7 @@ class OnePassTable {
     size_ = size;
     most_ = size - size / 8;
     WorkerCrew alone(1);
-    slots_ = cleared_words(size, alone);
+    slots_ = cleared_array<uint64_t>(size, alone);
   }
 
   // Past seven eighths full, probes grow long: twice the room.
