@@ -19,7 +19,8 @@
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 16;  // links a task numbers
-constexpr size_t kAhead = 32;               // probes started ahead of their use
+constexpr size_t kAhead = 32;               // probes started ahead of their use, by the threads
+constexpr size_t kOnePassAhead = 16;        // and by one thread, which probes as it numbers
 constexpr int64_t kCountEvery = 256;        // new ids a thread adds before it counts them
 
 inline uint32_t key_of(int64_t end) { return static_cast<uint32_t>(static_cast<uint64_t>(end)); }
@@ -309,18 +310,18 @@ void number_in_one_pass(FlowRecords &records, size_t size, bool keep_lookup, Net
   bool names_zero = false;
   const size_t m = 2 * n;
   auto end_at = [&](size_t j) -> int64_t & { return (j & 1) ? records.to_id[j / 2] : records.from_id[j / 2]; };
-  size_t home[kAhead];
+  size_t home[kOnePassAhead];
   size_t table_size = table.size();
   auto start_probe = [&](size_t j) {
-    home[j % kAhead] = table.home(key_of(end_at(j)));
-    prefetch_for_write(table.slot(home[j % kAhead]));
+    home[j % kOnePassAhead] = table.home(key_of(end_at(j)));
+    prefetch_for_write(table.slot(home[j % kOnePassAhead]));
   };
-  for (size_t j = 0; j < m && j < kAhead; ++j) start_probe(j);
+  for (size_t j = 0; j < m && j < kOnePassAhead; ++j) start_probe(j);
   for (size_t j = 0; j < m; ++j) {
     int64_t &end = end_at(j);
     const uint32_t key = key_of(end);
-    const size_t s = home[j % kAhead];
-    if (j + kAhead < m) start_probe(j + kAhead);
+    const size_t s = home[j % kOnePassAhead];
+    if (j + kOnePassAhead < m) start_probe(j + kOnePassAhead);
     if (key == 0) {
       names_zero = true;
       continue;
@@ -332,7 +333,7 @@ void number_in_one_pass(FlowRecords &records, size_t size, bool keep_lookup, Net
     if (table.size() != table_size) {
       // The table grew: the probes started ahead were for the old one.
       table_size = table.size();
-      for (size_t k = j + 1; k < m && k <= j + kAhead; ++k) start_probe(k);
+      for (size_t k = j + 1; k < m && k <= j + kOnePassAhead; ++k) start_probe(k);
     }
   }
   net.slots = next;
