@@ -415,6 +415,22 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
 // hash seed and both id widths (the ids here fit in 32 bits, and each width
 // numbers with a table of its own), and every id is found again, with and
 // without the lookup.
+// The network of a table's text, loaded and built on `workers` threads
+// with ids of `width` bits, with the lookup of ids when `index`.
+std::unique_ptr<Network> network_of_text(const std::string &bytes, int workers, bool index, int width) {
+  LoadOptions options;
+  options.id_width = width;
+  options.workers = workers;
+  FlowRecords records;
+  LoadStats stats;
+  parse_flow_text(bytes.data(), bytes.size(), options, records, stats);
+  auto net = std::make_unique<Network>();
+  NetworkParts parts;
+  parts.index = index;
+  build_network(records, width, workers, parts, *net);
+  return net;
+}
+
 TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   std::string bytes = "h\n";
   uint64_t x = 5;
@@ -427,19 +443,7 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     bytes += std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(r % 3) + "," +
              (r % 11 == 0 ? "714" : "709") + "\n";
   }
-  auto build = [&](int workers, bool index, int width) {
-    LoadOptions options;
-    options.id_width = width;
-    options.workers = workers;
-    FlowRecords records;
-    LoadStats stats;
-    parse_flow_text(bytes.data(), bytes.size(), options, records, stats);
-    auto net = std::make_unique<Network>();
-    NetworkParts parts;
-    parts.index = index;
-    build_network(records, width, workers, parts, *net);
-    return net;
-  };
+  auto build = [&](int workers, bool index, int width) { return network_of_text(bytes, workers, index, width); };
   const auto one = build(1, false, 64);
   auto same = [](const LinkRuns &a, const LinkRuns &b, uint32_t slots) {
     for (uint32_t r = 0; r <= slots; ++r) {
@@ -489,21 +493,9 @@ TEST(Network, IdsBeyondOneAReachNumberAsOneThreadNumbers) {
   constexpr int kLinks = 200000;
   for (int i = 0; i < kLinks; ++i)
     bytes += std::to_string(3 * i + 1) + "," + std::to_string(3 * i + 2) + ",0,709\n";
-  auto build = [&](int workers, bool index) {
-    LoadOptions options;
-    options.workers = workers;
-    FlowRecords records;
-    LoadStats stats;
-    parse_flow_text(bytes.data(), bytes.size(), options, records, stats);
-    auto net = std::make_unique<Network>();
-    NetworkParts parts;
-    parts.index = index;
-    build_network(records, 32, workers, parts, *net);
-    return net;
-  };
   for (int workers : {1, 4, 8}) {
     for (bool index : {false, true}) {
-      const auto net = build(workers, index);
+      const auto net = network_of_text(bytes, workers, index, 32);
       const std::string at = std::to_string(workers) + " threads" + (index ? ", lookup" : "");
       ASSERT_EQ(net->slots, 2u * kLinks + 1) << at;
       ASSERT_EQ(net->reaches, 2u * kLinks) << at;
