@@ -108,6 +108,15 @@ TEST(Loader, FieldsReadSixteenBytesAtATimeAsTheByteRulesReadThem) {
                           "11,12,0\n", "11,12,0,\n", "\n", "  \n", "11;12;0;709\n", "11,12,0,709\r7\n",
                           "0,0,0,0\n", "4294967297,4294967298,4294967299,4294967300\n"})
     lines.push_back(odd);
+  // Four long fields: the longest plain line fills the first 64 bytes to
+  // its line feed, or to its CR with the line feed past them.
+  for (size_t n : {14, 15, 16}) {
+    for (const char *end : {"\n", "\r\n"}) {
+      const std::string field = digits.substr(0, n);
+      lines.push_back(field + "," + field + "," + field + "," + field + end);
+      lines.push_back(field + "," + field + "," + field + "," + digits.substr(0, n + 1) + end);
+    }
+  }
   // Each line of the table is followed by enough plain ones that the fast
   // reading is tried on it: line i is file line 2 + 8 i.
   const std::string tail = "1,2,0,709\n3,4,0,709\n5,6,0,709\n7,8,0,709\n8,9,0,709\n9,10,0,709\n1,3,0,709\n";
@@ -406,6 +415,22 @@ TEST(Network, RunsInLoadOrderForTheWalksThatNeedThem) {
 // hash seed and both id widths (the ids here fit in 32 bits, and each width
 // numbers with a table of its own), and every id is found again, with and
 // without the lookup.
+// The network of a table's text, loaded and built on `workers` threads
+// with ids of `width` bits, with the lookup of ids when `index`.
+std::unique_ptr<Network> network_of_text(const std::string &bytes, int workers, bool index, int width) {
+  LoadOptions options;
+  options.id_width = width;
+  options.workers = workers;
+  FlowRecords records;
+  LoadStats stats;
+  parse_flow_text(bytes.data(), bytes.size(), options, records, stats);
+  auto net = std::make_unique<Network>();
+  NetworkParts parts;
+  parts.index = index;
+  build_network(records, width, workers, parts, *net);
+  return net;
+}
+
 TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   std::string bytes = "h\n";
   uint64_t x = 5;
@@ -418,19 +443,7 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     bytes += std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(r % 3) + "," +
              (r % 11 == 0 ? "714" : "709") + "\n";
   }
-  auto build = [&](int workers, bool index, int width) {
-    LoadOptions options;
-    options.id_width = width;
-    options.workers = workers;
-    FlowRecords records;
-    LoadStats stats;
-    parse_flow_text(bytes.data(), bytes.size(), options, records, stats);
-    auto net = std::make_unique<Network>();
-    NetworkParts parts;
-    parts.index = index;
-    build_network(records, width, workers, parts, *net);
-    return net;
-  };
+  auto build = [&](int workers, bool index, int width) { return network_of_text(bytes, workers, index, width); };
   const auto one = build(1, false, 64);
   auto same = [](const LinkRuns &a, const LinkRuns &b, uint32_t slots) {
     for (uint32_t r = 0; r <= slots; ++r) {
@@ -442,11 +455,15 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   };
   struct Row {
     int workers, width;
+    bool index;  // the lookup of ids kept, which the threads' numbering numbers in its table
   };
-  const Row rows[] = {{2, 64}, {3, 64}, {8, 64}, {1, 32}, {3, 32}, {4, 32}, {8, 32}};
+  const Row rows[] = {{2, 64, true},  {3, 64, true}, {8, 64, true}, {1, 32, true},
+                      {3, 32, true},  {4, 32, true}, {8, 32, true}, {1, 32, false},
+                      {4, 32, false}, {8, 32, false}};
   for (const Row &row : rows) {
-    const auto many = build(row.workers, true, row.width);
-    const std::string at = std::to_string(row.workers) + " threads, " + std::to_string(row.width) + " bits";
+    const auto many = build(row.workers, row.index, row.width);
+    const std::string at = std::to_string(row.workers) + " threads, " + std::to_string(row.width) +
+                           " bits" + (row.index ? ", lookup" : "");
     // Each network hashes with a seed of its own and keeps the threads it
     // was built with; neither changes what it holds.
     EXPECT_NE(many->hash_seed, one->hash_seed) << at;
@@ -456,6 +473,7 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
     EXPECT_TRUE(std::equal(&one->ids[0], &one->ids[0] + one->slots, &many->ids[0])) << at;
     EXPECT_TRUE(same(one->down, many->down, one->slots)) << at;
     EXPECT_TRUE(same(one->up, many->up, one->slots)) << at;
+    if (!row.index) continue;  // without a lookup, finding an id is a search of every reach
     for (uint32_t d = 0; d < many->slots; ++d) ASSERT_EQ(find_reach(*many, many->ids[d]), d) << at;
     EXPECT_EQ(find_reach(*many, 1) == kNoReach, find_reach(*one, 1) == kNoReach);
     // A 32-bit network holds no id beyond 32 bits, whatever its low half.
@@ -465,6 +483,37 @@ TEST(Network, EveryThreadCountBuildsTheSameNetwork) {
   }
   // Ids are numbered in the order they first appear, from before to.
   EXPECT_EQ(one->ids[1], static_cast<int64_t>(std::stoll(bytes.substr(2))));
+}
+
+// A table whose every link names two ids of its own holds twice the ids
+// a river network does: the numbering's first table is too small for
+// them, and the table that replaces it numbers them as one thread does.
+TEST(Network, IdsBeyondOneAReachNumberAsOneThreadNumbers) {
+  std::string bytes = "h\n";
+  constexpr int kLinks = 200000;
+  for (int i = 0; i < kLinks; ++i)
+    bytes += std::to_string(3 * i + 1) + "," + std::to_string(3 * i + 2) + ",0,709\n";
+  for (int workers : {1, 4, 8}) {
+    for (bool index : {false, true}) {
+      const auto net = network_of_text(bytes, workers, index, 32);
+      const std::string at = std::to_string(workers) + " threads" + (index ? ", lookup" : "");
+      ASSERT_EQ(net->slots, 2u * kLinks + 1) << at;
+      ASSERT_EQ(net->reaches, 2u * kLinks) << at;
+      for (uint32_t d = 1; d < net->slots; ++d) {
+        // Reach 2k + 1 is the from_id of link k, 2k + 2 its to_id.
+        const int64_t want = 3 * static_cast<int64_t>((d - 1) / 2) + 1 + static_cast<int64_t>((d - 1) % 2);
+        ASSERT_EQ(net->ids[d], want) << at << " reach " << d;
+      }
+      for (uint32_t d = 1; d < net->slots; d += 2) {
+        ASSERT_EQ(net->up.begin[d + 2] - net->up.begin[d + 1], 1u) << at;  // d + 1 has d upstream
+        ASSERT_EQ(net->up.far[net->up.begin[d + 1]], d) << at;
+      }
+      if (index) {
+        for (uint32_t d = 1; d < net->slots; d += 997) ASSERT_EQ(find_reach(*net, net->ids[d]), d) << at;
+        EXPECT_EQ(find_reach(*net, 3), kNoReach) << at;
+      }
+    }
+  }
 }
 
 FlowTable table_of(const std::vector<Link> &links) {

@@ -102,6 +102,39 @@ inline int leading_digits16(const char *text) {
 #endif
 }
 
+// Which of the 64 bytes at `text` are decimal digits, commas and line
+// feeds: bit k of each mask for byte k. Reads all 64 bytes.
+struct ByteMasks64 {
+  uint64_t digits;
+  uint64_t commas;
+  uint64_t feeds;
+};
+
+inline ByteMasks64 byte_masks64(const char *text) {
+  ByteMasks64 m{0, 0, 0};
+#if defined(MARVOT_HAVE_SSE2)
+  for (int q = 0; q < 4; ++q) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * q));
+    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
+    const __m128i digits = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const int shift = 16 * q;
+    m.digits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(digits))) << shift;
+    m.commas |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))))
+                << shift;
+    m.feeds |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))))
+               << shift;
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    const uint64_t bit = uint64_t{1} << k;
+    if (static_cast<unsigned char>(text[k] - '0') < 10) m.digits |= bit;
+    if (text[k] == ',') m.commas |= bit;
+    if (text[k] == '\n') m.feeds |= bit;
+  }
+#endif
+  return m;
+}
+
 // How many of the sixteen bytes at `text` are line feeds.
 inline uint32_t line_feeds16(const char *text) {
 #if defined(MARVOT_HAVE_SSE2)

@@ -45,24 +45,34 @@ inline uint64_t parse_wide(const char *&text, const char *end) {
 constexpr ptrdiff_t kFastLineReach = 4 * 16 + 1;
 
 // The common line, four fields of 1 to 15 digits with one comma between and
-// LF or CR LF at the end, read sixteen bytes a field. Returns the line's
-// end past its line feed, or nullptr for any other line, which the byte
-// rules then read: what this reads of a line it accepts is what they read.
+// LF or CR LF at the end, read from the masks of its first 64 bytes: each
+// field's end is the first byte past its start that is no digit, so the
+// fields are found a shift and a count apart, not a load apart. Returns the
+// line's end past its line feed, or nullptr for any other line, which the
+// byte rules then read: what this reads of a line it accepts is what they
+// read.
 inline const char *read_plain_line(const char *text, uint64_t values[4]) {
-  const char *p = text;
+  const ByteMasks64 m = byte_masks64(text);
+  const uint64_t others = ~m.digits;
+  int start[4];
+  int length[4];
+  int at = 0;
   for (int f = 0; f < 4; ++f) {
-    const int n = leading_digits16(p);
-    if (n == 0 || n == 16) return nullptr;
-    const char after = p[n];
+    // Past 63 bytes no field ends within the masks: too long for this reading.
+    const int n = std::countr_zero(others >> at);
+    if (n == 0 || n > 15) return nullptr;
+    start[f] = at;
+    length[f] = n;
+    at += n;
     if (f < 3) {
-      if (after != ',') return nullptr;
-    } else if (after != '\n' && !(after == '\r' && p[n + 1] == '\n')) {
+      if (((m.commas >> at) & 1) == 0) return nullptr;
+    } else if (((m.feeds >> at) & 1) == 0 && !(text[at] == '\r' && text[at + 1] == '\n')) {
       return nullptr;
     }
-    values[f] = digits_value16(p, n);
-    p += n + 1;
+    ++at;
   }
-  return p[-1] == '\r' ? p + 1 : p;
+  for (int f = 0; f < 4; ++f) values[f] = digits_value16(text + start[f], length[f]);
+  return text[at - 1] == '\r' ? text + at + 1 : text + at;
 }
 
 void store_ids(const uint64_t values[4], int id_width, int64_t &from, int64_t &to) {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "base/bits.h"
+#include "flow/cleared.h"
 #include "flow/link_runs.h"
 
 namespace {
@@ -67,7 +69,7 @@ void gather_reaches(const RunInput &in, uint32_t lo, uint32_t hi, bool sort_runs
       if (e - b > 1 && !std::is_sorted(order + b, order + e)) std::sort(order + b, order + e);
     }
   }
-  constexpr uint32_t kAhead = 16;
+  constexpr uint32_t kAhead = 32;
   const uint32_t last = begin[hi];
   uint32_t r = lo;
   Chooser chooser;
@@ -107,6 +109,26 @@ void gather_runs(const RunInput &in, uint32_t slots, WorkerCrew &crew, bool sort
   if constexpr (Chooser::kChooses) runs.main[slots] = kNoReach;
 }
 
+// Turns the counts in `begin` into sums: each entry the sum of itself and
+// those before it. By the threads in stretches, each summing its own, then
+// adding what the stretches before it hold.
+void sum_counts(uint32_t *begin, size_t entries, WorkerCrew &crew) {
+  const size_t stretches = (entries + kChunk - 1) / kChunk;
+  std::vector<uint32_t> totals(stretches + 1, 0);
+  run_parallel(crew, stretches, [&](size_t c) {
+    const size_t hi = std::min(entries, (c + 1) * kChunk);
+    uint32_t sum = 0;
+    for (size_t r = c * kChunk; r < hi; ++r) sum += begin[r];
+    totals[c + 1] = sum;
+  });
+  for (size_t c = 0; c < stretches; ++c) totals[c + 1] += totals[c];
+  run_parallel(crew, stretches, [&](size_t c) {
+    const size_t hi = std::min(entries, (c + 1) * kChunk);
+    uint32_t sum = totals[c];
+    for (size_t r = c * kChunk; r < hi; ++r) begin[r] = sum += begin[r];
+  });
+}
+
 }  // namespace
 
 void build_link_runs(const RunInput &in, size_t links, uint32_t slots, WorkerCrew &crew, bool downstream,
@@ -114,9 +136,8 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, WorkerCre
   // begin has one entry past the extra slot that stands for a start the
   // table does not hold, whose run is empty.
   const size_t entries = static_cast<size_t>(slots) + 2;
-  runs.begin = uninitialized_array<uint32_t>(entries);
+  runs.begin = cleared_array<uint32_t>(entries, crew);
   uint32_t *begin = runs.begin.get();
-  std::memset(begin, 0, entries * sizeof(uint32_t));
   const size_t chunks = (links + kChunk - 1) / kChunk;
   // Placing links from several threads needs atomic cursors and a sort of
   // each run afterwards: on fewer than three threads that costs more than
@@ -125,23 +146,25 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, WorkerCre
   WorkerCrew alone(1);
   WorkerCrew &placers = shared ? crew : alone;
 
-  // Count each run into the entry after its own.
-  constexpr size_t kAhead = 16;
+  // Count each run two entries on: summed, an entry then holds the start of
+  // the run before it, which is the cursor that places that run's links,
+  // and once they are placed it holds its own run's start.
+  constexpr size_t kAhead = 32;
   run_parallel(placers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
-      if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead] + 1]);
+      if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead] + 2]);
       const int64_t key = in.key_end[i];
       if (key == 0) continue;  // reach 0 is no reach: its runs stay empty
-      if (shared) std::atomic_ref<uint32_t>(begin[key + 1]).fetch_add(1, std::memory_order_relaxed);
-      else ++begin[key + 1];
+      if (shared) std::atomic_ref<uint32_t>(begin[key + 2]).fetch_add(1, std::memory_order_relaxed);
+      else ++begin[key + 2];
     }
   });
-  for (size_t r = 1; r < entries; ++r) begin[r] += begin[r - 1];
+  sum_counts(begin, entries, placers);
   const uint32_t total = begin[entries - 1];
 
-  // Place each link's ordinal at its run's cursor; the cursors are the
-  // run starts themselves, which end up one run on and are moved back.
+  // Place each link's ordinal at its run's cursor, begin[key + 1], which
+  // ends at the next run's start.
   // One thread places the links in load order, so its runs need no sort.
   runs.far = uninitialized_array<Reach>(total);
   runs.kind = uninitialized_array<uint8_t>(total);
@@ -153,32 +176,28 @@ void build_link_runs(const RunInput &in, size_t links, uint32_t slots, WorkerCre
     // at random in a pass of its own.
     for (size_t i = 0; i < links; ++i) {
       if (i + kAhead < links) {
-        prefetch(&begin[in.key_end[i + kAhead]]);
-        prefetch(&order[begin[in.key_end[i + kAhead / 2]]]);
+        prefetch(&begin[in.key_end[i + kAhead] + 1]);
+        prefetch(&order[begin[in.key_end[i + kAhead / 2] + 1]]);
       }
       const int64_t key = in.key_end[i];
       if (key == 0) continue;
-      const uint32_t p = begin[key]++;
+      const uint32_t p = begin[key + 1]++;
       order[p] = static_cast<Reach>(in.far_end[i]);
       runs.kind[p] = link_kind(in.flow_code[i], in.branch_level[i]);
     }
-    std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
-    begin[0] = 0;
     return;
   }
   run_parallel(placers, chunks, [&](size_t c) {
     const size_t hi = std::min(links, (c + 1) * kChunk);
     for (size_t i = c * kChunk; i < hi; ++i) {
-      if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead]]);
+      if (i + kAhead < hi) prefetch(&begin[in.key_end[i + kAhead] + 1]);
       const int64_t key = in.key_end[i];
       if (key == 0) continue;
-      const uint32_t p = shared ? std::atomic_ref<uint32_t>(begin[key]).fetch_add(1, std::memory_order_relaxed)
-                                : begin[key]++;
+      const uint32_t p = shared ? std::atomic_ref<uint32_t>(begin[key + 1]).fetch_add(1, std::memory_order_relaxed)
+                                : begin[key + 1]++;
       order[p] = static_cast<uint32_t>(i);
     }
   });
-  std::memmove(begin + 1, begin, (entries - 1) * sizeof(uint32_t));
-  begin[0] = 0;
   if (!mainstem) gather_runs<NoChooser>(in, slots, crew, shared, runs);
   else if (downstream) gather_runs<DownstreamChooser>(in, slots, crew, shared, runs);
   else gather_runs<UpstreamChooser>(in, slots, crew, shared, runs);

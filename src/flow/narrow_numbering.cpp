@@ -13,12 +13,14 @@
 #include <cstring>
 
 #include "base/bits.h"
+#include "flow/cleared.h"
 #include "flow/numbering.h"
 
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 16;  // links a task numbers
-constexpr size_t kAhead = 16;               // probes started ahead of their use
+constexpr size_t kAhead = 32;               // probes started ahead of their use, by the threads
+constexpr size_t kOnePassAhead = 16;        // and by one thread, which probes as it numbers
 constexpr int64_t kCountEvery = 256;        // new ids a thread adds before it counts them
 
 inline uint32_t key_of(int64_t end) { return static_cast<uint32_t>(static_cast<uint64_t>(end)); }
@@ -32,19 +34,6 @@ inline size_t home_slot(uint32_t key, size_t size, uint32_t seed) {
 
 // The id as the network keeps it: 32 bits, sign-extended.
 inline int64_t id_of(uint32_t key) { return static_cast<int32_t>(key); }
-
-// `n` words of 0, cleared by the threads in stretches: the first touch of
-// a page costs the system a fault, and faults taken in order, on separate
-// stretches, cost far less than faults met at random in the table (a read
-// there maps a shared zero page, which the next write faults again).
-std::unique_ptr<uint64_t[]> cleared_words(size_t n, WorkerCrew &crew) {
-  std::unique_ptr<uint64_t[]> words = uninitialized_array<uint64_t>(n);
-  run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
-    const size_t lo = c * kChunk;
-    std::memset(&words[lo], 0, (std::min(n, lo + kChunk) - lo) * sizeof(uint64_t));
-  });
-  return words;
-}
 
 // The positions that are first of their id come out of the fill itself,
 // with no pass over the table to find them: a thread marks in `claimed`
@@ -167,8 +156,8 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
   t.claimed[words - 1] = 0;
   for (;;) {
     t.size = size;
-    t.slots = cleared_words(size, crew);
-    t.displaced = cleared_words(words, crew);
+    t.slots = cleared_array<uint64_t>(size, crew);
+    t.displaced = cleared_array<uint64_t>(words, crew);
     t.held = 0;
     t.full = false;
     if (fill(t, records, crew)) break;
@@ -186,39 +175,55 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
     total += count_bits(firsts[w]);
   }
   t.displaced.reset();
-  const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
   net.slots = total + 1;
   net.ids = uninitialized_array<int64_t>(net.slots + 1);
   net.ids[0] = 0;
-  run_parallel(crew, table_chunks, [&](size_t c) {
-    const size_t hi = std::min(t.size, (c + 1) * kChunk);
-    for (size_t s = c * kChunk; s < hi; ++s) {
-      const uint64_t w = t.slots[s];
-      if (w == 0) continue;
-      const uint32_t p = high_half(w);
-      const uint64_t below = firsts[p >> 6] & ((uint64_t{1} << (p & 63)) - 1);
-      const uint32_t dense = before[p >> 6] + count_bits(below) + 1;
-      t.slots[s] = word_of(dense, key_of(static_cast<int64_t>(w)));
-    }
-  });
+  // The dense number of a first position: its rank among them, plus 1.
+  auto dense_of = [&](uint32_t p) {
+    const uint64_t below = firsts[p >> 6] & ((uint64_t{1} << (p & 63)) - 1);
+    return before[p >> 6] + count_bits(below) + 1;
+  };
+  auto slot_of = [](int64_t end) { return high_half(static_cast<uint64_t>(end)); };
+  if (keep_lookup) {
+    // The lookup reads dense numbers in the slots: each slot's position
+    // becomes its number, and the ends read them there.
+    run_parallel(crew, (t.size + kChunk - 1) / kChunk, [&](size_t c) {
+      const size_t hi = std::min(t.size, (c + 1) * kChunk);
+      for (size_t s = c * kChunk; s < hi; ++s) {
+        const uint64_t w = t.slots[s];
+        if (w != 0) t.slots[s] = word_of(dense_of(high_half(w)), key_of(static_cast<int64_t>(w)));
+      }
+    });
+  }
 
-  // Every end becomes the dense number its noted slot now holds; the end
-  // at an id's first position writes its id, so that the ids are written
-  // in the order of their numbers, not at random.
+  // Every end becomes the dense number of its noted slot; the end at an
+  // id's first position writes its id, so that the ids are written in the
+  // order of their numbers, not at random. With no lookup kept, the ranks
+  // are read here from the slot's position, with no pass over the table:
+  // the slot is loaded some links ahead, and its position's rank words once
+  // it has come.
   run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
-    auto slot_of = [](int64_t end) { return high_half(static_cast<uint64_t>(end)); };
     for (size_t i = lo; i < hi; ++i) {
       if (i + kAhead < hi) {
-        prefetch(&t.slots[slot_of(records.from_id[i + kAhead])]);
-        prefetch(&t.slots[slot_of(records.to_id[i + kAhead])]);
+        for (const int64_t end : {records.from_id[i + kAhead], records.to_id[i + kAhead]})
+          if (slot_of(end) != 0) prefetch(&t.slots[slot_of(end) - 1]);
+      }
+      if (!keep_lookup && i + kAhead / 2 < hi) {
+        for (const int64_t end : {records.from_id[i + kAhead / 2], records.to_id[i + kAhead / 2]}) {
+          if (slot_of(end) == 0) continue;
+          const uint32_t p = high_half(t.slots[slot_of(end) - 1]);
+          prefetch(&firsts[p >> 6]);
+          prefetch(&before[p >> 6]);
+        }
       }
       for (size_t side = 0; side < 2; ++side) {
         int64_t &end = side == 0 ? records.from_id[i] : records.to_id[i];
         const uint32_t s = slot_of(end);
         if (s == 0) continue;  // id 0, left 0
-        const uint32_t dense = high_half(t.slots[s - 1]);
+        const uint32_t held = high_half(t.slots[s - 1]);
+        const uint32_t dense = keep_lookup ? held : dense_of(held);
         const size_t p = 2 * i + side;
         if ((firsts[p >> 6] >> (p & 63)) & 1) net.ids[dense] = id_of(key_of(end));
         end = dense;
@@ -270,7 +275,7 @@ class OnePassTable {
     size_ = size;
     most_ = size - size / 8;
     WorkerCrew alone(1);
-    slots_ = cleared_words(size, alone);
+    slots_ = cleared_array<uint64_t>(size, alone);
   }
 
   // Past seven eighths full, probes grow long: twice the room.
@@ -305,18 +310,18 @@ void number_in_one_pass(FlowRecords &records, size_t size, bool keep_lookup, Net
   bool names_zero = false;
   const size_t m = 2 * n;
   auto end_at = [&](size_t j) -> int64_t & { return (j & 1) ? records.to_id[j / 2] : records.from_id[j / 2]; };
-  size_t home[kAhead];
+  size_t home[kOnePassAhead];
   size_t table_size = table.size();
   auto start_probe = [&](size_t j) {
-    home[j % kAhead] = table.home(key_of(end_at(j)));
-    prefetch_for_write(table.slot(home[j % kAhead]));
+    home[j % kOnePassAhead] = table.home(key_of(end_at(j)));
+    prefetch_for_write(table.slot(home[j % kOnePassAhead]));
   };
-  for (size_t j = 0; j < m && j < kAhead; ++j) start_probe(j);
+  for (size_t j = 0; j < m && j < kOnePassAhead; ++j) start_probe(j);
   for (size_t j = 0; j < m; ++j) {
     int64_t &end = end_at(j);
     const uint32_t key = key_of(end);
-    const size_t s = home[j % kAhead];
-    if (j + kAhead < m) start_probe(j + kAhead);
+    const size_t s = home[j % kOnePassAhead];
+    if (j + kOnePassAhead < m) start_probe(j + kOnePassAhead);
     if (key == 0) {
       names_zero = true;
       continue;
@@ -328,7 +333,7 @@ void number_in_one_pass(FlowRecords &records, size_t size, bool keep_lookup, Net
     if (table.size() != table_size) {
       // The table grew: the probes started ahead were for the old one.
       table_size = table.size();
-      for (size_t k = j + 1; k < m && k <= j + kAhead; ++k) start_probe(k);
+      for (size_t k = j + 1; k < m && k <= j + kOnePassAhead; ++k) start_probe(k);
     }
   }
   net.slots = next;

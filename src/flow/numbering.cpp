@@ -300,10 +300,11 @@ void number_in_one_pass(FlowRecords &records, size_t size, Network &net) {
 void number_reaches(FlowRecords &records, WorkerCrew &crew, bool keep_lookup, Network &net) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t chunks = (n + kChunk - 1) / kChunk;
-  if (net.id_width == 32 && crew.workers() < kSharedNumberingWorkers) {
+  if (net.id_width == 32) {
     // A river network has about one reach a link, since every reach but an
-    // outlet leaves by one: one thread starts from that and grows the
-    // table when the ids outrun it, rather than pay a pass to estimate them.
+    // outlet leaves by one: the table starts from that and is built again
+    // larger when the ids outrun it, rather than pay a pass over the links
+    // to estimate them.
     number_narrow_reaches(records, n + n / 2 + 1024, crew, keep_lookup, net);
     return;
   }
@@ -326,10 +327,6 @@ void number_reaches(FlowRecords &records, WorkerCrew &crew, bool keep_lookup, Ne
 
   size_t size = static_cast<size_t>(estimate * 1.5) + 1024;
   size = std::min(size, 2 * n + 1024);
-  if (net.id_width == 32) {
-    number_narrow_reaches(records, size, crew, keep_lookup, net);
-    return;
-  }
   // The threads' numbering does four passes where one thread does one: it
   // gains from four threads on (measured on 3M links).
   if (crew.workers() < kSharedNumberingWorkers) {
