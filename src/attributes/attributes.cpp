@@ -2,10 +2,12 @@
 // the numbering of the reaches by id and by hydroseq.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "attributes/attribute_passes.h"
 #include "attributes/attributes.h"
+#include "attributes/word_sort.h"
 #include "platform/platform.h"
 
 namespace {
@@ -67,6 +69,29 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
       }
   });
   if (std::find(unsorted.begin(), unsorted.end(), 1) == unsorted.end()) return by_id;
+  // Ids within 2^32 of each other sort as words, the id's offset from the
+  // least above the reach, by a radix sort on the threads.
+  std::vector<int64_t> least_in(parts, INT64_MAX), most_in(parts, INT64_MIN);
+  run_parallel(workers, parts, [&](size_t k) {
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) {
+      const int64_t id = net.ids[by_id[i]];
+      least_in[k] = std::min(least_in[k], id), most_in[k] = std::max(most_in[k], id);
+    }
+  });
+  const int64_t least = *std::min_element(least_in.begin(), least_in.end());
+  const int64_t most = *std::max_element(most_in.begin(), most_in.end());
+  if (static_cast<uint64_t>(most) - static_cast<uint64_t>(least) <= 0xFFFFFFFFu) {
+    auto words = uninitialized_array<uint64_t>(n), spare = uninitialized_array<uint64_t>(n);
+    run_parallel(workers, parts, [&](size_t k) {
+      for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i)
+        words[i] = (static_cast<uint64_t>(net.ids[by_id[i]]) - static_cast<uint64_t>(least)) << 32 | by_id[i];
+    });
+    sort_words(words, spare, n, 32, workers);
+    run_parallel(workers, parts, [&](size_t k) {
+      for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = static_cast<Reach>(words[i]);
+    });
+    return by_id;
+  }
   auto keyed = uninitialized_array<Keyed>(n);
   run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
     for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) keyed[i] = {net.ids[by_id[i]], by_id[i]};
