@@ -186,6 +186,8 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   std::sort(out.loops.begin(), out.loops.end());
   PlacedLinks placed;
   place_links(g, workers, placed);
+  // The passes below read the links up by place alone.
+  g.up = {};
   out.times.order = since(mark);
 
   // hydroseq: by links down to an outlet, then by id; a loop's reaches share
@@ -193,6 +195,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   stop_if_cancelled(inputs.cancel);
   out.by_id = reaches_by_id(net, workers);
   number_by_level(g, out.by_id, workers, out.hydroseq);
+  g.level = {};  // the levels live on in the order and in hydroseq
   out.times.number = since(mark);
 
   // A reach on no loop weighs its own; a loop adds its reaches in
@@ -209,6 +212,14 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   StreamNumbers stream;
   union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
   minor_node = {};
+  if (inputs.accumulate.empty()) {  // else the columns' union sums walk them again
+    // The sums and the stream numbers are read by place from here on.
+    g.down = {};
+    g.order = {};
+    placed.up_begin = {};
+    placed.up_far = {};
+    placed.down_count = {};
+  }
   const bool areas = inputs.area != nullptr;
   // A vector is filled on one thread as it is made: the three at once.
   run_parallel(workers, 3, [&](size_t k) {
@@ -245,10 +256,6 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   if (inputs.accumulate.empty()) {  // else the columns' union sums want them
     // The main paths need only the choices down and the loops.
     placed = {};
-    g.down = {};
-    g.up = {};
-    g.level = {};
-    g.order = {};
     g.minor = {};
   }
   out.times.stream = since(mark);
