@@ -107,8 +107,9 @@ struct MainPaths {
   Column<Reach> lowest;       // the lowest reach of the reach's level path
   Forest forest;              // the main-path choices, loops of them cut
 };
-// On up to `workers` threads; throws Cancelled once `cancel` is interrupted.
-void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
+// On up to `workers` threads; throws Cancelled once `cancel` is
+// interrupted. Takes g.main_down over as out.forest.parent.
+void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
                 const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out);
 

@@ -271,6 +271,9 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);
+  // The level paths need only the lowest reaches from here on.
+  paths.forest = {};
+  g = {};
   out.levelpath.assign(slots, 0);
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
