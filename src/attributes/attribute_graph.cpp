@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "attributes/attribute_graph.h"
+#include "attributes/running_sums.h"
 #include "attributes/shared_walk.h"
+#include "base/bits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -46,7 +48,7 @@ void turn_around(const NodeLinks &down, size_t slots, int workers, NodeLinks &up
       for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p)
         std::atomic_ref<uint32_t>(up.begin[down.far[p] + 1]).fetch_add(1, std::memory_order_relaxed);
   });
-  for (size_t i = 0; i < slots; ++i) up.begin[i + 1] += up.begin[i];
+  running_sums(up.begin.data(), slots, workers);
   up.far = Column<Reach>(down.far.size());
   Column<uint32_t> at(slots);
   run_parallel(workers, tasks, [&](size_t t) {
@@ -107,6 +109,16 @@ size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int worke
           for (uint32_t p = g.down.begin[x]; p < g.down.begin[x + 1]; ++p) k = std::max(k, level[g.down.far[p]] + 1);
         } else if (rem[x] != 0) {
           rem[x] = 0;  // the mark off: every link down is placed
+        }
+        // The nodes above are asked for before the atomic steps, which let
+        // no later read start before them: their misses then overlap, and
+        // the next steps find these lines on their way.
+        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
+          const Reach u = g.up.far[q];
+          prefetch_for_write(&rem[u]);
+          prefetch_for_write(&level[u]);
+          prefetch(&g.up.begin[u]);
+          prefetch(&g.down.begin[u]);
         }
         level[x] = k;
         // The release publishes the level; the last one's acquire sees
@@ -281,7 +293,7 @@ void build_node_graph(const Network &net, int workers, const CancelWatch &cancel
       g.main_down[r] = main != kNoReach ? main : branch;
     }
   });
-  for (size_t r = 0; r < slots; ++r) g.down.begin[r + 1] += g.down.begin[r];
+  running_sums(g.down.begin.data(), slots, workers);
   g.down.far = Column<Reach>(g.down.begin[slots]);
   run_parallel(workers, tasks, [&](size_t t) {
     stop_if_cancelled(cancel);
@@ -333,7 +345,7 @@ void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
       out.down_count[i] = g.down.count(x);
     }
   });
-  for (size_t i = 0; i < n; ++i) out.up_begin[i + 1] += out.up_begin[i];
+  running_sums(out.up_begin.data(), n, workers);
   out.up_far = Column<uint32_t>(out.up_begin[n]);
   run_parallel(workers, tasks, [&](size_t t) {
     size_t lo, hi;
