@@ -141,10 +141,13 @@ void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int wo
       1, std::min({static_cast<size_t>(workers) * 4, n / kSlice + 1, 2 * n / levels}));
   std::vector<std::vector<int64_t>> before(slices, std::vector<int64_t>(levels, 0));
   auto slice_of = [&](size_t k, size_t &lo, size_t &hi) { lo = n * k / slices, hi = n * (k + 1) / slices; };
+  // Without loops every reach is its own node: one read at random the less.
+  const bool loops = !g.loops.empty();
+  auto level_of = [&](Reach r) { return g.level[loops ? g.node_of[r] : r]; };
   run_parallel(workers, slices, [&](size_t k) {
     size_t lo, hi;
     slice_of(k, lo, hi);
-    for (size_t i = lo; i < hi; ++i) ++before[k][g.level[g.node_of[by_id[i]]]];
+    for (size_t i = lo; i < hi; ++i) ++before[k][level_of(by_id[i])];
   });
   // Counts become the numbers before each slice's first reach of a level.
   int64_t total = 0;
@@ -159,7 +162,7 @@ void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int wo
     size_t lo, hi;
     slice_of(k, lo, hi);
     std::vector<int64_t> &next = before[k];
-    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[g.level[g.node_of[by_id[i]]]];
+    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[level_of(by_id[i])];
   });
 }
 
