@@ -8,18 +8,21 @@
 #include <utility>
 
 #include "attributes/attribute_graph.h"
+#include "attributes/running_sums.h"
 #include "attributes/shared_walk.h"
+#include "base/bits.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 15;  // reaches a task takes
 
-// The followed links out of `r`, each far end once (a main-kind link wins
-// over a branch link to the same reach), ascending by far end.
-void followed_down(const Network &net, Reach r, std::vector<std::pair<Reach, uint8_t>> &out) {
+// The followed links of `r` in `runs` (the network's links down or up),
+// each far end once (a main-kind link wins over a branch link to the same
+// reach), ascending by far end. Reach 0 is at neither end: its own runs
+// are empty, and a link to it is passed over.
+void followed(const LinkRuns &runs, Reach r, std::vector<std::pair<Reach, uint8_t>> &out) {
   out.clear();
-  const LinkRuns &runs = net.down;
   if (runs.begin == nullptr) return;
   for (uint32_t p = runs.begin[r]; p < runs.begin[r + 1]; ++p) {
     const Reach far = runs.far[p];
@@ -46,7 +49,7 @@ void turn_around(const NodeLinks &down, size_t slots, int workers, NodeLinks &up
       for (uint32_t p = down.begin[x]; p < down.begin[x + 1]; ++p)
         std::atomic_ref<uint32_t>(up.begin[down.far[p] + 1]).fetch_add(1, std::memory_order_relaxed);
   });
-  for (size_t i = 0; i < slots; ++i) up.begin[i + 1] += up.begin[i];
+  running_sums(up.begin.data(), slots, workers);
   up.far = Column<Reach>(down.far.size());
   Column<uint32_t> at(slots);
   run_parallel(workers, tasks, [&](size_t t) {
@@ -107,6 +110,16 @@ size_t place_nodes(const NodeGraph &g, const Column<uint8_t> &is_node, int worke
           for (uint32_t p = g.down.begin[x]; p < g.down.begin[x + 1]; ++p) k = std::max(k, level[g.down.far[p]] + 1);
         } else if (rem[x] != 0) {
           rem[x] = 0;  // the mark off: every link down is placed
+        }
+        // The nodes above are asked for before the atomic steps, which let
+        // no later read start before them: their misses then overlap, and
+        // the next steps find these lines on their way.
+        for (uint32_t q = g.up.begin[x]; q < g.up.begin[x + 1]; ++q) {
+          const Reach u = g.up.far[q];
+          prefetch_for_write(&rem[u]);
+          prefetch_for_write(&level[u]);
+          prefetch(&g.up.begin[u]);
+          prefetch(&g.down.begin[u]);
         }
         level[x] = k;
         // The release publishes the level; the last one's acquire sees
@@ -260,15 +273,25 @@ void build_node_graph(const Network &net, int workers, const CancelWatch &cancel
   });
   g.minor = Column<uint8_t>(slots, 0, workers);
   g.main_down = Column<Reach>(slots);  // every reach's set below
-  g.down.begin = Column<uint32_t>(slots + 1);
-  g.down.begin[0] = 0;
+  // The rows up come from the network's own runs up, which hold the same
+  // links: read in order there, rather than the rows down turned around
+  // by atomic steps at random places.
+  // Up first, so that the rows down are the ones at hand after each reach.
+  NodeLinks *const rows[2] = {&g.up, &g.down};
+  const LinkRuns *const runs[2] = {&net.up, &net.down};
+  for (NodeLinks *links : rows) {
+    links->begin = Column<uint32_t>(slots + 1);
+    links->begin[0] = 0;
+  }
 
   // Counts and main-path choices first, then the rows in place.
   run_parallel(workers, tasks, [&](size_t t) {
     stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
     for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) {
-      followed_down(net, static_cast<Reach>(r), links);
+      followed(net.up, static_cast<Reach>(r), links);
+      g.up.begin[r + 1] = static_cast<uint32_t>(links.size());
+      followed(net.down, static_cast<Reach>(r), links);
       g.down.begin[r + 1] = static_cast<uint32_t>(links.size());
       // The main path goes down the main-kind link to the smallest id, or
       // where a reach has none, down its branch link to the smallest id,
@@ -281,22 +304,24 @@ void build_node_graph(const Network &net, int workers, const CancelWatch &cancel
       g.main_down[r] = main != kNoReach ? main : branch;
     }
   });
-  for (size_t r = 0; r < slots; ++r) g.down.begin[r + 1] += g.down.begin[r];
-  g.down.far = Column<Reach>(g.down.begin[slots]);
+  for (NodeLinks *links : rows) {
+    running_sums(links->begin.data(), slots, workers);
+    links->far = Column<Reach>(links->begin[slots]);
+  }
   run_parallel(workers, tasks, [&](size_t t) {
     stop_if_cancelled(cancel);
     std::vector<std::pair<Reach, uint8_t>> links;
     for (size_t r = t * kChunk; r < std::min(slots, (t + 1) * kChunk); ++r) {
-      followed_down(net, static_cast<Reach>(r), links);
-      uint32_t at = g.down.begin[r];
-      for (const auto &[far, kind] : links) {
-        g.down.far[at++] = far;
-        // Every link down but the main-path choice enters a minor branch.
-        if (far != g.main_down[r]) std::atomic_ref<uint8_t>(g.minor[far]).store(1, std::memory_order_relaxed);
+      for (size_t way = 0; way < 2; ++way) {
+        followed(*runs[way], static_cast<Reach>(r), links);
+        uint32_t at = rows[way]->begin[r];
+        for (const auto &[far, kind] : links) rows[way]->far[at++] = far;
       }
+      // Every link down but the main-path choice enters a minor branch.
+      for (const auto &[far, kind] : links)  // the rows down, the last way
+        if (far != g.main_down[r]) std::atomic_ref<uint8_t>(g.minor[far]).store(1, std::memory_order_relaxed);
     }
   });
-  turn_around(g.down, slots, workers, g.up);
 }
 
 void order_nodes(NodeGraph &g, int workers, const CancelWatch &cancel) {
@@ -333,7 +358,7 @@ void place_links(const NodeGraph &g, int workers, PlacedLinks &out) {
       out.down_count[i] = g.down.count(x);
     }
   });
-  for (size_t i = 0; i < n; ++i) out.up_begin[i + 1] += out.up_begin[i];
+  running_sums(out.up_begin.data(), n, workers);
   out.up_far = Column<uint32_t>(out.up_begin[n]);
   run_parallel(workers, tasks, [&](size_t t) {
     size_t lo, hi;

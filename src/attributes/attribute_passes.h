@@ -24,9 +24,10 @@ struct NodeWeight {
 // Stream order by the divergence rule, per place (PlacedLinks): s
 // (Strahler over the nodes above whose calc is above 0, 1 at a headwater),
 // calc 0 on a minor node, and the order s where above 0, else the greatest
-// order above.
+// order above. A byte each: a Strahler number of s needs 2^(s - 1)
+// headwaters, so no network of 32-bit dense numbers goes above 33.
 struct StreamNumbers {
-  std::unique_ptr<int32_t[]> value, calc, order;
+  std::unique_ptr<uint8_t[]> value, calc, order;
   // Room for `places` nodes, untouched. Throws std::bad_alloc.
   void make_room(size_t places);
   // The numbers of the node at place i, `minor` or not, from those of the
@@ -130,8 +131,9 @@ struct MainPaths {
   Column<Reach> lowest;       // the lowest reach of the reach's level path
   Forest forest;              // the main-path choices, loops of them cut
 };
-// On up to `workers` threads; throws Cancelled once `cancel` is interrupted.
-void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
+// On up to `workers` threads; throws Cancelled once `cancel` is
+// interrupted. Takes g.main_down over as out.forest.parent.
+void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
                 const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out);
 

@@ -2,10 +2,12 @@
 // the numbering of the reaches by id and by hydroseq.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "attributes/attribute_passes.h"
 #include "attributes/attributes.h"
+#include "attributes/word_sort.h"
 #include "platform/platform.h"
 
 namespace {
@@ -67,6 +69,29 @@ std::vector<Reach> reaches_by_id(const Network &net, int workers) {
       }
   });
   if (std::find(unsorted.begin(), unsorted.end(), 1) == unsorted.end()) return by_id;
+  // Ids within 2^32 of each other sort as words, the id's offset from the
+  // least above the reach, by a radix sort on the threads.
+  std::vector<int64_t> least_in(parts, INT64_MAX), most_in(parts, INT64_MIN);
+  run_parallel(workers, parts, [&](size_t k) {
+    for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) {
+      const int64_t id = net.ids[by_id[i]];
+      least_in[k] = std::min(least_in[k], id), most_in[k] = std::max(most_in[k], id);
+    }
+  });
+  const int64_t least = *std::min_element(least_in.begin(), least_in.end());
+  const int64_t most = *std::max_element(most_in.begin(), most_in.end());
+  if (static_cast<uint64_t>(most) - static_cast<uint64_t>(least) <= 0xFFFFFFFFu) {
+    auto words = uninitialized_array<uint64_t>(n), spare = uninitialized_array<uint64_t>(n);
+    run_parallel(workers, parts, [&](size_t k) {
+      for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i)
+        words[i] = (static_cast<uint64_t>(net.ids[by_id[i]]) - static_cast<uint64_t>(least)) << 32 | by_id[i];
+    });
+    sort_words(words, spare, n, 32, workers);
+    run_parallel(workers, parts, [&](size_t k) {
+      for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) by_id[i] = static_cast<Reach>(words[i]);
+    });
+    return by_id;
+  }
   auto keyed = uninitialized_array<Keyed>(n);
   run_parallel(workers, (n + (size_t{1} << 16) - 1) >> 16, [&](size_t k) {
     for (size_t i = k << 16; i < std::min(n, (k + 1) << 16); ++i) keyed[i] = {net.ids[by_id[i]], by_id[i]};
@@ -116,10 +141,13 @@ void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int wo
       1, std::min({static_cast<size_t>(workers) * 4, n / kSlice + 1, 2 * n / levels}));
   std::vector<std::vector<int64_t>> before(slices, std::vector<int64_t>(levels, 0));
   auto slice_of = [&](size_t k, size_t &lo, size_t &hi) { lo = n * k / slices, hi = n * (k + 1) / slices; };
+  // Without loops every reach is its own node: one read at random the less.
+  const bool loops = !g.loops.empty();
+  auto level_of = [&](Reach r) { return g.level[loops ? g.node_of[r] : r]; };
   run_parallel(workers, slices, [&](size_t k) {
     size_t lo, hi;
     slice_of(k, lo, hi);
-    for (size_t i = lo; i < hi; ++i) ++before[k][g.level[g.node_of[by_id[i]]]];
+    for (size_t i = lo; i < hi; ++i) ++before[k][level_of(by_id[i])];
   });
   // Counts become the numbers before each slice's first reach of a level.
   int64_t total = 0;
@@ -134,7 +162,7 @@ void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int wo
     size_t lo, hi;
     slice_of(k, lo, hi);
     std::vector<int64_t> &next = before[k];
-    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[g.level[g.node_of[by_id[i]]]];
+    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[level_of(by_id[i])];
   });
 }
 
@@ -161,6 +189,8 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   std::sort(out.loops.begin(), out.loops.end());
   PlacedLinks placed;
   place_links(g, workers, placed);
+  // The passes below read the links up by place alone.
+  g.up = {};
   out.times.order = since(mark);
 
   // hydroseq: by links down to an outlet, then by id; a loop's reaches share
@@ -168,6 +198,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   stop_if_cancelled(inputs.cancel);
   out.by_id = reaches_by_id(net, workers);
   number_by_level(g, out.by_id, workers, out.hydroseq);
+  g.level = {};  // the levels live on in the order and in hydroseq
   out.times.number = since(mark);
 
   // A reach on no loop weighs its own; a loop adds its reaches in
@@ -184,6 +215,14 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   StreamNumbers stream;
   union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
   minor_node = {};
+  if (inputs.accumulate.empty()) {  // else the columns' union sums walk them again
+    // The sums and the stream numbers are read by place from here on.
+    g.down = {};
+    g.order = {};
+    placed.up_begin = {};
+    placed.up_far = {};
+    placed.down_count = {};
+  }
   const bool areas = inputs.area != nullptr;
   // A vector is filled on one thread as it is made: the three at once.
   run_parallel(workers, 3, [&](size_t k) {
@@ -220,10 +259,6 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   if (inputs.accumulate.empty()) {  // else the columns' union sums want them
     // The main paths need only the choices down and the loops.
     placed = {};
-    g.down = {};
-    g.up = {};
-    g.level = {};
-    g.order = {};
     g.minor = {};
   }
   out.times.stream = since(mark);
@@ -239,6 +274,9 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);
+  // The level paths need only the lowest reaches from here on.
+  paths.forest = {};
+  g = {};
   out.levelpath.assign(slots, 0);
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "attributes/forest.h"
+#include "attributes/running_sums.h"
 
 void build_forest_rows(int workers, Forest &f) {
   const size_t slots = f.parent.size();
@@ -20,7 +21,7 @@ void build_forest_rows(int workers, Forest &f) {
       if (f.parent[r] != kNoReach)
         std::atomic_ref<uint32_t>(f.begin[f.parent[r] + 1]).fetch_add(1, std::memory_order_relaxed);
   });
-  for (size_t r = 0; r < slots; ++r) f.begin[r + 1] += f.begin[r];
+  running_sums(f.begin.data(), slots, workers);
   f.child = Column<Reach>(f.begin[slots]);
   {
     Column<uint32_t> at(slots);

@@ -13,6 +13,7 @@
 
 #include "attributes/column.h"
 #include "attributes/shared_walk.h"
+#include "base/bits.h"
 #include "base/cancel.h"
 #include "core/network.h"
 #include "platform/platform.h"
@@ -55,8 +56,11 @@ void forest_up(const Forest &f, int workers, const CancelWatch &cancel, F &&visi
       if (f.count(static_cast<Reach>(r)) != 0) continue;
       Reach x = static_cast<Reach>(r);
       for (;;) {
-        visit(x);
+        // The parent's lines asked for first, so that they come in while
+        // this reach is visited.
         const Reach p = f.parent[x];
+        if (p != kNoReach) prefetch_for_write(&pending[p]), prefetch(&f.begin[p]), prefetch(&f.parent[p]);
+        visit(x);
         // The release publishes what visit wrote; the last child's acquire
         // sees what every child wrote.
         if (p == kNoReach || std::atomic_ref<uint32_t>(pending[p]).fetch_sub(1, std::memory_order_acq_rel) != 1) break;

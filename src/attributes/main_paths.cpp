@@ -15,15 +15,13 @@
 namespace {
 
 // Cuts every loop of main-path choices at its reach of smallest id, into
-// f.parent (kNoReach at a root). A loop of choices follows links, so it lies
-// within one loop of the graph: only those reaches are walked.
-void forest_parents(const Network &net, const NodeGraph &g, int workers, Forest &f) {
+// f.parent (kNoReach at a root), which takes over g.main_down. A loop of
+// choices follows links, so it lies within one loop of the graph: only those
+// reaches are walked.
+void forest_parents(const Network &net, NodeGraph &g, Forest &f) {
   const size_t slots = g.main_down.size();
-  f.parent = Column<Reach>(slots);
-  run_parallel(workers, (slots + kForestSlice - 1) / kForestSlice, [&](size_t k) {
-    std::copy(g.main_down.begin() + k * kForestSlice, g.main_down.begin() + std::min(slots, (k + 1) * kForestSlice),
-              f.parent.begin() + k * kForestSlice);
-  });
+  f.parent = std::move(g.main_down);
+  g.main_down = {};
   if (slots > 0) f.parent[0] = kNoReach;
   if (g.loops.empty()) return;
   std::vector<uint8_t> state(slots, 0);  // 0 unseen, 1 on the walk, 2 settled
@@ -49,17 +47,36 @@ void forest_parents(const Network &net, const NodeGraph &g, int workers, Forest 
   }
 }
 
-// Keeps those of `pick` whose `weight` is greatest, weights within one part
-// in 10^9 taken as equal; a NaN weight is none, below every weight. Keeps
-// all when none has a weight.
-void keep_heaviest(std::vector<Reach> &pick, const double *weight) {
+// Narrows `keep` (a test of a reach) to those of the reaches b .. e - 1
+// that it keeps whose `weight` is greatest, weights within one part in
+// 10^9 taken as equal; a NaN weight is none, below every weight. Keeps all
+// that `keep` keeps when none of them has a weight.
+template <class Keep>
+auto heaviest(const Reach *b, const Reach *e, const double *weight, Keep keep) {
   double best = -INFINITY;
   bool any = false;
-  for (Reach c : pick)
-    if (!std::isnan(weight[c])) best = any ? std::max(best, weight[c]) : weight[c], any = true;
-  if (!any) return;
+  for (const Reach *c = b; c != e; ++c)
+    if (keep(*c) && !std::isnan(weight[*c])) best = any ? std::max(best, weight[*c]) : weight[*c], any = true;
   const double floor = best - std::fabs(best) * 1e-9;
-  std::erase_if(pick, [&](Reach c) { return std::isnan(weight[c]) || weight[c] < floor; });
+  return [=](Reach c) { return keep(c) && (!any || (!std::isnan(weight[c]) && weight[c] >= floor)); };
+}
+
+// Of the children b .. e - 1 of reach x (two or more), the one that
+// continues x's level path: those of x's own name, then the heaviest by
+// `weight` (null: none), then by `arbolate`, then the smaller id.
+Reach continuing_child(const Network &net, Reach x, const Reach *b, const Reach *e, const LevelPathChoice &choice,
+                       const double *weight, const double *arbolate) {
+  const uint32_t own = choice.name != nullptr ? choice.name[x] : 0;
+  const bool by_name = own != 0 && std::any_of(b, e, [&](Reach c) { return choice.name[c] == own; });
+  const auto named = [&](Reach c) { return !by_name || choice.name[c] == own; };
+  const auto smallest_id = [&](auto keep) {
+    Reach pick = kNoReach;
+    for (const Reach *c = b; c != e; ++c)
+      if (keep(*c) && (pick == kNoReach || net.ids[*c] < net.ids[pick])) pick = *c;
+    return pick;
+  };
+  if (weight == nullptr) return smallest_id(heaviest(b, e, arbolate, named));
+  return smallest_id(heaviest(b, e, arbolate, heaviest(b, e, weight, named)));
 }
 
 }  // namespace
@@ -78,53 +95,49 @@ void routed_sums(const Forest &forest, const double *value, int workers, const C
   });
 }
 
-void main_paths(const Network &net, const NodeGraph &g, const double *length, const double *area,
+void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
                 const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out) {
   const size_t slots = g.main_down.size();
   Forest &forest = out.forest;
-  forest_parents(net, g, workers, forest);
+  forest_parents(net, g, forest);
   build_forest_rows(workers, forest);
   const Column<uint32_t> &begin = forest.begin;
   const Column<Reach> &child = forest.child;
 
-  // The weight that decides after the name.
+  // One walk from the leaves down gives the routed sums (of the lengths
+  // where they decide the level paths, and of the areas) and the reach
+  // above each reach that continues its level path, since a reach chooses
+  // among its own children alone, whose routed sums are whole by then.
+  // Each sum adds the children from the last to the first, as routed_sums
+  // does: the same bits whatever the threads.
+  const bool routed_weight = choice.weight == LevelPathWeight::kRouted;
   std::vector<double> routed;
-  const double *weight = nullptr;
-  if (choice.weight == LevelPathWeight::kRouted) {
-    if (length != nullptr) {
-      routed_sums(forest, length, workers, cancel, routed);
-    } else {
-      const std::vector<double> ones(slots, 1.0);
-      routed_sums(forest, ones.data(), workers, cancel, routed);
+  if (routed_weight) routed.resize(slots);
+  out.routed_area.clear();
+  if (area != nullptr) out.routed_area.resize(slots);
+  const double *weight = routed_weight ? routed.data() : choice.weight == LevelPathWeight::kGiven ? choice.given : nullptr;
+  Column<Reach> continues(slots);
+  if (slots > 0) continues[0] = kNoReach;
+  if (!routed.empty()) routed[0] = 0;
+  if (!out.routed_area.empty()) out.routed_area[0] = 0;
+  forest_up(forest, workers, cancel, [&](Reach x) {
+    const uint32_t first = begin[x], last = begin[x + 1];
+    if (routed_weight) {
+      double sum = length != nullptr ? length[x] : 1.0;
+      for (uint32_t p = last; p-- > first;) sum += routed[child[p]];
+      routed[x] = sum;
     }
-    weight = routed.data();
-  } else if (choice.weight == LevelPathWeight::kGiven) {
-    weight = choice.given;
-  }
-
-  // The reach above each reach that continues its level path: each reach
-  // chooses among its own children alone, so in slices on the threads.
-  Column<Reach> continues(slots, kNoReach, workers);
-  run_parallel(workers, (slots + kForestSlice - 1) / kForestSlice, [&](size_t k) {
-    std::vector<Reach> pick;
-    for (size_t r = std::max<size_t>(1, k * kForestSlice); r < std::min(slots, (k + 1) * kForestSlice); ++r) {
-      if (begin[r] == begin[r + 1]) continue;
-      if (begin[r + 1] - begin[r] == 1) {  // most reaches: one reach above, nothing to choose
-        continues[r] = child[begin[r]];
-        continue;
-      }
-      pick.assign(child.begin() + begin[r], child.begin() + begin[r + 1]);
-      if (choice.name != nullptr && choice.name[r] != 0 && pick.size() > 1) {
-        const uint32_t own = choice.name[r];
-        if (std::any_of(pick.begin(), pick.end(), [&](Reach c) { return choice.name[c] == own; }))
-          std::erase_if(pick, [&](Reach c) { return choice.name[c] != own; });
-      }
-      if (weight != nullptr && pick.size() > 1) keep_heaviest(pick, weight);
-      if (pick.size() > 1) keep_heaviest(pick, arbolate.data());
-      continues[r] = *std::min_element(pick.begin(), pick.end(),
-                                       [&](Reach a, Reach b) { return net.ids[a] < net.ids[b]; });
+    if (area != nullptr) {
+      double sum = area[x];
+      for (uint32_t p = last; p-- > first;) sum += out.routed_area[child[p]];
+      out.routed_area[x] = sum;
     }
+    if (last - first <= 1) {  // most reaches: one reach above or none, nothing to choose
+      continues[x] = last == first ? kNoReach : child[first];
+      return;
+    }
+    continues[x] = continuing_child(net, x, child.begin() + first, child.begin() + last, choice, weight, arbolate.data());
   });
   routed = {};
 
@@ -150,8 +163,4 @@ void main_paths(const Network &net, const NodeGraph &g, const double *length, co
       [&](Reach p, const Down &d, Reach r) {
         return Down{d.terminal, continues[p] == r ? d.lowest : r, d.pathlength + (length != nullptr ? length[p] : 1.0)};
       });
-  out.routed_area.clear();
-  // Own area plus what the reaches above route here by their main links;
-  // a minor branch so starts again from its own area and its tributaries.
-  if (area != nullptr) routed_sums(forest, area, workers, cancel, out.routed_area);
 }

@@ -7,25 +7,26 @@
 #include "attributes/attribute_passes.h"
 
 void StreamNumbers::make_room(size_t places) {
-  value = uninitialized_array<int32_t>(places);
-  calc = uninitialized_array<int32_t>(places);
-  order = uninitialized_array<int32_t>(places);
+  value = uninitialized_array<uint8_t>(places);
+  calc = uninitialized_array<uint8_t>(places);
+  order = uninitialized_array<uint8_t>(places);
 }
 
 void StreamNumbers::take(const PlacedLinks &placed, size_t i, bool minor) {
-  int32_t s = 1;  // a headwater
-  int32_t most = 0;
+  uint8_t s = 1;  // a headwater
+  uint8_t most = 0;
   if (placed.count(i) > 0) {
-    int32_t best = 0, sharing = 0;
+    uint8_t best = 0;
+    uint32_t sharing = 0;
     for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
       const uint32_t u = placed.up_far[p];
       most = std::max(most, order[u]);
       if (calc[u] > best) best = calc[u], sharing = 1;
       else if (calc[u] == best && best > 0) ++sharing;
     }
-    s = best == 0 ? 0 : sharing >= 2 ? best + 1 : best;
+    s = sharing >= 2 ? static_cast<uint8_t>(best + 1) : best;  // best 0: no sharing counted
   }
   value[i] = s;
-  calc[i] = minor ? 0 : s;
+  calc[i] = minor ? uint8_t{0} : s;
   order[i] = s > 0 ? s : most;
 }

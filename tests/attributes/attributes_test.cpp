@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <random>
@@ -124,6 +125,47 @@ TEST(Attributes, AgreeWithTheRestatementOnRandomNetworks) {
       compute_attributes(net, bare, b);
       expect_same(net, b, ref::attributes(links, {}, {}), false, what + " without");
       EXPECT_TRUE(b.total_area.empty() && b.routed_area.empty()) << what;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Ids far apart sort by another path than ids within 2^32 of each other:
+// the same random networks with their ids spread (order kept) or packed
+// against the ends of that stretch agree with the restatement as well.
+TEST(Attributes, IdsFarApartOrNearAgreeWithTheRestatement) {
+  struct Spread {
+    const char *name;
+    int64_t (*id)(int64_t);
+  };
+  const Spread spreads[] = {
+      {"far apart", [](int64_t v) { return v * (int64_t{1} << 50); }},
+      {"the two ends of the widest stretch sorted as words",
+       [](int64_t v) { return v < 0 ? INT32_MIN + v + 50 : v == 200 ? INT32_MAX : v; }},
+      {"the two ends of 64 bits", [](int64_t v) { return v < 0 ? INT64_MIN + 51 + v : INT64_MAX - 200 + v; }},
+  };
+  std::mt19937_64 rng(23);
+  for (int trial = 0; trial < 150; ++trial) {
+    std::vector<int64_t> ids;
+    std::vector<ref::AttrLink> links = random_links(rng, ids);
+    const Spread &spread = spreads[trial % 3];
+    for (ref::AttrLink &l : links) {
+      if (l.from != 0) l.from = spread.id(l.from);
+      if (l.to != 0) l.to = spread.id(l.to);
+    }
+    Network net;
+    build(links, net);
+    std::map<int64_t, double> length;
+    for (size_t r = 1; r < net.slots; ++r) length[net.ids[r]] = static_cast<double>(rng() % 41) / 4;
+    const std::vector<double> l = per_reach(net, length);
+    for (int workers : {1, 4}) {
+      AttributeInputs with;
+      with.length = l.data();
+      with.workers = workers;
+      NetworkAttributes a;
+      compute_attributes(net, with, a);
+      expect_same(net, a, ref::attributes(links, length, {}), false,
+                  std::string(spread.name) + " trial " + std::to_string(trial));
     }
     if (::testing::Test::HasFailure()) break;
   }
