@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/native.h"
+#include "native/short_decimal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,7 +20,10 @@ char *put_number(char *at, int64_t value) { return std::to_chars(at, at + kIdByt
 
 char *put_number(char *at, int32_t value) { return std::to_chars(at, at + kCodeBytes, value).ptr; }
 
-char *put_number(char *at, double value) { return std::to_chars(at, at + kValueBytes, value).ptr; }
+char *put_number(char *at, double value) {
+  if (char *end = put_short_decimal(at, value)) return end;
+  return std::to_chars(at, at + kValueBytes, value).ptr;
+}
 
 char *put_line_end(char *at) {
   at[0] = '\r';
