@@ -18,7 +18,8 @@ constexpr int64_t kCoastlineFcode = 56600;
 // Flowlines a thread matches at a time.
 constexpr size_t kFlowlinesASlice = 1 << 16;
 
-// Flowlines a thread starts the probes of ahead of their use.
+// Flowlines a thread starts the probes of ahead of their use; a probe of
+// two steps starts its first step twice as far ahead.
 constexpr size_t kAhead = 8;
 
 bool is_coastline(std::string_view ftype) {
@@ -125,7 +126,8 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   run_parallel(workers, slices, [&](size_t slice) {
     size_t links = 0;
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
-      if (i + kAhead < slice_end(slice)) nodes.prefetch_home(lines.to_node[i + kAhead]);
+      if (i + 2 * kAhead < slice_end(slice)) nodes.prefetch_home(lines.to_node[i + 2 * kAhead]);
+      if (i + kAhead < slice_end(slice)) nodes.prefetch_past_home(lines.to_node[i + kAhead]);
       arriving[i] = nodes.last_leaving(lines.to_node[i]);
       if ((lines.marks[i] & kStarts) != 0) ++links;
       for (uint32_t b = arriving[i]; b != 0; b = nodes.before(b)) ++links;
@@ -138,6 +140,14 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     size_t k = first + at[slice];
     std::vector<uint32_t> leaving;
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
+      // The flowline entered by the link ahead: its reach, marks and the
+      // row before it at its node.
+      if (i + kAhead < slice_end(slice))
+        if (const uint32_t ahead = arriving[i + kAhead]; ahead != 0) {
+          nodes.prefetch_row(ahead);
+          builder.prefetch_reach(ahead - 1);
+          prefetch(&lines.marks[ahead - 1]);
+        }
       const int64_t a = builder.reach(i);
       if ((lines.marks[i] & kStarts) != 0) builder.set_link(k++, 0, a, 0, kFlowCodeConnector);
       const auto link_to = [&](uint32_t b) {

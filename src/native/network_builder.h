@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bits.h"
 #include "native/native.h"
 #include "platform/platform.h"
 
@@ -81,6 +82,8 @@ class NetworkBuilder {
   void set_area(size_t at, int64_t id, double km2) { areas_[at] = {id, km2}; }
   // The reach at `at`, in the order added.
   int64_t reach(size_t at) const { return reaches_[at]; }
+  // Starts loading reach(at), for a read soon after.
+  void prefetch_reach(size_t at) const { prefetch(&reaches_[at]); }
   size_t reaches() const { return reaches_.size(); }
   // A link, in load order.
   void add_link(int64_t from, int64_t to, int32_t level, int32_t code);
