@@ -392,3 +392,65 @@ TEST(SourceText, ShortDecimalsAreTheShortestForm) {
   // Most of what it was given it wrote itself.
   EXPECT_GT(written, 1500000u);
 }
+
+namespace {
+
+// A sink that keeps what it is given, and refuses from its `refuse_at`th
+// piece on (counted from 1; 0 never).
+class KeptText : public TextSink {
+ public:
+  explicit KeptText(size_t refuse_at = 0) : refuse_at_(refuse_at) {}
+  bool write(const char *bytes, size_t size) override {
+    if (refuse_at_ != 0 && ++pieces_ >= refuse_at_) return false;
+    text.append(bytes, size);
+    return true;
+  }
+  std::string text;
+
+ private:
+  size_t refuse_at_, pieces_ = 0;
+};
+
+}  // namespace
+
+// The tables streamed to their sinks, slice by slice from a few buffers on
+// every thread count, are the texts formatted whole: three tables of many
+// slices at once (their slices interleaved), one without a row, and a
+// sink that refuses part-way, which stops only its own table.
+TEST(SourceText, StreamedTablesAreTheirTexts) {
+  const size_t n = 100003;
+  FlowRecords records = records_of(n);
+  std::vector<ReachValue> lengths(n / 3), areas;
+  for (size_t i = 0; i < n; ++i) {
+    records.from_id[i] = static_cast<int64_t>(i * 104729) - 5000000;
+    records.to_id[i] = i % 7 == 0 ? 0 : records.from_id[i] + 3;
+    records.branch_level[i] = static_cast<int32_t>(i % 3 == 0);
+    records.flow_code[i] = i % 11 == 0 ? 714 : 709;
+  }
+  for (size_t i = 0; i < lengths.size(); ++i)
+    lengths[i] = {records.from_id[i], i % 2 == 0 ? static_cast<double>(i % 9973) / 1000.0
+                                                 : static_cast<double>(i) / 3.0};
+  const std::string links = flow_table_text(records);
+  const std::string length_text = reach_values_text("reach_id,length", lengths);
+  const std::string area_text = reach_values_text("reach_id,area", areas);
+  ASSERT_EQ(area_text, "reach_id,area\r\n");
+  for (const char *count : {"1", "2", "3", "8"}) {
+    ThreadsSetTo threads(count);
+    KeptText flow, length, area;
+    EXPECT_TRUE(write_tables({{&records, nullptr, nullptr, &flow},
+                              {nullptr, "reach_id,length", &lengths, &length},
+                              {nullptr, "reach_id,area", &areas, &area}}))
+        << count << " threads";
+    EXPECT_EQ(flow.text, links) << count << " threads";
+    EXPECT_EQ(length.text, length_text) << count << " threads";
+    EXPECT_EQ(area.text, area_text) << count << " threads";
+
+    KeptText refusing(3), whole;
+    EXPECT_FALSE(write_tables({{&records, nullptr, nullptr, &refusing},
+                               {nullptr, "reach_id,length", &lengths, &whole}}))
+        << count << " threads";
+    EXPECT_LT(refusing.text.size(), links.size() / 2) << count << " threads";
+    EXPECT_EQ(refusing.text, links.substr(0, refusing.text.size())) << count << " threads";
+    EXPECT_EQ(whole.text, length_text) << count << " threads";
+  }
+}
