@@ -110,6 +110,7 @@ struct Output {
   TextPieces text;
   std::filesystem::path temporary;
   int error = 0;
+  std::FILE *earlier = nullptr;  // the file an earlier import left there, held while renamed over
   bool is_table() const { return table.records != nullptr || table.values != nullptr; }
 };
 
@@ -167,6 +168,20 @@ void remove_temporaries(const std::vector<Output> &outputs, size_t first = 0) {
   std::error_code ignored;
   for (size_t i = first; i < outputs.size(); ++i)
     if (!outputs[i].temporary.empty()) std::filesystem::remove(outputs[i].temporary, ignored);
+}
+
+// Closes the earlier files the outputs hold and, with `network`, frees it
+// at the same time on the threads: both are large, and the system frees
+// the pages of each in turn on its own.
+void let_go(std::vector<Output> &outputs, NativeNetwork *network) {
+  run_parallel(static_cast<int>(outputs.size()) + 1, outputs.size() + 1, [&](size_t i) {
+    if (i == outputs.size()) {
+      if (network != nullptr) *network = NativeNetwork();
+    } else if (outputs[i].earlier != nullptr) {
+      std::fclose(outputs[i].earlier);
+      outputs[i].earlier = nullptr;
+    }
+  });
 }
 
 // Whether writing `target` would overwrite the source or a file within it.
@@ -227,9 +242,15 @@ int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
     return trouble(kCommand, "cannot write " + what + ": " + std::strerror(output.error) +
                                  ": nothing written");
   }
+  // The files of an earlier import are held open while the new ones are
+  // renamed over them, so that the renames do not wait for the system to
+  // free their pages: that happens when they are let go, beside the
+  // network's own memory (let_go).
+  for (Output &output : outputs) output.earlier = std::fopen(output.path.string().c_str(), "rb");
   for (size_t i = 0; i < outputs.size(); ++i) {
     std::filesystem::rename(outputs[i].temporary, outputs[i].path, failed);
     if (failed) {
+      let_go(outputs, nullptr);
       remove_temporaries(outputs, i);
       return trouble(kCommand, "cannot rename into " + outputs[i].path.string() + ": " +
                                    failed.message());
@@ -273,6 +294,7 @@ int import_command(int argc, char **argv) {
     std::fprintf(stderr, "import: %s as %s: %lld links, %lld reaches, %zu warnings\n",
                  o.source.c_str(), r.format.c_str(), static_cast<long long>(r.links),
                  static_cast<long long>(r.reaches), r.warnings.size());
+    let_go(outputs, &network);
     return 0;
   } catch (const std::bad_alloc &) {
     return trouble(kCommand, "out of memory: nothing written");
