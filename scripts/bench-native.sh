@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # The native reader on a generated NHDPlusV2-like flowline GeoPackage (the
 # generated table of LINKS links, 3M by default, one straight two-point line
-# a reach: bench/native_gpkg.cpp), whole processes, median of 5, in turn:
+# a reach: bench/native_gpkg.cpp), whole processes, each timed in pairs with
+# the peer (the two in turn, 7 times), so that a machine whose speed drifts
+# moves both alike:
 #   peer     GDAL's own fastest full read of the nine fields the reader takes
 #            (the layer's Arrow stream, the other fields and the geometry
 #            ignored: bench/native_peer.cpp)
 #   reader   read_native_network into a network (bench/native_bench.cpp)
 #   import   marvot-navigate import of the same file, every table written
-# and each against the peer, with the peak memory of one run of each
-# (GNU time's maximum resident set). Then marvot-navigate distance on the
+#   batch    marvot-navigate batch --table SOURCE, one N01 walk: the source
+#            read straight into the command's network
+#   distance marvot-navigate distance --table SOURCE --lengths source, one
+#            short walk: the same, with the source's lengths
+# each with the median of its times, the peer's, and the median of the
+# ratios of the pairs, and the peak memory of one run of each (GNU time's
+# maximum resident set). Then marvot-navigate distance on the
 # imported table and lengths: one short walk (a start and its neighbours,
 # where finding the arrival bits would not pay) and 10,000 starts walking
 # down (where they do).
@@ -21,6 +28,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 links=${1:-3M}
 runs=5
+pairs=${MARVOT_BENCH_PAIRS:-7}
 
 build=build/bench
 data=${MARVOT_BENCH_DATA:-$build/bench-data}
@@ -46,6 +54,29 @@ median() {
         awk '{ printf "%.3f", $1 / 1e6 }'
 }
 
+# The command in pairs with the peer, in turn: "COMMAND_MEDIAN PEER_MEDIAN
+# RATIO_MEDIAN" in seconds, the ratio the median of the pairs' ratios.
+paired() {
+    local ours=() theirs=() ratios=() t0 t1 t2
+    for _ in $(seq "$pairs"); do
+        t0=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || { echo "bench-native: failed: $*" >&2; return 1; }
+        t1=$(date +%s%N)
+        "$bin/marvot-bench-native-peer" "$gpkg" >/dev/null 2>&1 ||
+            { echo "bench-native: the peer failed" >&2; return 1; }
+        t2=$(date +%s%N)
+        ours+=($(( (t1 - t0) / 1000 )))
+        theirs+=($(( (t2 - t1) / 1000 )))
+        ratios+=("$(awk -v a=$(( t1 - t0 )) -v b=$(( t2 - t1 )) 'BEGIN { printf "%.4f", a / b }')")
+    done
+    local mid=$(( (pairs + 1) / 2 ))
+    printf '%s %s %s\n' \
+        "$(printf '%s\n' "${ours[@]}" | sort -n | sed -n "${mid}p")" \
+        "$(printf '%s\n' "${theirs[@]}" | sort -n | sed -n "${mid}p")" \
+        "$(printf '%s\n' "${ratios[@]}" | sort -g | sed -n "${mid}p")" |
+        awk '{ printf "%.3f %.3f %.2f\n", $1 / 1e6, $2 / 1e6, $3 }'
+}
+
 # The peak resident MiB of one run of the command; "?" without GNU time.
 peak() {
     [ -x /usr/bin/time ] || { printf '?'; return 0; }
@@ -56,22 +87,34 @@ peak() {
 
 echo "== $gpkg ($(du -h "$gpkg" | cut -f1))"
 "$bin/marvot-bench-native" "$gpkg"
-peer=$(median "$bin/marvot-bench-native-peer" "$gpkg")
-reader=$(median "$bin/marvot-bench-native" "$gpkg")
-import=$(median "$build/marvot-navigate" import "$gpkg" --out "$work/import")
-peer_mib=$(peak "$bin/marvot-bench-native-peer" "$gpkg")
-reader_mib=$(peak "$bin/marvot-bench-native" "$gpkg")
-import_mib=$(peak "$build/marvot-navigate" import "$gpkg" --out "$work/import")
-printf '%-8s %8s s  %6s MiB\n' peer "$peer" "$peer_mib"
-awk -v p="$peer" -v r="$reader" -v i="$import" -v rm="$reader_mib" -v im="$import_mib" 'BEGIN {
-    printf "reader   %8.3f s  %6s MiB  %.2f x the peer\n", r, rm, r / p
-    printf "import   %8.3f s  %6s MiB  %.2f x the peer\n", i, im, i / p }'
+"$build/marvot-navigate" import "$gpkg" --out "$work/import" >/dev/null 2>&1
+first=$(awk -F, 'NR == 2 { print $1 }' "$work/import/dflow.txt")
+# Sets `cmd` to the command timed against the peer under `name`.
+command_of() {
+    case $1 in
+        reader) cmd=("$bin/marvot-bench-native" "$gpkg") ;;
+        import) cmd=("$build/marvot-navigate" import "$gpkg" --out "$work/import") ;;
+        batch) cmd=("$build/marvot-navigate" batch --table "$gpkg" --checks N01 --reach "$first"
+                    --out "$work/batch.csv") ;;
+        distance) cmd=("$build/marvot-navigate" distance --table "$gpkg" --lengths source
+                       --reach "$first" --direction up --max 0 --out "$work/distance.csv") ;;
+    esac
+}
+declare -A seconds
+printf '%-9s %8s %8s %8s %8s\n' "" seconds "peer s" "/ peer" "peak MiB"
+printf '%-9s %8s %8s %8s %8s\n' peer "" "" "" "$(peak "$bin/marvot-bench-native-peer" "$gpkg")"
+for name in reader import batch distance; do
+    command_of "$name"
+    read -r ours theirs ratio < <(paired "${cmd[@]}")
+    seconds[$name]=$ours
+    printf '%-9s %8s %8s %8s %8s\n' "$name" "$ours" "$theirs" "$ratio" "$(peak "${cmd[@]}")"
+done
+import=${seconds[import]}
 
 # The distance command on the imported table: whole processes, loading included.
 table=$work/import/dflow.txt
 lengths=$work/import/lengths.txt
 awk -F, 'NR > 1 && NR % 421 == 0 { print $1 }' "$table" | head -n 10000 >"$work/starts.txt"
-first=$(awk -F, 'NR == 2 { print $1 }' "$table")
 short=(distance --table "$table" --lengths "$lengths" --reach "$first" --direction up --max 0
        --out "$work/short.csv")
 many=(distance --table "$table" --lengths "$lengths" --starts "$work/starts.txt" --direction down

@@ -101,34 +101,66 @@ std::string report_text(const NativeNetwork &network) {
   return text;
 }
 
-// One output: its final name, its text in pieces, the temporary file it
-// goes to first and, once written, the errno of a failure (0 for none).
+// One output: its final name, what it holds (a table, or the report's
+// text in pieces), the temporary file it goes to first and, once written,
+// the errno of a failure (0 for none).
 struct Output {
   std::filesystem::path path;
+  TableToWrite table;  // a table when its records or values are set
   TextPieces text;
   std::filesystem::path temporary;
   int error = 0;
+  std::FILE *earlier = nullptr;  // the file an earlier import left there, held while renamed over
+  bool is_table() const { return table.records != nullptr || table.values != nullptr; }
 };
 
-// Writes the pieces in turn, straight from their own buffers: joining them
-// first would copy the whole table once more.
-bool write_whole(const std::filesystem::path &path, const TextPieces &text, int &error) {
-  std::FILE *file = std::fopen(path.string().c_str(), "wb");
-  if (file == nullptr) {
-    error = errno;
+// A file opened to be written whole, unbuffered: every piece is large, and
+// the stream's own buffer would only copy it.
+class FileSink : public TextSink {
+ public:
+  FileSink() = default;
+  FileSink(const FileSink &) = delete;
+  FileSink &operator=(const FileSink &) = delete;
+  // Opens `path`; false with `error` set.
+  bool open(const std::filesystem::path &path, int &error) {
+    file_ = std::fopen(path.string().c_str(), "wb");
+    if (file_ == nullptr) {
+      error = errno;
+      return false;
+    }
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    return true;
+  }
+  ~FileSink() override {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  bool write(const char *bytes, size_t size) override {
+    if (error_ != 0) return false;
+    if (std::fwrite(bytes, 1, size, file_) == size) return true;
+    error_ = errno != 0 ? errno : EIO;
     return false;
   }
-  // Each piece is large: the stream's own buffer would only copy it.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  bool written = true;
+  // Closes the file; false with `error` set when a write or the close failed.
+  bool close(int &error) {
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (error_ == 0 && !closed) error_ = errno != 0 ? errno : EIO;
+    error = error_;
+    return error_ == 0;
+  }
+
+ private:
+  std::FILE *file_ = nullptr;
+  int error_ = 0;
+};
+
+// Writes the pieces in turn, straight from their own buffers.
+bool write_whole(const std::filesystem::path &path, const TextPieces &text, int &error) {
+  FileSink sink;
+  if (!sink.open(path, error)) return false;
   for (const TextPiece &piece : text)
-    if (written && std::fwrite(piece.bytes.get(), 1, piece.size, file) != piece.size) {
-      written = false;
-      error = errno;
-    }
-  const bool closed = std::fclose(file) == 0;
-  if (written && !closed) error = errno;
-  return written && closed;
+    if (!sink.write(piece.bytes.get(), piece.size)) break;
+  return sink.close(error);
 }
 
 // Removes the temporary files of outputs[first] on.
@@ -136,6 +168,20 @@ void remove_temporaries(const std::vector<Output> &outputs, size_t first = 0) {
   std::error_code ignored;
   for (size_t i = first; i < outputs.size(); ++i)
     if (!outputs[i].temporary.empty()) std::filesystem::remove(outputs[i].temporary, ignored);
+}
+
+// Closes the earlier files the outputs hold and, with `network`, frees it
+// at the same time on the threads: both are large, and the system frees
+// the pages of each in turn on its own.
+void let_go(std::vector<Output> &outputs, NativeNetwork *network) {
+  run_parallel(static_cast<int>(outputs.size()) + 1, outputs.size() + 1, [&](size_t i) {
+    if (i == outputs.size()) {
+      if (network != nullptr) *network = NativeNetwork();
+    } else if (outputs[i].earlier != nullptr) {
+      std::fclose(outputs[i].earlier);
+      outputs[i].earlier = nullptr;
+    }
+  });
 }
 
 // Whether writing `target` would overwrite the source or a file within it.
@@ -168,13 +214,27 @@ int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
       output.temporary = dir / name;
     } while (std::filesystem::exists(output.temporary, failed));
   }
-  // The files are written at once, a thread each: the writes of one wait on
-  // the system while another's go on. None is renamed until all are whole.
-  run_parallel(static_cast<int>(outputs.size()), outputs.size(), [&outputs](size_t i) {
-    Output &output = outputs[i];
-    if (!write_whole(output.temporary, output.text, output.error) && output.error == 0)
-      output.error = EIO;
-  });
+  // The tables go to their files as they are formatted, each file
+  // written while later slices of the others are formatted, so that no
+  // table's text is held whole. None is renamed until all are whole.
+  std::vector<FileSink> sinks(outputs.size());
+  std::vector<TableToWrite> tables;
+  bool opened = true;
+  for (size_t i = 0; i < outputs.size() && opened; ++i) {
+    if (!outputs[i].is_table()) continue;
+    opened = sinks[i].open(outputs[i].temporary, outputs[i].error);
+    outputs[i].table.sink = &sinks[i];
+    tables.push_back(outputs[i].table);
+  }
+  if (opened) {
+    write_tables(tables);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+      Output &output = outputs[i];
+      const bool written = output.is_table() ? sinks[i].close(output.error)
+                                             : write_whole(output.temporary, output.text, output.error);
+      if (!written && output.error == 0) output.error = EIO;
+    }
+  }
   for (const Output &output : outputs) {
     if (output.error == 0) continue;
     const std::string what = output.temporary.string();
@@ -182,9 +242,15 @@ int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
     return trouble(kCommand, "cannot write " + what + ": " + std::strerror(output.error) +
                                  ": nothing written");
   }
+  // The files of an earlier import are held open while the new ones are
+  // renamed over them, so that the renames do not wait for the system to
+  // free their pages: that happens when they are let go, beside the
+  // network's own memory (let_go).
+  for (Output &output : outputs) output.earlier = std::fopen(output.path.string().c_str(), "rb");
   for (size_t i = 0; i < outputs.size(); ++i) {
     std::filesystem::rename(outputs[i].temporary, outputs[i].path, failed);
     if (failed) {
+      let_go(outputs, nullptr);
       remove_temporaries(outputs, i);
       return trouble(kCommand, "cannot rename into " + outputs[i].path.string() + ": " +
                                    failed.message());
@@ -216,18 +282,19 @@ int import_command(int argc, char **argv) {
       return trouble(kCommand, error + ": nothing written");
     const std::filesystem::path dir(o.out);
     std::vector<Output> outputs;
-    outputs.push_back({dir / "dflow.txt", flow_table_pieces(network.records), {}});
+    outputs.push_back({dir / "dflow.txt", {&network.records, nullptr, nullptr, nullptr}, {}, {}});
     if (network.has_lengths)
-      outputs.push_back({dir / "lengths.txt", reach_values_pieces("reach_id,length", network.lengths), {}});
+      outputs.push_back({dir / "lengths.txt", {nullptr, "reach_id,length", &network.lengths, nullptr}, {}, {}});
     if (network.has_areas)
-      outputs.push_back({dir / "areas.txt", reach_values_pieces("reach_id,area", network.areas), {}});
-    outputs.push_back({dir / "import.txt", {}, {}});
+      outputs.push_back({dir / "areas.txt", {nullptr, "reach_id,area", &network.areas, nullptr}, {}, {}});
+    outputs.push_back({dir / "import.txt", {}, {}, {}});
     outputs.back().text.push_back(text_piece(report_text(network)));
     if (const int status = write_outputs(o, outputs); status != 0) return status;
     const NativeReport &r = network.report;
     std::fprintf(stderr, "import: %s as %s: %lld links, %lld reaches, %zu warnings\n",
                  o.source.c_str(), r.format.c_str(), static_cast<long long>(r.links),
                  static_cast<long long>(r.reaches), r.warnings.size());
+    let_go(outputs, &network);
     return 0;
   } catch (const std::bad_alloc &) {
     return trouble(kCommand, "out of memory: nothing written");

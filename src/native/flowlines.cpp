@@ -18,7 +18,8 @@ constexpr int64_t kCoastlineFcode = 56600;
 // Flowlines a thread matches at a time.
 constexpr size_t kFlowlinesASlice = 1 << 16;
 
-// Flowlines a thread starts the probes of ahead of their use.
+// Flowlines a thread starts the probes of ahead of their use; a probe of
+// two steps starts its first step twice as far ahead.
 constexpr size_t kAhead = 8;
 
 bool is_coastline(std::string_view ftype) {
@@ -29,6 +30,14 @@ bool is_coastline(std::string_view ftype) {
 constexpr uint8_t kEnteredAsMinor = 1;  // Divergence 2: the links into it are minor
 constexpr uint8_t kStarts = 2;          // StartFlag 1
 constexpr uint8_t kCoastline = 4;
+
+// Enters rows [begin, end) of `from_node` at their FromNodes.
+void enter_rows(NodeTable &nodes, const int64_t *from_node, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    if (i + kAhead < end) nodes.prefetch_home(from_node[i + kAhead]);
+    nodes.enter(i);
+  }
+}
 
 // The nodes and marks of the flowlines by row; their COMIDs are the
 // builder's reaches of the same rows.
@@ -60,6 +69,14 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
 
   NetworkBuilder &builder = read.builder;
   Flowlines lines;
+  const int workers = worker_count();
+  // The tables of the FromNodes and of the reaches are filled a batch at a
+  // time as its rows are taken, while the calling thread reads: made with
+  // the first room, for as many rows. Room made again (the driver's count
+  // was not the rows) leaves them to be filled after the read, from every
+  // row.
+  std::unique_ptr<NodeTable> entered;
+  bool entering = false, room_made = false;
   // The rows are set in place by their number, on the threads.
   const auto room = [&](int64_t rows) {
     const size_t n = static_cast<size_t>(rows);
@@ -67,6 +84,13 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     lines.from_node.resize(n);
     lines.to_node.resize(n);
     lines.marks.resize(n);
+    entering = !room_made && n > 0 && n < UINT32_MAX;
+    room_made = true;
+    entered.reset();
+    builder.drop_reach_table();
+    if (!entering) return;
+    entered = std::make_unique<NodeTable>(n, lines.from_node.begin(), workers);
+    builder.make_reach_table(n, workers);
   };
   const auto take = [&](const Row &f, int64_t number, std::string &error) {
     const size_t at = static_cast<size_t>(number - 1);
@@ -96,6 +120,12 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     lines.from_node[at] = from;
     lines.to_node[at] = to;
     lines.marks[at] = marks;
+    // The batch's last row: every row of it is set.
+    if (entering && f.index + 1 == f.batch->rows) {
+      const size_t first = at + 1 - static_cast<size_t>(f.batch->rows);
+      enter_rows(*entered, lines.from_node.begin(), first, at + 1);
+      builder.enter_reaches(first, at + 1);
+    }
     return true;
   };
   if (!for_each_row_on_threads(layer, read.error, take, room)) return false;
@@ -107,16 +137,15 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
 
   // The flowlines leaving each node, from one table of the FromNodes
   // filled on the threads: each ToNode is then one probe.
-  const int workers = worker_count();
   const size_t slices = n / kFlowlinesASlice + 1;
   const auto slice_end = [&](size_t slice) { return std::min(n, (slice + 1) * kFlowlinesASlice); };
-  NodeTable nodes(n, lines.from_node.begin(), workers);
-  run_parallel(workers, slices, [&](size_t slice) {
-    for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
-      if (i + kAhead < slice_end(slice)) nodes.prefetch_home(lines.from_node[i + kAhead]);
-      nodes.enter(i);
-    }
-  });
+  if (!entering) {
+    entered = std::make_unique<NodeTable>(n, lines.from_node.begin(), workers);
+    run_parallel(workers, slices, [&](size_t slice) {
+      enter_rows(*entered, lines.from_node.begin(), slice * kFlowlinesASlice, slice_end(slice));
+    });
+  }
+  const NodeTable &nodes = *entered;
   // Each slice of the flowlines counts its links, then sets them in place
   // on a thread, in the layer's order: a flowline's start link, then its
   // links to the flowlines leaving its ToNode in their order.
@@ -125,7 +154,8 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   run_parallel(workers, slices, [&](size_t slice) {
     size_t links = 0;
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
-      if (i + kAhead < slice_end(slice)) nodes.prefetch_home(lines.to_node[i + kAhead]);
+      if (i + 2 * kAhead < slice_end(slice)) nodes.prefetch_home(lines.to_node[i + 2 * kAhead]);
+      if (i + kAhead < slice_end(slice)) nodes.prefetch_past_home(lines.to_node[i + kAhead]);
       arriving[i] = nodes.last_leaving(lines.to_node[i]);
       if ((lines.marks[i] & kStarts) != 0) ++links;
       for (uint32_t b = arriving[i]; b != 0; b = nodes.before(b)) ++links;
@@ -138,6 +168,14 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
     size_t k = first + at[slice];
     std::vector<uint32_t> leaving;
     for (size_t i = slice * kFlowlinesASlice; i < slice_end(slice); ++i) {
+      // The flowline entered by the link ahead: its reach, marks and the
+      // row before it at its node.
+      if (i + kAhead < slice_end(slice))
+        if (const uint32_t ahead = arriving[i + kAhead]; ahead != 0) {
+          nodes.prefetch_row(ahead);
+          builder.prefetch_reach(ahead - 1);
+          prefetch(&lines.marks[ahead - 1]);
+        }
       const int64_t a = builder.reach(i);
       if ((lines.marks[i] & kStarts) != 0) builder.set_link(k++, 0, a, 0, kFlowCodeConnector);
       const auto link_to = [&](uint32_t b) {

@@ -122,6 +122,32 @@ TextPieces flow_table_pieces(const FlowRecords &records);
 // reach_values_text in pieces, formatted on the worker threads. Throws std::bad_alloc.
 TextPieces reach_values_pieces(const char *header, const std::vector<ReachValue> &values);
 
+// Where a table's text goes: given its pieces in order, one at a time.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // Takes the next `size` bytes of the text; false when they could not be
+  // taken (the rest of the text is then not given).
+  virtual bool write(const char *bytes, size_t size) = 0;
+};
+
+// A table for write_tables: with `values`, the table of one value per
+// reach under `header` (as reach_values_text); else the flow table of
+// `records` (as flow_table_text). Its text goes to `sink`.
+struct TableToWrite {
+  const FlowRecords *records = nullptr;
+  const char *header = nullptr;
+  const std::vector<ReachValue> *values = nullptr;
+  TextSink *sink = nullptr;
+};
+
+// Gives each table's text to its sink, formatted in slices on the worker
+// threads into a few buffers used again and again: each table's slices go
+// to its sink in order while later ones are formatted, so that no table's
+// text is ever held whole. Returns false when a sink refused a piece (the
+// other tables are given whole). Throws std::bad_alloc.
+bool write_tables(const std::vector<TableToWrite> &tables);
+
 // The pieces joined into one text.
 std::string joined_text(const TextPieces &pieces);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 
@@ -104,6 +105,37 @@ void note_reach_left_by(ReachRecord &record, size_t link, int64_t to, const int6
     std::atomic_ref<uint32_t>(record.marks).fetch_or(kDiverges, std::memory_order_relaxed);
 }
 
+}  // namespace
+
+struct EnteredReaches {
+  EnteredReaches(size_t n, int workers) : table(n, workers) {}
+  ReachTable table;
+  std::atomic<int64_t> distinct{0};  // reaches entered first
+  std::mutex mutex;
+  std::vector<int64_t> again;  // reaches met a second time, in no order
+};
+
+namespace {
+
+// Enters reaches[begin, end) into `entered`.
+void enter_into(EnteredReaches &entered, const int64_t *reaches, size_t begin, size_t end) {
+  int64_t distinct = 0;
+  std::vector<int64_t> again;
+  for (size_t i = begin; i < end; ++i) {
+    if (i + kAhead < end) entered.table.prefetch_home(reaches[i + kAhead]);
+    bool fresh = false;
+    entered.table.enter(reaches[i], fresh);
+    if (fresh)
+      ++distinct;
+    else
+      again.push_back(reaches[i]);
+  }
+  entered.distinct.fetch_add(distinct, std::memory_order_relaxed);
+  if (again.empty()) return;
+  std::lock_guard<std::mutex> lock(entered.mutex);
+  entered.again.insert(entered.again.end(), again.begin(), again.end());
+}
+
 // The ids of `sorted` (ascending, distinct) that `others` (ascending,
 // distinct) lacks, counted.
 size_t count_missing(const std::vector<int64_t> &sorted, const std::vector<int64_t> &others) {
@@ -122,6 +154,19 @@ void sort_distinct(std::vector<int64_t> &ids) {
 
 }  // namespace
 
+NetworkBuilder::NetworkBuilder() = default;
+NetworkBuilder::~NetworkBuilder() = default;
+
+void NetworkBuilder::make_reach_table(size_t n, int workers) {
+  entered_ = std::make_unique<EnteredReaches>(n, workers);
+}
+
+void NetworkBuilder::drop_reach_table() { entered_.reset(); }
+
+void NetworkBuilder::enter_reaches(size_t begin, size_t end) {
+  enter_into(*entered_, reaches_.begin(), begin, end);
+}
+
 size_t NetworkBuilder::extend_links(size_t n) {
   level_.extend(n);
   code_.extend(n);
@@ -138,27 +183,19 @@ void NetworkBuilder::finish(NativeNetwork &network) {
 
   // Every reach of the source in one table: its record gathers what the
   // links say of it, so that each link costs a probe or two and no sort.
-  ReachTable table(reaches_.size(), workers);
-  const size_t reach_slices = reaches_.size() / kLinksASlice + 1;
-  std::vector<std::vector<int64_t>> again(reach_slices);  // reaches met a second time
-  std::vector<int64_t> distinct(reach_slices, 0);
-  run_parallel(workers, reach_slices, [&](size_t k) {
-    const size_t end = std::min(reaches_.size(), (k + 1) * kLinksASlice);
-    for (size_t i = k * kLinksASlice; i < end; ++i) {
-      if (i + kAhead < end) table.prefetch_home(reaches_[i + kAhead]);
-      bool fresh = false;
-      table.enter(reaches_[i], fresh);
-      if (fresh)
-        ++distinct[k];
-      else
-        again[k].push_back(reaches_[i]);
-    }
-  });
-  std::vector<int64_t> twice_ids;
-  for (size_t k = 0; k < reach_slices; ++k) {
-    report.reaches += distinct[k];
-    twice_ids.insert(twice_ids.end(), again[k].begin(), again[k].end());
+  // A reader may have entered them while it read.
+  if (!entered_) {
+    entered_ = std::make_unique<EnteredReaches>(reaches_.size(), workers);
+    const size_t reach_slices = reaches_.size() / kLinksASlice + 1;
+    run_parallel(workers, reach_slices, [&](size_t k) {
+      enter_into(*entered_, reaches_.begin(), k * kLinksASlice,
+                 std::min(reaches_.size(), (k + 1) * kLinksASlice));
+    });
   }
+  const std::unique_ptr<EnteredReaches> entered = std::move(entered_);
+  ReachTable &table = entered->table;
+  report.reaches += entered->distinct.load(std::memory_order_relaxed);
+  std::vector<int64_t> twice_ids = std::move(entered->again);
   sort_distinct(twice_ids);
   std::vector<std::string> twice;
   for (int64_t id : twice_ids)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bits.h"
 #include "native/native.h"
 #include "platform/platform.h"
 
@@ -60,8 +61,15 @@ class GrowingArray {
   size_t size_ = 0, capacity_ = 0;
 };
 
+// The table of a builder's reaches, entered as they are set (network_builder.cpp).
+struct EnteredReaches;
+
 class NetworkBuilder {
  public:
+  NetworkBuilder();
+  ~NetworkBuilder();
+  NetworkBuilder(const NetworkBuilder &) = delete;
+  NetworkBuilder &operator=(const NetworkBuilder &) = delete;
   // A reach of the source's reach table, in its order.
   void add_reach(int64_t id) { reaches_.push_back(id); }
   // Holds `n` reaches (and as many lengths and areas, where the source has
@@ -79,8 +87,20 @@ class NetworkBuilder {
   void set_reach(size_t at, int64_t id) { reaches_[at] = id; }
   void set_length(size_t at, int64_t id, double km) { lengths_[at] = {id, km}; }
   void set_area(size_t at, int64_t id, double km2) { areas_[at] = {id, km2}; }
+  // Makes the table of the reaches that finish looks links up in, for the
+  // `n` reaches that resize_reaches(n) made room for, cleared on `workers`
+  // threads: enter_reaches fills it while later reaches are still read.
+  void make_reach_table(size_t n, int workers);
+  // Drops that table (the reaches are not those it was made for): finish
+  // makes its own from every reach.
+  void drop_reach_table();
+  // Enters reaches [begin, end), already set, into the table made by
+  // make_reach_table. Threads may enter distinct ones at once.
+  void enter_reaches(size_t begin, size_t end);
   // The reach at `at`, in the order added.
   int64_t reach(size_t at) const { return reaches_[at]; }
+  // Starts loading reach(at), for a read soon after.
+  void prefetch_reach(size_t at) const { prefetch(&reaches_[at]); }
   size_t reaches() const { return reaches_.size(); }
   // A link, in load order.
   void add_link(int64_t from, int64_t to, int32_t level, int32_t code);
@@ -114,6 +134,7 @@ class NetworkBuilder {
   std::vector<ReachValue> lengths_, areas_;
   bool has_lengths_ = false, has_areas_ = false;
   bool ends_are_reaches_ = false;
+  std::unique_ptr<EnteredReaches> entered_;
 };
 
 #endif  // MARVOT_NATIVE_NETWORK_BUILDER_H_

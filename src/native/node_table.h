@@ -63,6 +63,22 @@ class NodeTable {
   // Starts loading the home slot of `node`, for a probe soon after.
   void prefetch_home(int64_t node) const { prefetch(&slots_[home(node)]); }
 
+  // Starts loading what a probe of `node` reads past its home slot (the
+  // FromNode of the row held there, and the row before it), once the slot
+  // itself is loaded: the second step of a probe soon after. Not while
+  // rows are being entered.
+  void prefetch_past_home(int64_t node) const {
+    const uint32_t seen = slots_[home(node)];
+    if (seen != 0) prefetch_row(seen);
+  }
+
+  // Starts loading what before(row_plus_1) and a probe's compare with that
+  // row read.
+  void prefetch_row(uint32_t row_plus_1) const {
+    prefetch(&from_node_[row_plus_1 - 1]);
+    prefetch(&before_[row_plus_1 - 1]);
+  }
+
  private:
   size_t home(int64_t node) const {
     return static_cast<size_t>(((hash_wide(node, seed_) >> 32) * size_) >> 32);

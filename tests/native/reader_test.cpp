@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include <gdal_utils.h>
 
 #include "native/native.h"
+#include "native/short_decimal.h"
 #include "test_support.h"
 
 namespace {
@@ -347,4 +351,106 @@ TEST(SourceText, LongestRowsFitTheirPieces) {
   EXPECT_GT(link_pieces.size(), 2u);
   EXPECT_EQ(joined_text(link_pieces), links);
   EXPECT_EQ(joined_text(reach_values_pieces("reach_id,area", values)), areas);
+}
+
+// The short path for values of few decimals writes what to_chars writes,
+// and declines every value whose shortest form it does not write: the
+// edges of its range, values of seven decimals or more, sums whose binary
+// form has no short decimal, every thousandth up to 10^4 and random
+// doubles of every magnitude.
+TEST(SourceText, ShortDecimalsAreTheShortestForm) {
+  const auto shortest = [](double v) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+  };
+  size_t written = 0;
+  const auto check = [&](double v) {
+    char text[32];
+    const char *end = put_short_decimal(text, v);
+    if (end == nullptr) return;
+    ++written;
+    ASSERT_EQ(std::string(text, static_cast<size_t>(end - text)), shortest(v)) << "value " << shortest(v);
+  };
+  const double edges[] = {0.001, 0.0009999999999999998, 0.0001, 0.00125, 0.002, 0.1, 0.5, 1, 7.05,
+                          9999.999, 9999.999999, 9999.9999999, 1e4, 1e4 - 1e-9, 1234.5, 1000,
+                          0.1 + 0.2, 1.0 / 3, 2.0 / 3, 0.3, 5e-3, 123.456789, 0.000999, -1.5,
+                          -0.0, 0.0, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), 4503599627370497.0};
+  for (double v : edges) check(v);
+  EXPECT_EQ(put_short_decimal(std::array<char, 32>{}.data(), 0.1 + 0.2), nullptr);
+  EXPECT_EQ(put_short_decimal(std::array<char, 32>{}.data(), 1e4), nullptr);
+  EXPECT_EQ(put_short_decimal(std::array<char, 32>{}.data(), 1.2345678), nullptr);
+  for (int64_t k = 1; k < 10000000; k += 7) check(static_cast<double>(k) / 1000.0);
+  std::mt19937_64 draw(18);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 300000; ++i) {
+    const double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double scale = tens[i % 9];
+    check(std::round(unit(draw) * 1e4 * scale) / scale);
+    check(std::ldexp(unit(draw), static_cast<int>(i % 40) - 12));
+  }
+  // Most of what it was given it wrote itself.
+  EXPECT_GT(written, 1500000u);
+}
+
+namespace {
+
+// A sink that keeps what it is given, and refuses from its `refuse_at`th
+// piece on (counted from 1; 0 never).
+class KeptText : public TextSink {
+ public:
+  explicit KeptText(size_t refuse_at = 0) : refuse_at_(refuse_at) {}
+  bool write(const char *bytes, size_t size) override {
+    if (refuse_at_ != 0 && ++pieces_ >= refuse_at_) return false;
+    text.append(bytes, size);
+    return true;
+  }
+  std::string text;
+
+ private:
+  size_t refuse_at_, pieces_ = 0;
+};
+
+}  // namespace
+
+// The tables streamed to their sinks, slice by slice from a few buffers on
+// every thread count, are the texts formatted whole: three tables of many
+// slices at once (their slices interleaved), one without a row, and a
+// sink that refuses part-way, which stops only its own table.
+TEST(SourceText, StreamedTablesAreTheirTexts) {
+  const size_t n = 100003;
+  FlowRecords records = records_of(n);
+  std::vector<ReachValue> lengths(n / 3), areas;
+  for (size_t i = 0; i < n; ++i) {
+    records.from_id[i] = static_cast<int64_t>(i * 104729) - 5000000;
+    records.to_id[i] = i % 7 == 0 ? 0 : records.from_id[i] + 3;
+    records.branch_level[i] = static_cast<int32_t>(i % 3 == 0);
+    records.flow_code[i] = i % 11 == 0 ? 714 : 709;
+  }
+  for (size_t i = 0; i < lengths.size(); ++i)
+    lengths[i] = {records.from_id[i], i % 2 == 0 ? static_cast<double>(i % 9973) / 1000.0
+                                                 : static_cast<double>(i) / 3.0};
+  const std::string links = flow_table_text(records);
+  const std::string length_text = reach_values_text("reach_id,length", lengths);
+  const std::string area_text = reach_values_text("reach_id,area", areas);
+  ASSERT_EQ(area_text, "reach_id,area\r\n");
+  for (const char *count : {"1", "2", "3", "8"}) {
+    ThreadsSetTo threads(count);
+    KeptText flow, length, area;
+    EXPECT_TRUE(write_tables({{&records, nullptr, nullptr, &flow},
+                              {nullptr, "reach_id,length", &lengths, &length},
+                              {nullptr, "reach_id,area", &areas, &area}}))
+        << count << " threads";
+    EXPECT_EQ(flow.text, links) << count << " threads";
+    EXPECT_EQ(length.text, length_text) << count << " threads";
+    EXPECT_EQ(area.text, area_text) << count << " threads";
+
+    KeptText refusing(3), whole;
+    EXPECT_FALSE(write_tables({{&records, nullptr, nullptr, &refusing},
+                               {nullptr, "reach_id,length", &lengths, &whole}}))
+        << count << " threads";
+    EXPECT_LT(refusing.text.size(), links.size() / 2) << count << " threads";
+    EXPECT_EQ(refusing.text, links.substr(0, refusing.text.size())) << count << " threads";
+    EXPECT_EQ(whole.text, length_text) << count << " threads";
+  }
 }
