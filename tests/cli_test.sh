@@ -12,7 +12,7 @@ check() {  # name, expected, actual
     failures=$((failures + 1))
   fi
 }
-work=$(mktemp -d)
+work=$(mktemp -d) || { echo "cannot make a scratch folder" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 
 check "exports" "drainnavigation" "$(nm -D --defined-only "$lib" | awk '{print $3}' | sort -u | tr '\n' ' ' | sed 's/ $//')"

@@ -1,6 +1,6 @@
 # What the command-line tests share, sourced by them: a scratch folder $w,
 # removed at exit, and checks that count their failures in $fails.
-w=$(mktemp -d)
+w=$(mktemp -d) || { echo "cannot make a scratch folder" >&2; exit 1; }
 trap 'rm -rf "$w"' EXIT
 fails=0
 expect() {  # NAME EXPECTED-FILE ACTUAL-FILE
