@@ -136,17 +136,17 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   if (single.has_bits() && waiting.size() != net.slots) waiting.assign(net.slots, 0);
   std::vector<Reach> &ready = state.ready;
   ready.clear();
+  // Counts an offer to `far`, before it is taken.
+  const auto count_offer = [&](Reach far) {
+    uint32_t left = 0;
+    if (std::isnan(best[far])) for_each_followed(back, far, [&](Reach) { ++left; });
+    else left = waiting[far];
+    if (left == 0) return;
+    waiting[far] = --left;
+    if (left == 0) ready.push_back(far);
+  };
   const auto offer = [&](double next, Reach far) {
     const double held = best[far];
-    if (single.has_bits()) {
-      uint32_t left = 0;
-      if (std::isnan(held)) for_each_followed(back, far, [&](Reach) { ++left; });
-      else left = waiting[far];
-      if (left != 0) {
-        waiting[far] = --left;
-        if (left == 0) ready.push_back(far);
-      }
-    }
     if (next >= held) return;
     best[far] = next;
     if (std::isnan(held)) {
@@ -163,9 +163,12 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
     const double next = d + (length == nullptr ? 1.0 : length[r]);
     least_offer = std::min(least_offer, next);
     for_each_followed(runs, r, [&](Reach far) {
-      if (single.has_bits() && single.of(far)) {
-        if (far != start) ahead.push_back({next, far});
-        return;
+      if (single.has_bits()) {
+        if (single.of(far)) {
+          if (far != start) ahead.push_back({next, far});
+          return;
+        }
+        count_offer(far);
       }
       offer(next, far);
     });
@@ -174,7 +177,10 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   std::vector<DistanceState::Entry> &offers = state.offers;
   offers.clear();
   const auto take_offers = [&](std::vector<DistanceState::Entry> &made) {
-    for (const DistanceState::Entry &e : made) offer(e.distance, e.reach);
+    for (const DistanceState::Entry &e : made) {
+      count_offer(e.reach);
+      offer(e.distance, e.reach);
+    }
     made.clear();
   };
   try {
