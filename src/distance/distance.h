@@ -99,6 +99,9 @@ struct DistanceState {
   };
   std::vector<Entry> ahead;        // reached by a first offer, at its distance, not yet looked at
   std::vector<Entry> heap;
+  std::vector<Entry> offers;        // made to reaches of several arriving links, for their bests
+  std::vector<uint32_t> waiting;  // per reach of several arriving links reached: its links yet to offer
+  std::vector<Reach> ready;       // reaches of several arriving links that every link has offered to
   struct Ranked {
     uint32_t rank;  // the distance's place in the walk's range of distances
     Reach reach;

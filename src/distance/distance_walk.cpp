@@ -8,7 +8,8 @@
 // reaches that more than one link leads to (below a divergence, where
 // braids rejoin, on a cycle) wait in the heap for their least offer; with
 // the network's arrival bits they go there at their first offer, and the
-// others never touch a best at all. The heap is taken from only when
+// others never touch a best at all; and such a reach leaves the heap as
+// soon as every link arriving at it has offered, since no offer is left. The heap is taken from only when
 // nothing else is left to settle: then its least entry is final, as in
 // any least-total search, since every offer still to come is made from a
 // distance no smaller, and so is every entry below the least offer that
@@ -46,6 +47,39 @@ inline void prefetch_offers(const LinkRuns &runs, const double *best, Reach r) {
   if (runs.heads == nullptr) return;
   const RunHead &head = runs.heads[r];
   for (const Reach far : head.far) prefetch_for_write(&best[far]);
+}
+
+// What the settling of reaches of one arriving link reads.
+struct SingleWalk {
+  const LinkRuns &runs;
+  const SingleArrivals &single;
+  const double *length;
+  Reach start;
+  double max_distance;
+};
+
+// Settles ahead[cursor] on, and the reaches of one arriving link that they
+// lead to: their distances are final at their first offer, so they need
+// no best, no settled bit and no heap. Offers to reaches of several
+// arriving links go to `offers`, for their bests. Returns the end of
+// `ahead`, where it stopped.
+size_t settle_single(const SingleWalk &w, std::vector<DistanceState::Entry> &ahead, size_t cursor,
+                     std::vector<ReachDistance> &found,
+                     std::vector<DistanceState::Entry> &offers, CancelLooks &looks) {
+  constexpr size_t kAhead = 32;
+  while (cursor < ahead.size()) {
+    looks.step();
+    if (cursor + kAhead < ahead.size()) prefetch_reach(w.runs, w.single, w.length, ahead[cursor + kAhead].reach);
+    const auto [d, r] = ahead[cursor++];
+    if (!(d <= w.max_distance)) continue;  // past the limit: never settled
+    found.push_back({r, d});
+    const double next = d + (w.length == nullptr ? 1.0 : w.length[r]);
+    for_each_followed(w.runs, r, [&](Reach far) {
+      if (!w.single.of(far)) offers.push_back({next, far});
+      else if (far != w.start) ahead.push_back({next, far});
+    });
+  }
+  return cursor;
 }
 
 }  // namespace
@@ -94,47 +128,85 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
   // keeps its best offer so far, in the heap, and one that the bits cannot
   // tell goes ahead at its first offer, to be told when it is looked at.
   double least_offer = 0;  // of the offers made since the heap was last taken from
-  const auto settle = [&](Reach r, double d, bool remembered) {
-    if (remembered) settled[r >> 6] |= uint64_t{1} << (r & 63);
+  // With the bits, a reach of several arriving links counts the links
+  // still to offer: once each has, no offer is left to come, its best is
+  // final and it is settled at once, without waiting in the heap; cycles
+  // and reaches some of whose links are never reached keep to the heap.
+  std::vector<uint32_t> &waiting = state.waiting;
+  if (single.has_bits() && waiting.size() != net.slots) waiting.assign(net.slots, 0);
+  std::vector<Reach> &ready = state.ready;
+  ready.clear();
+  // Counts an offer to `far`, before it is taken.
+  const auto count_offer = [&](Reach far) {
+    uint32_t left = 0;
+    if (std::isnan(best[far])) for_each_followed(back, far, [&](Reach) { ++left; });
+    else left = waiting[far];
+    if (left == 0) return;
+    waiting[far] = --left;
+    if (left == 0) ready.push_back(far);
+  };
+  const auto offer = [&](double next, Reach far) {
+    const double held = best[far];
+    if (next >= held) return;
+    best[far] = next;
+    if (std::isnan(held)) {
+      state.touched.push_back(far);
+      if (single.has_bits()) heap.push({next, far});
+      else ahead.push_back({next, far});
+    } else {
+      heap.push({next, far});
+    }
+  };
+  const auto settle = [&](Reach r, double d) {
+    settled[r >> 6] |= uint64_t{1} << (r & 63);
     out.push_back({r, d});
     const double next = d + (length == nullptr ? 1.0 : length[r]);
     least_offer = std::min(least_offer, next);
     for_each_followed(runs, r, [&](Reach far) {
-      if (single.has_bits() && single.of(far)) {
-        if (far != start) ahead.push_back({next, far});
-        return;
+      if (single.has_bits()) {
+        if (single.of(far)) {
+          if (far != start) ahead.push_back({next, far});
+          return;
+        }
+        count_offer(far);
       }
-      const double held = best[far];
-      if (next >= held) return;
-      best[far] = next;
-      if (std::isnan(held)) {
-        state.touched.push_back(far);
-        if (single.has_bits()) heap.push({next, far});
-        else ahead.push_back({next, far});
-      } else {
-        heap.push({next, far});
-      }
+      offer(next, far);
     });
   };
+  const SingleWalk walk{runs, single, length, start, max_distance};
+  std::vector<DistanceState::Entry> &offers = state.offers;
+  offers.clear();
+  const auto take_offers = [&](std::vector<DistanceState::Entry> &made) {
+    for (const DistanceState::Entry &e : made) {
+      count_offer(e.reach);
+      offer(e.distance, e.reach);
+    }
+    made.clear();
+  };
   try {
-    settle(start, 0, true);
+    settle(start, 0);
     size_t cursor = 0;
     for (;;) {
       constexpr size_t kAhead = 32;
       while (cursor < ahead.size()) {
-        looks.step();
-        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, single, length, ahead[cursor + kAhead].reach);
-        if (!single.has_bits() && cursor + kAhead / 2 < ahead.size())
-          prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
         // The distance of the first offer: the only one where one link arrives.
-        const auto [d, r] = ahead[cursor++];
         if (single.has_bits()) {
-          if (d <= max_distance) settle(r, d, false);  // past the limit: never settled
+          cursor = settle_single(walk, ahead, cursor, out, offers, looks);
+          take_offers(offers);
+          while (!ready.empty()) {
+            const Reach r = ready.back();
+            ready.pop_back();
+            if (!is_settled(r) && best[r] <= max_distance) settle(r, best[r]);
+          }
           continue;
         }
+        looks.step();
+        if (cursor + kAhead < ahead.size()) prefetch_reach(runs, single, length, ahead[cursor + kAhead].reach);
+        if (cursor + kAhead / 2 < ahead.size()) prefetch_offers(runs, best.data(), ahead[cursor + kAhead / 2].reach);
+        const auto [d, r] = ahead[cursor++];
         if (is_settled(r)) continue;
         if (!single.of(r)) heap.push({best[r], r});
-        else if (d <= max_distance) settle(r, d, true);
+        else if (d <= max_distance) settle(r, d);
       }
       ahead.clear();
       cursor = 0;
@@ -148,7 +220,7 @@ void reaches_within(const Network &net, const double *length, Reach start, Direc
         const DistanceState::Entry e = heap.pop();
         if (is_settled(e.reach) || e.distance > best[e.reach]) continue;  // settled, or a longer way
         if (e.distance > max_distance) break;
-        settle(e.reach, e.distance, true);
+        settle(e.reach, e.distance);
         settled_one = true;
       }
       if (!settled_one) break;

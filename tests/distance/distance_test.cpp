@@ -73,6 +73,31 @@ TEST(Distance, DivergenceTakesTheShorterMinorPath) {
             (Pairs{{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 3}}));
 }
 
+// 1 diverges three ways and all three rejoin at 5: through 2 (10 long),
+// through 3 and 6 (5 each), and through 4, 7 and 8 (half each), the
+// shortest way and the last to arrive. Walking down, 5 is final only once
+// every link arriving at it has offered, the two longer ways first; walking
+// up, the same holds at 1. The limit that leaves 6 out leaves 5 one offer
+// short, and it is still found at its least.
+const char kThreeWays[] =
+    "1,2,0,709\r\n1,3,1,709\r\n1,4,1,709\r\n2,5,0,709\r\n3,6,0,709\r\n6,5,1,709\r\n"
+    "4,7,0,709\r\n7,8,0,709\r\n8,5,1,709\r\n5,9,0,709\r\n";
+const char kThreeWaysLengths[] =
+    "reach_id,length\n1,1\n2,10\n3,5\n4,0.5\n5,1\n6,5\n7,0.5\n8,0.5\n9,1\n";
+
+TEST(Distance, RejoiningWaysAreFinalOnlyWhenEveryLinkHasOffered) {
+  Network net;
+  build_from_rows(kThreeWays, net);
+  const ReachLengths lengths = lengths_of(net, kThreeWaysLengths);
+  const Pairs down{{1, 0}, {2, 1}, {3, 1}, {4, 1}, {7, 1.5}, {8, 2}, {5, 2.5}, {9, 3.5}, {6, 6}};
+  EXPECT_EQ(within(net, &lengths, 1, Direction::kDown), down);
+  EXPECT_EQ(within(net, &lengths, 1, Direction::kDown, 5.9), Pairs(down.begin(), down.end() - 1));
+  EXPECT_EQ(within(net, &lengths, 9, Direction::kUp),
+            (Pairs{{9, 0}, {5, 1}, {2, 2}, {6, 2}, {8, 2}, {7, 2.5}, {4, 3}, {1, 3.5}, {3, 7}}));
+  EXPECT_EQ(within(net, &lengths, 9, Direction::kUp, 3.4),
+            (Pairs{{9, 0}, {5, 1}, {2, 2}, {6, 2}, {8, 2}, {7, 2.5}, {4, 3}}));
+}
+
 TEST(Distance, CyclesReachZeroAndOtherCodesAreHarmless) {
   // 1 -> 2 -> 3 -> 1 is a cycle; 3 -> 0 a terminal, 0 -> 1 a network start
   // (never followed, so 0 is never output); 2 -> 9 has another code.
