@@ -38,5 +38,5 @@ timeout 900 build/tsan/tests/attributes/marvot_attribute_tests \
 if [ -x "$native_tests" ]; then
   # GDAL's registration of its drivers takes its own locks in two orders.
   TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/native/tsan.supp" \
-    timeout 600 "$native_tests" --gtest_filter='Reader.*' --gtest_brief=1
+    timeout 600 "$native_tests" --gtest_filter='Reader.*:SourceText.*' --gtest_brief=1
 fi

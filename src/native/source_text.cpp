@@ -3,10 +3,8 @@
 // source (the commands, libmarvot) reads exactly what import would write.
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,8 +129,7 @@ struct Streaming {
     bool failed = false;    // the sink refused a piece: the rest are dropped
   };
 
-  std::mutex mutex;
-  std::condition_variable changed;
+  ThreadGate gate;  // the platform's lock: the Windows builds have no std::mutex
   std::vector<Table> tables;
   std::vector<Slice> order;
   size_t claimed = 0;                 // slices of `order` taken by a formatter
@@ -157,23 +154,23 @@ struct Streaming {
   // every table always has one, and handing over never waits for
   // formatting: any count of threads finishes.
   void work() {
-    std::unique_lock<std::mutex> lock(mutex);
+    GateHold lock(gate);
     for (;;) {
       if (unwritten == 0) return;
       if (const int t = ready_table(); t >= 0) {
         Table &table = tables[static_cast<size_t>(t)];
         table.writing = true;
         Formatted piece = table.slices[table.written];
-        lock.unlock();
+        lock.release();
         const bool taken = table.failed || table.sink->write(piece.bytes, piece.size);
-        lock.lock();
+        lock.retake();
         if (!taken) table.failed = true;
         table.slices[table.written] = Formatted{};
         ++table.written;
         table.writing = false;
         free_buffers.push_back(piece.bytes);
         --unwritten;
-        changed.notify_all();
+        gate.wake_all();
         continue;
       }
       if (claimed < order.size() && !free_buffers.empty()) {
@@ -181,14 +178,14 @@ struct Streaming {
         free_buffers.pop_back();
         const Slice slice = order[claimed++];
         Table &table = tables[slice.table];
-        lock.unlock();
+        lock.release();
         const size_t size = table.format->put_slice(buffer, slice.index);
-        lock.lock();
+        lock.retake();
         table.slices[slice.index] = Formatted{buffer, size};
-        changed.notify_all();
+        gate.wake_all();
         continue;
       }
-      changed.wait(lock);
+      gate.wait();
     }
   }
 };
