@@ -58,15 +58,13 @@ struct Piece {
 
 // Reads `size` bytes at `offset` into `at`, again while a read comes short.
 void read_piece(RawFile file, char *at, size_t size, size_t offset, Piece &p) {
-  while (p.got < size) {
-    const int64_t got = raw_read_at(file, at + p.got, size - p.got, static_cast<int64_t>(offset + p.got), p.error);
-    if (got < 0) {
-      p.failed = true;
-      return;
-    }
-    if (got == 0) return;
-    p.got += static_cast<size_t>(got);
+  const int64_t got = raw_read_full_at(file, at, size, static_cast<int64_t>(offset), p.error);
+  if (got < 0) {
+    p.failed = true;
+    return;
   }
+  p.got = static_cast<size_t>(got);
+  if (p.got < size) return;
   p.stop = static_cast<const char *>(std::memchr(at, 0x1A, p.got));
   p.has_cr = std::memchr(at, '\r', p.stop != nullptr ? static_cast<size_t>(p.stop - at) : p.got) != nullptr;
 }

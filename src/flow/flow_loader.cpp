@@ -191,19 +191,8 @@ int64_t read_window(RawFile file, bool regular, char *buffer, size_t size, int64
   std::vector<int> errors(blocks, 0);
   run_parallel(crew, blocks, [&](size_t b) {
     const size_t start = b * kBlockBytes;
-    const size_t want = std::min(kBlockBytes, size - start);
-    size_t have = 0;
-    while (have < want) {
-      const int64_t n = raw_read_at(file, buffer + start + have, want - have,
-                                    offset + static_cast<int64_t>(start + have), errors[b]);
-      if (n < 0) {
-        got[b] = -1;
-        return;
-      }
-      if (n == 0) break;
-      have += static_cast<size_t>(n);
-    }
-    got[b] = static_cast<int64_t>(have);
+    got[b] = raw_read_full_at(file, buffer + start, std::min(kBlockBytes, size - start),
+                              offset + static_cast<int64_t>(start), errors[b]);
   });
   int64_t total = 0;
   for (size_t b = 0; b < blocks; ++b) {

@@ -36,6 +36,20 @@ int64_t raw_read_some(RawFile file, char *buffer, size_t n, int &error);
 // Returns as raw_read_some does.
 int64_t raw_read_at(RawFile file, char *buffer, size_t n, int64_t offset, int &error);
 
+// Reads `n` bytes at `offset`, again while a read comes short: a short
+// read is not the end, only one that gives 0 is. Returns the bytes read
+// before the end, or -1 with `error` set.
+inline int64_t raw_read_full_at(RawFile file, char *buffer, size_t n, int64_t offset, int &error) {
+  size_t have = 0;
+  while (have < n) {
+    const int64_t got = raw_read_at(file, buffer + have, n - have, offset + static_cast<int64_t>(have), error);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    have += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(have);
+}
+
 // Writes all `n` bytes, going on after short and interrupted writes.
 // Returns 0 or the error code.
 int raw_write_all(RawFile file, const char *bytes, size_t n);
