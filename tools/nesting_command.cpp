@@ -4,6 +4,7 @@
 #include <map>
 #include <new>
 
+#include "attributes/attributes.h"
 #include "attributes/nesting.h"
 #include "toolkit.h"
 
@@ -132,7 +133,8 @@ int run(const NestingOptions &o) {
   const SiteLine *first_unknown = nullptr;
   for (const SiteLine &s : lines) {
     const Reach r = s.id == 0 ? kNoReach : find_reach(net, s.id);
-    if (r == kNoReach) {
+    // A reach that only links of other codes name is none of the river network's.
+    if (r == kNoReach || !named_by_followed(net, r)) {
       if (unknown++ == 0 || s.line < first_unknown->line) first_unknown = &s;
       continue;
     }

@@ -149,7 +149,20 @@ void put_properties(GeoJsonText &out, const ResultRows &rows, size_t row, std::v
   out.buffer += "{\"type\":\"Feature\",\"properties\":{";
   for (size_t f = 0; f < rows.fields.size(); ++f) {
     out.buffer += '"';
-    out.buffer += rows.fields[f].name;
+    // A field's name may come from a table's header: a quote, a backslash
+    // or a control byte in it is escaped, so the member stays one string.
+    for (const char c : rows.fields[f].name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '"' || byte == '\\') out.buffer += '\\';
+      if (byte >= 0x20) {
+        out.buffer += c;
+        continue;
+      }
+      constexpr char kHex[] = "0123456789abcdef";
+      out.buffer += "\\u00";
+      out.buffer += kHex[byte >> 4];
+      out.buffer += kHex[byte & 15];
+    }
     out.buffer += "\":";
     const LayerValue &cell = cells[f];
     if (cell.null) out.buffer += "null";
