@@ -119,7 +119,7 @@ const char *geojson_type(OGRwkbGeometryType type) {
 void put_geometry(GeoJsonText &out, OGRGeometryH g) {
   // Arcs and curves have no GeoJSON form: they go as the lines that approximate them.
   Geometry linear;
-  if (OGR_GT_IsNonLinear(OGR_G_GetGeometryType(g))) {
+  if (g != nullptr && OGR_GT_IsNonLinear(OGR_G_GetGeometryType(g))) {  // a null geometry writes as null
     linear.reset(OGR_G_GetLinearGeometry(g, 0, nullptr));
     g = linear.get();
   }
