@@ -33,3 +33,11 @@ def test_a_frame_of_no_rows_holds_no_record():
     pandas = pytest.importorskip("pandas")
     with pytest.raises(marvot.TableError, match="holds no record"):
         marvot.from_frame(pandas.DataFrame({"from_id": [], "to_id": []}))
+
+
+def test_negative_zeros_accumulate_as_zeros():
+    with marvot.from_arrays([10, 20], [20, 0]) as net:
+        frame = net.attributes(accumulate={"p": {10: -0.0, 20: -0.0}}, weight={10: -0.0})
+        sums = np.concatenate([np.asarray(frame["p_total"]), np.asarray(frame["p_routed"])])
+        assert sums.tolist() == [0.0, 0.0, 0.0, 0.0]
+        assert not np.signbit(sums).any()

@@ -19,6 +19,18 @@ status csv-names 0 $?
   printf '20,1,20,1,0,2,,,1,1,2,1,1,2,2,3,3,4,4,6,6\n'; } > "$w/want"
 expect csv-names "$w/want" "$w/out.csv"
 
+# Negative zeros in every table of numbers read as 0: no sum, total or
+# routed, is written -0.
+printf 'reach_id,length\n10,-0\n20,-0.0\n' > "$w/lengths.csv"
+printf 'reach_id,area\n10,-0\n20,0\n' > "$w/areas.csv"
+printf 'reach_id,p\n10,-0\n20,-0e5\n' > "$w/zeros.csv"
+"$cli" attributes --table "$w/dflow.txt" --lengths "$w/lengths.csv" --areas "$w/areas.csv" \
+  --accumulate "$w/zeros.csv" --out "$w/out.csv" 2> "$w/err"
+status negative-zeros 0 $?
+{ echo "$header,p_total,p_routed"
+  printf '10,2,20,1,0,0,0,0,1,1,1,0,0\n20,1,20,1,0,0,0,0,1,1,2,0,0\n'; } > "$w/want"
+expect negative-zeros "$w/want" "$w/out.csv"
+
 if [ "$gdal" = gdal ]; then
   # The flowlines of the two reaches, in WGS 84 already.
   cat > "$w/lines.geojson" <<'JSON'
