@@ -43,7 +43,8 @@ def _text(value: Optional[str], name: str) -> Optional[bytes]:
         return None
     if not isinstance(value, str):
         raise TypeError(f"{name}={value!r}: a field name is a str, not {type(value).__name__}")
-    return _arguments.request_bytes(value)
+    # Named as the caller gave it: a NUL in fields['id'] is said of fields['id'].
+    return _arguments._no_nul(_arguments._encoded(value), name, value)
 
 
 def source_options(ids: int, threads: int, layout: Optional[str],

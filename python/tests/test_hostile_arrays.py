@@ -41,3 +41,14 @@ def test_negative_zeros_accumulate_as_zeros():
         sums = np.concatenate([np.asarray(frame["p_total"]), np.asarray(frame["p_routed"])])
         assert sums.tolist() == [0.0, 0.0, 0.0, 0.0]
         assert not np.signbit(sums).any()
+
+
+@pytest.mark.parametrize("options,message", [
+    (dict(fields={"id": "HYRIV_ID\0x", "to": "NEXT_DOWN"}), r"^fields\['id'\]='HYRIV_ID\\x00x': holds a NUL"),
+    (dict(layout="fields\0"), r"^layout='fields\\x00': holds a NUL"),
+], ids=["field", "layout"])
+def test_a_nul_in_a_source_option_names_that_option(tmp_path, options, message):
+    rivers = tmp_path / "rivers.csv"
+    rivers.write_text("HYRIV_ID,NEXT_DOWN\n10,0\n11,10\n")
+    with pytest.raises(ValueError, match=message):
+        marvot.open(str(rivers), **options)
