@@ -39,11 +39,12 @@ if [ "$gdal" = gdal ]; then
 {"type":"Feature","properties":{"COMID":20},"geometry":{"type":"LineString","coordinates":[[0,0.5],[0,0]]}}
 ]}
 JSON
-  printf 'reach_id,"q""x","b\\s","t\001z"\n10,1,2,3\n' > "$w/names.csv"
+  # A name of a Latin-1 table (0xE9, an e acute) is written as its UTF-8.
+  printf 'reach_id,"q""x","b\\s","t\001z",caf\351\n10,1,2,3,4\n' > "$w/names.csv"
   "$cli" attributes --table "$w/dflow.txt" --accumulate "$w/names.csv" --format geojson \
     --geometry "$w/lines.geojson" --out "$w/out.geojson" 2> "$w/err"
   status geojson-names 0 $?
-  props='"reach_id":%s,"hydroseq":%s,"terminal_id":20,"levelpath_id":1,"pathlength":%s,"arbolate_sum":%s,"total_area":null,"divergence_routed_area":null,"stream_order":1,"stream_calc":1,"upstream_count":%s,"q\\"x_total":1,"q\\"x_routed":1,"b\\\\s_total":2,"b\\\\s_routed":2,"t\\u0001z_total":3,"t\\u0001z_routed":3,"row":%s'
+  props='"reach_id":%s,"hydroseq":%s,"terminal_id":20,"levelpath_id":1,"pathlength":%s,"arbolate_sum":%s,"total_area":null,"divergence_routed_area":null,"stream_order":1,"stream_calc":1,"upstream_count":%s,"q\\"x_total":1,"q\\"x_routed":1,"b\\\\s_total":2,"b\\\\s_routed":2,"t\\u0001z_total":3,"t\\u0001z_routed":3,"caf\303\251_total":4,"caf\303\251_routed":4,"row":%s'
   { printf '{"type":"FeatureCollection","features":[\n'
     printf "{\"type\":\"Feature\",\"properties\":{$props},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,1],[0,0.5]]}},\n" 10 2 1 1 1 1
     printf "{\"type\":\"Feature\",\"properties\":{$props},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,0.5],[0,0]]}}\n" 20 1 0 2 2 2
