@@ -10,6 +10,19 @@
 #include "attributes/word_sort.h"
 #include "platform/platform.h"
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point &mark) {
+  const auto now = Clock::now();
+  const double s = std::chrono::duration<double>(now - mark).count();
+  mark = now;
+  return s;
+}
+
+}  // namespace
+
 // Whether a 709 or 714 link names reach r, whatever its other end (reach 0
 // too): a reach that only links of other codes name is no reach of the
 // river network, and has no row.
@@ -23,15 +36,6 @@ bool named_by_followed(const Network &net, Reach r) {
 }
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point &mark) {
-  const auto now = Clock::now();
-  const double s = std::chrono::duration<double>(now - mark).count();
-  mark = now;
-  return s;
-}
 
 // A reach beside its id, left unset when made, for the sort.
 struct Keyed {
