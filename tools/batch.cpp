@@ -338,21 +338,6 @@ int run_batch_command(const BatchOptions &options) {
 
 }  // namespace
 
-LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats,
-                              int id_width) {
-  LoadOptions options;
-  options.id_width = id_width;
-  options.workers = worker_count();
-  options.keep_skipped_lines = true;
-  FlowRecords records;
-  const LoadStatus status = load_flow_records(path, options, records, stats);
-  if (status != LoadStatus::kLoaded) return status;
-  NetworkParts parts;
-  parts.index = true;
-  build_network(records, options.id_width, options.workers, parts, net);
-  return status;
-}
-
 int run_batch(const Network &net, WalkSet walks, const std::vector<int64_t> &starts,
               CommandOutput &out, std::vector<StartResult> &results, bool show_progress_line) {
   RowWriter rows;

@@ -4,7 +4,9 @@
 #include <map>
 #include <new>
 
+#include "attributes/attributes.h"
 #include "attributes/nesting.h"
+#include "table_source.h"
 #include "toolkit.h"
 
 namespace {
@@ -23,7 +25,9 @@ const char kNestingUsage[] =
     "709 and 714 between real reaches; the sites of one loop share a level.\n"
     "\n"
     "  --table PATH  the flow table, by the loading rules of dflow.txt; ids are\n"
-    "                read as signed 64-bit\n"
+    "                read as signed 64-bit; or a native source, read as\n"
+    "                attributes reads it (--layout NAME, --id F, --from F,\n"
+    "                --to F, --divergence F as there)\n"
     "  --sites PATH  one reach id per line, after an optional header site_id;\n"
     "                blank lines passed over; ids that are no reach of the\n"
     "                network are warned of and have no row\n"
@@ -38,6 +42,7 @@ const char kNestingUsage[] =
 
 struct NestingOptions {
   std::string table, sites, out;
+  SourceOptions source;
 };
 
 int read_arguments(int argc, char **argv, NestingOptions &o) {
@@ -45,6 +50,10 @@ int read_arguments(int argc, char **argv, NestingOptions &o) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return print_to_stdout(kCommand, kNestingUsage);
+    if (const int took = take_source_option(kCommand, argc, argv, i, o.source)) {
+      if (took != 1) return took;
+      continue;
+    }
     std::string name, value;
     if (!take_command_option(kCommand, argc, argv, i, kOptions, name, value)) return kUsageError;
     std::string &path = name == "--table" ? o.table : name == "--sites" ? o.sites : o.out;
@@ -54,6 +63,7 @@ int read_arguments(int argc, char **argv, NestingOptions &o) {
   }
   if (o.table.empty()) return usage_error(kCommand, "--table is required");
   if (o.sites.empty()) return usage_error(kCommand, "--sites is required");
+  if (finish_source_options(kCommand, o.source) != 0) return kUsageError;
   if (output_names_an_input(kCommand, o.out, {{"the flow table", o.table}, {"the sites file", o.sites}}))
     return kTrouble;
   return -1;
@@ -115,15 +125,13 @@ bool read_sites(const std::string &path, std::vector<SiteLine> &sites) {
 }
 
 int run(const NestingOptions &o) {
+  // A native source is read as the other commands read it, never taken
+  // for the text of a flow table.
   Network net;
-  LoadStats stats;
-  const LoadStatus loaded = load_batch_network(o.table, net, stats, 64);
-  if (loaded == LoadStatus::kNotOpened) return trouble(kCommand, cannot("open", "flow table", o.table, stats.error));
-  if (loaded == LoadStatus::kReadFailed) return trouble(kCommand, cannot("read", "flow table", o.table, stats.error));
-  for (int64_t line : stats.skipped_lines)
-    std::fprintf(stderr, "marvot-navigate %s: %s line %lld skipped: fewer than four fields\n", kCommand,
-                 o.table.c_str(), static_cast<long long>(line));
-  if (net.links == 0) return trouble(kCommand, "the flow table " + o.table + " holds no record");
+  CommandTable table;
+  int id_width = 64;
+  if (const int status = load_command_network(kCommand, o.table, o.source, id_width, net, table))
+    return status;
   std::vector<SiteLine> lines;
   if (!read_sites(o.sites, lines)) return kTrouble;
   std::sort(lines.begin(), lines.end(), [](const SiteLine &a, const SiteLine &b) { return a.id < b.id; });
@@ -132,7 +140,8 @@ int run(const NestingOptions &o) {
   const SiteLine *first_unknown = nullptr;
   for (const SiteLine &s : lines) {
     const Reach r = s.id == 0 ? kNoReach : find_reach(net, s.id);
-    if (r == kNoReach) {
+    // A reach that only links of other codes name is none of the river network's.
+    if (r == kNoReach || !named_by_followed(net, r)) {
       if (unknown++ == 0 || s.line < first_unknown->line) first_unknown = &s;
       continue;
     }

@@ -219,13 +219,6 @@ bool parse_check_codes(std::string_view list, WalkSet &walks, std::string &bad);
 int read_starts(const std::string &path, std::vector<int64_t> &starts, std::string &error,
                 int id_width = 32, const char *role = "starts file");
 
-// Loads the flow table at `path` by the library's loading rules into a
-// network with both runs and the lookup of ids; `stats` gets the skipped
-// lines with their line numbers, and the system's reason when the table
-// cannot be opened or read in full. Ids are read with `id_width` bits.
-LoadStatus load_batch_network(const std::string &path, Network &net, LoadStats &stats,
-                              int id_width = 32);
-
 // What one start gave.
 struct StartResult {
   int64_t start;

@@ -65,6 +65,7 @@ def reach_ids(values: Any, name: str, width: int) -> npt.NDArray[np.int64]:
     if isinstance(values, np.ndarray):
         if values.dtype.kind not in "iu":
             raise TypeError(f"{name}: a reach id is an int, not an array of {values.dtype}")
+        masked_at(values, name)
         return _in_width(values.ravel(), name, width)
     if not hasattr(values, "__iter__"):
         values = [reach_id(values, name, width)]
@@ -79,6 +80,15 @@ def reach_ids(values: Any, name: str, width: int) -> npt.NDArray[np.int64]:
     for place, value in enumerate(values):
         reach_id(value, f"{name}[{place}]", width)
     return _in_width(np.array([int(v) for v in values], dtype=np.int64), name, width)
+
+
+def masked_at(values: npt.NDArray[Any], name: str) -> None:
+    """Refuses a masked array with a value masked: what lies under the mask
+    (a netCDF fill value, say) is no value given."""
+    mask: Any = getattr(values, "mask", False)  # nomask, one flag for all, or a flag each
+    if isinstance(values, np.ma.MaskedArray) and np.any(mask):
+        place = int(np.flatnonzero(np.broadcast_to(mask, values.shape).ravel())[0])
+        raise TypeError(f"{name}[{place}]: a value is an int, not masked (missing)")
 
 
 _FITS: Dict[Tuple[np.dtype[Any], int], bool] = {}  # (dtype, width): whether every value of the dtype is an id of that width

@@ -43,7 +43,8 @@ def _text(value: Optional[str], name: str) -> Optional[bytes]:
         return None
     if not isinstance(value, str):
         raise TypeError(f"{name}={value!r}: a field name is a str, not {type(value).__name__}")
-    return _arguments.request_bytes(value)
+    # Named as the caller gave it: a NUL in fields['id'] is said of fields['id'].
+    return _arguments._no_nul(_arguments._encoded(value), name, value)
 
 
 def source_options(ids: int, threads: int, layout: Optional[str],
@@ -90,6 +91,8 @@ def open_links(from_ids: Any, to_ids: Any, levels: Any, codes: Any, ids: int,
                threads: int) -> ctypes.c_void_p:
     """The handle of the network of the links given as arrays."""
     width = _arguments.id_width(ids)
+    if _no_rows(from_ids) and _no_rows(to_ids):
+        from_ids = to_ids = np.empty(0, np.int64)  # the library then says the table is empty
     froms = _arguments.reach_ids(from_ids, "from_ids", width)
     tos = _arguments.reach_ids(to_ids, "to_ids", width)
     if froms.size != tos.size:
@@ -111,18 +114,26 @@ def open_links(from_ids: Any, to_ids: Any, levels: Any, codes: Any, ids: int,
     return handle
 
 
+def _no_rows(values: Any) -> bool:
+    """Whether `values` is an array of no rows, of any dtype: an empty
+    frame's columns are floats or objects, and hold no link all the same."""
+    return (hasattr(values, "__len__") and not isinstance(values, (str, bytes, bytearray))
+            and len(values) == 0)
+
+
 def _int32s(values: Any, name: str, count: int) -> Optional[npt.NDArray[np.int32]]:
     """Branch levels or flow codes: None for the default, else `count`
     integers of 32 bits, never a float or a wrapped value."""
     if values is None:
         return None
-    array = np.asarray(values)
+    array = np.asanyarray(values)  # a masked array keeps its mask, to be refused
     if array.dtype.kind not in "iu":
         if array.dtype == object and all(isinstance(v, int) and not isinstance(v, bool)
                                          for v in array.ravel()):
             array = array.astype(np.int64)
         else:
             raise TypeError(f"{name}: an int per link, not an array of {array.dtype}")
+    _arguments.masked_at(array, name)
     array = array.ravel()
     if array.size != count:
         raise ValueError(f"{name}: one per link, {count}, not {array.size}")

@@ -159,7 +159,20 @@ void write_attribute_rows(const Network &net, const NetworkAttributes &a, int wo
                           const std::function<void(const char *, size_t)> &write,
                           const std::vector<std::string> &accumulated) {
   std::string header(kAttributeHeader, std::strlen(kAttributeHeader) - 1);
-  for (const std::string &name : accumulated) header += "," + name + "_total," + name + "_routed";
+  for (const std::string &name : accumulated)
+    for (const char *suffix : {"_total", "_routed"}) {
+      // A name read from a quoted header field goes back quoted, so that its
+      // commas and quotes split no field.
+      const std::string field = name + suffix;
+      const bool quote = field.find_first_of(",\"\r\n") != std::string::npos || field.front() == ' ' ||
+                         field.front() == '\t';
+      header += quote ? ",\"" : ",";
+      for (const char c : field) {
+        if (quote && c == '"') header += '"';
+        header += c;
+      }
+      if (quote) header += '"';
+    }
   header += '\n';
   write(header.data(), header.size());
   const bool sums = !accumulated.empty();

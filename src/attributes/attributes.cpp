@@ -21,6 +21,8 @@ double since(Clock::time_point &mark) {
   return s;
 }
 
+}  // namespace
+
 // Whether a 709 or 714 link names reach r, whatever its other end (reach 0
 // too): a reach that only links of other codes name is no reach of the
 // river network, and has no row.
@@ -32,6 +34,8 @@ bool named_by_followed(const Network &net, Reach r) {
   }
   return false;
 }
+
+namespace {
 
 // A reach beside its id, left unset when made, for the sort.
 struct Keyed {

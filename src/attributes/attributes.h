@@ -70,6 +70,10 @@ struct NetworkAttributes {
   AttributeTimes times;
 };
 
+// Whether a 709 or 714 link names reach `r`: whether it is a reach of the
+// river network, with a row of attributes.
+bool named_by_followed(const Network &net, Reach r);
+
 // Computes every attribute of `net`, which needs both runs. Follows 709 and
 // 714 links between real reaches, each (from, to) pair once. Never loops:
 // a loop's reaches are taken as one reach for the order and the sums.

@@ -42,7 +42,7 @@ bool add_keyed_column(const Network &net, const std::string &name, const int64_t
     }
     place[r] = i + 1;
     if (texts == nullptr) {
-      number[r] = numbers[i];  // NaN stays missing
+      number[r] = numbers[i] + 0.0;  // NaN stays missing; -0 is 0
       continue;
     }
     if (texts[i].empty()) continue;

@@ -121,7 +121,7 @@ bool read_reach_columns(const char *text, size_t size, const Network &net, bool 
       if (parsed.ec != std::errc() || std::isinf(v))
         return fail(at_line(line) + "reach " + std::to_string(as_read) + " has a " + out.names[c] +
                     " out of range, " + field);
-      out.number[c][r] = v;
+      out.number[c][r] = v + 0.0;  // -0 reads as 0, so that no sum of it is -0
     }
   }
   if (!header) return fail("the table is empty");

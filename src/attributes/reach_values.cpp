@@ -84,7 +84,7 @@ void read_slice(std::string_view text, const Network &net, const std::string &na
     }
     last = r;
     ++out.found;
-    take(r, line, v);
+    take(r, line, v + 0.0);  // -0 reads as 0, as in the lengths of distances
   }
 }
 

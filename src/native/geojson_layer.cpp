@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <cpl_string.h>
 #include <ogr_srs_api.h>
 
 #include "native/layer_join.h"
@@ -119,7 +120,7 @@ const char *geojson_type(OGRwkbGeometryType type) {
 void put_geometry(GeoJsonText &out, OGRGeometryH g) {
   // Arcs and curves have no GeoJSON form: they go as the lines that approximate them.
   Geometry linear;
-  if (OGR_GT_IsNonLinear(OGR_G_GetGeometryType(g))) {
+  if (g != nullptr && OGR_GT_IsNonLinear(OGR_G_GetGeometryType(g))) {  // a null geometry writes as null
     linear.reset(OGR_G_GetLinearGeometry(g, 0, nullptr));
     g = linear.get();
   }
@@ -144,13 +145,43 @@ void put_geometry(GeoJsonText &out, OGRGeometryH g) {
   out.buffer += '}';
 }
 
-void put_properties(GeoJsonText &out, const ResultRows &rows, size_t row, std::vector<LayerValue> &cells) {
+// Each field's member name, `"NAME":`, made once for every feature. A
+// name may come from a table's header: a quote, a backslash or a control
+// byte in it is escaped, and one that is not UTF-8 is read as Latin-1, as
+// the GeoPackage writer reads it, so that the text stays JSON.
+std::vector<std::string> member_names(const ResultRows &rows) {
+  std::vector<std::string> keys;
+  for (const LayerField &field : rows.fields) {
+    std::string name = field.name;
+    if (!CPLIsUTF8(name.c_str(), -1)) {
+      char *recoded = CPLRecode(name.c_str(), CPL_ENC_ISO8859_1, CPL_ENC_UTF8);
+      name = recoded;
+      CPLFree(recoded);
+    }
+    std::string key = "\"";
+    for (const char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '"' || byte == '\\') key += '\\';
+      if (byte >= 0x20) {
+        key += c;
+        continue;
+      }
+      constexpr char kHex[] = "0123456789abcdef";
+      key += "\\u00";
+      key += kHex[byte >> 4];
+      key += kHex[byte & 15];
+    }
+    keys.push_back(key + "\":");
+  }
+  return keys;
+}
+
+void put_properties(GeoJsonText &out, const ResultRows &rows, const std::vector<std::string> &keys, size_t row,
+                    std::vector<LayerValue> &cells) {
   rows.values(row, cells.data());
   out.buffer += "{\"type\":\"Feature\",\"properties\":{";
   for (size_t f = 0; f < rows.fields.size(); ++f) {
-    out.buffer += '"';
-    out.buffer += rows.fields[f].name;
-    out.buffer += "\":";
+    out.buffer += keys[f];
     const LayerValue &cell = cells[f];
     if (cell.null) out.buffer += "null";
     else if (rows.fields[f].type == LayerFieldType::kInteger) out.number(cell.integer);
@@ -205,6 +236,7 @@ bool write_geojson_layer(const LayerRequest &request, const ResultRows &rows,
   GeoJsonText out{put, {}, {}, {}, {}};
   out.buffer = "{\"type\":\"FeatureCollection\",\"features\":[";
   std::vector<LayerValue> cells(rows.fields.size());
+  const std::vector<std::string> keys = member_names(rows);
   const bool joined = join_features(flowlines, index, report, error, [&](OGRFeatureH feature, size_t begin,
                                                                          size_t end) {
     OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
@@ -216,7 +248,7 @@ bool write_geojson_layer(const LayerRequest &request, const ResultRows &rows,
     }
     for (size_t k = begin; k < end; ++k) {
       out.buffer += report.features == 0 ? "\n" : ",\n";
-      put_properties(out, rows, index.row(k), cells);
+      put_properties(out, rows, keys, index.row(k), cells);
       put_geometry(out, geometry);
       out.buffer += '}';
       ++report.features;
