@@ -18,6 +18,14 @@ bool outside_32_bits(int64_t id) {
   return id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max();
 }
 
+// Frees the links' rows of a source read.
+void drop_rows(NativeNetwork &source) {
+  source.rows = 0;
+  source.row_ids.reset();
+  source.from_row.reset();
+  source.to_row.reset();
+}
+
 // Values a thread hands over at a time.
 constexpr size_t kValuesASlice = size_t{1} << 16;
 
@@ -197,8 +205,12 @@ void wrap_ids_to_32_bits(FlowRecords &records) {
   }
 }
 
-int read_command_table(const char *command, const std::string &path, const SourceOptions &o,
-                       int &id_width, FlowRecords &records, CommandTable &table) {
+namespace {
+
+// read_command_table, with `number_links` asking the reader for the links'
+// ends as rows too, for a network built from them.
+int read_table(const char *command, const std::string &path, const SourceOptions &o, bool number_links,
+               int &id_width, FlowRecords &records, CommandTable &table) {
   table.path = path;
   table.is_source = reads_as_source(path, o);
   if (!table.is_source) {
@@ -222,7 +234,9 @@ int read_command_table(const char *command, const std::string &path, const Sourc
   if (!native_reader_available())
     return trouble(command, "cannot read the source " + path + ": built without GDAL");
   std::string error;
-  if (!read_native_network(path, o.native, table.source, error)) return trouble(command, error);
+  NativeOptions options = o.native;
+  options.number_links = number_links;
+  if (!read_native_network(path, options, table.source, error)) return trouble(command, error);
   // The warnings are the import report's (ids a call would wrap, to-ids
   // beyond the source, duplicates): counted here, listed by import.
   if (const size_t warnings = table.source.report.warnings.size(); warnings > 0)
@@ -234,18 +248,42 @@ int read_command_table(const char *command, const std::string &path, const Sourc
   const int needed = source_id_width(records);
   if (id_width == 0) id_width = needed;
   // Asked for 32 bits: the ids read as a call reads the imported dflow.txt.
-  if (id_width == 32 && needed == 64) wrap_ids_to_32_bits(records);
+  // Two ids may then read as one, which the rows would keep apart.
+  if (id_width == 32 && needed == 64) {
+    wrap_ids_to_32_bits(records);
+    drop_rows(table.source);
+  }
   return 0;
+}
+
+}  // namespace
+
+int read_command_table(const char *command, const std::string &path, const SourceOptions &o,
+                       int &id_width, FlowRecords &records, CommandTable &table) {
+  return read_table(command, path, o, false, id_width, records, table);
 }
 
 int load_command_network(const char *command, const std::string &path, const SourceOptions &o,
                          int &id_width, Network &net, CommandTable &table) {
   FlowRecords records;
-  if (const int status = read_command_table(command, path, o, id_width, records, table))
-    return status;
+  if (const int status = read_table(command, path, o, true, id_width, records, table)) return status;
   NetworkParts parts;
   parts.index = true;
-  build_network(records, id_width, worker_count(), parts, net);
+  NativeNetwork &source = table.source;
+  if (source.rows == 0) {
+    build_network(records, id_width, worker_count(), parts, net);
+    return 0;
+  }
+  // The reader numbered the links' ends as it linked them: the build
+  // takes its numbers rather than looking every id up again.
+  RowLinks rows;
+  rows.ids = source.row_ids.get();
+  rows.rows = source.rows;
+  rows.from_row = source.from_row.get();
+  rows.to_row = source.to_row.get();
+  WorkerCrew crew(worker_count());
+  build_network_from_rows(records, rows, id_width, crew, parts, net);
+  drop_rows(source);
   return 0;
 }
 

@@ -38,6 +38,10 @@ struct NativeFields {
 struct NativeOptions {
   NativeFormat format = NativeFormat::kAuto;
   NativeFields fields;
+  // Also hand over the links' ends as the rows of the source's reaches
+  // (NativeNetwork::rows), where the reader numbers them as it links, for
+  // a network built from them with no lookup of ids.
+  bool number_links = false;
 };
 
 // A value of one reach: a length in km or an area in km².
@@ -70,6 +74,13 @@ struct NativeNetwork {
   bool has_areas = false;
   std::vector<ReachValue> areas;    // km², in the source's reach order
   NativeReport report;
+  // With NativeOptions::number_links, where the reader numbered every
+  // link's ends (each a reach of the source, or 0) and no reach stands
+  // twice: row r is reach row_ids[r], and record i runs from row
+  // from_row[i] - 1 to row to_row[i] - 1, 0 naming reach 0. Else 0 rows.
+  size_t rows = 0;
+  std::unique_ptr<int64_t[]> row_ids;
+  std::unique_ptr<uint32_t[]> from_row, to_row;
 };
 
 // Whether this build reads native sources: false when built without GDAL.

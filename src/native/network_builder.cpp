@@ -168,6 +168,12 @@ void NetworkBuilder::enter_reaches(size_t begin, size_t end) {
 }
 
 size_t NetworkBuilder::extend_links(size_t n) {
+  if (keeps_rows_) {
+    from_row_.resize(from_.size());
+    to_row_.resize(from_.size());
+    from_row_.extend(n);
+    to_row_.extend(n);
+  }
   level_.extend(n);
   code_.extend(n);
   to_.extend(n);
@@ -402,4 +408,14 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   add_findings(report.warnings, seconds, "second values");
   add_findings(report.warnings, wide, "ids outside 32 bits");
   add_findings(report.warnings, outside, "to-ids outside the source");
+
+  // The rows, where every link was given them and no reach stands twice:
+  // then rows and ids name the same reaches.
+  if (keeps_rows_ && ends_are_reaches_ && twice_ids.empty() && from_row_.size() == count &&
+      count < (size_t{1} << 31)) {
+    network.rows = reaches_.size();
+    network.row_ids = reaches_.release();
+    network.from_row = from_row_.release();
+    network.to_row = to_row_.release();
+  }
 }
