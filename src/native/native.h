@@ -35,6 +35,20 @@ struct NativeFields {
   std::string area;        // km², needs `id`
 };
 
+struct NativeNetwork;
+
+// Told by read_native_network, once the network's records and values
+// (has_lengths, lengths, has_areas, areas) stand final, that they do: the
+// rest of the read only counts and warns (the report), and leaves them as
+// they are, so that they may be written on other threads meanwhile.
+class NativeTablesFinal {
+ public:
+  virtual ~NativeTablesFinal() = default;
+  // Called at most once, on the reading thread, only in a read that
+  // succeeds; it must not change `network`.
+  virtual void tables_final(const NativeNetwork &network) = 0;
+};
+
 struct NativeOptions {
   NativeFormat format = NativeFormat::kAuto;
   NativeFields fields;
@@ -42,6 +56,8 @@ struct NativeOptions {
   // (NativeNetwork::rows), where the reader numbers them as it links, for
   // a network built from them with no lookup of ids.
   bool number_links = false;
+  // Where given, told once the records and values stand final.
+  NativeTablesFinal *tables_final = nullptr;
 };
 
 // A value of one reach: a length in km or an area in km².

@@ -133,6 +133,9 @@ class NetworkBuilder {
   // of the source: finish then looks up only their from-reaches.
   void set_ends_are_reaches() { ends_are_reaches_ = true; }
 
+  // Tells `hook`, in finish, once the records and values stand final.
+  void tell_when_final(NativeTablesFinal *hook) { tables_final_ = hook; }
+
   // Moves everything into `network`: the records, the values (the first of
   // a reach given twice kept, with a warning), the counts and the warnings.
   void finish(NativeNetwork &network);
@@ -142,6 +145,7 @@ class NetworkBuilder {
   GrowingArray<int64_t> from_, to_;
   GrowingArray<int32_t> level_, code_;
   bool keeps_rows_ = false;
+  NativeTablesFinal *tables_final_ = nullptr;
   GrowingArray<uint32_t> from_row_, to_row_;
   std::vector<ReachValue> lengths_, areas_;
   bool has_lengths_ = false, has_areas_ = false;

@@ -454,3 +454,59 @@ TEST(SourceText, StreamedTablesAreTheirTexts) {
     EXPECT_EQ(whole.text, length_text) << count << " threads";
   }
 }
+
+namespace {
+
+// What a hook saw of the records and values when told they stand final.
+struct SeenFinal : NativeTablesFinal {
+  int calls = 0;
+  std::vector<int64_t> from, to;
+  std::vector<ReachValue> lengths, areas;
+  void tables_final(const NativeNetwork &network) override {
+    ++calls;
+    const FlowRecords &r = network.records;
+    from.assign(r.from_id.get(), r.from_id.get() + r.count);
+    to.assign(r.to_id.get(), r.to_id.get() + r.count);
+    lengths = network.lengths;
+    areas = network.areas;
+  }
+};
+
+// import writes the tables once told they stand final, while the read
+// counts: what the hook saw is what the read gave, also where a reach given
+// twice keeps its first values.
+TEST(Reader, TablesToldFinalAreWhatTheReadGives) {
+  ScratchDir dir;
+  const char *const sources[] = {
+      "HYRIV_ID,NEXT_DOWN,LENGTH_KM,CATCH_SKM\n20,0,1,10\n21,20,2,11\n22,21,3,12\n",
+      "HYRIV_ID,NEXT_DOWN,LENGTH_KM,CATCH_SKM\n20,0,1,10\n21,20,2,11\n21,20,5,15\n",
+  };
+  for (const char *source : sources) {
+    ASSERT_TRUE(write_file(dir.path + "r.csv", source));
+    SeenFinal seen;
+    NativeOptions options;
+    options.tables_final = &seen;
+    NativeNetwork network;
+    std::string error;
+    ASSERT_TRUE(read_native_network(dir.path + "r.csv", options, network, error)) << error;
+    ASSERT_EQ(seen.calls, 1) << source;
+    const FlowRecords &r = network.records;
+    EXPECT_EQ(seen.from, std::vector<int64_t>(r.from_id.get(), r.from_id.get() + r.count)) << source;
+    EXPECT_EQ(seen.to, std::vector<int64_t>(r.to_id.get(), r.to_id.get() + r.count)) << source;
+    EXPECT_TRUE(same(seen.lengths, network.lengths)) << source;
+    EXPECT_TRUE(same(seen.areas, network.areas)) << source;
+    EXPECT_EQ(network.lengths.size(), 3u - (std::string(source).find("21,20,5") != std::string::npos ? 1u : 0u))
+        << source;
+  }
+  // A read that fails tells nothing.
+  ASSERT_TRUE(write_file(dir.path + "bad.csv", "HYRIV_ID,NEXT_DOWN\n20,\n"));
+  SeenFinal seen;
+  NativeOptions options;
+  options.tables_final = &seen;
+  NativeNetwork network;
+  std::string error;
+  EXPECT_FALSE(read_native_network(dir.path + "bad.csv", options, network, error));
+  EXPECT_EQ(seen.calls, 0);
+}
+
+}  // namespace
