@@ -266,11 +266,16 @@ int read_command_table(const char *command, const std::string &path, const Sourc
 int load_command_network(const char *command, const std::string &path, const SourceOptions &o,
                          int &id_width, Network &net, CommandTable &table) {
   FlowRecords records;
-  if (const int status = read_table(command, path, o, true, id_width, records, table)) return status;
+  // The rows pay at 64 bits, where the numbering's table of wide ids is
+  // dear; at 32 its table of narrow ids is also the lookup, which the
+  // rows would have to build apart.
+  if (const int status = read_table(command, path, o, id_width == 64, id_width, records, table))
+    return status;
   NetworkParts parts;
   parts.index = true;
   NativeNetwork &source = table.source;
-  if (source.rows == 0) {
+  if (source.rows == 0 || id_width != 64) {
+    drop_rows(source);
     build_network(records, id_width, worker_count(), parts, net);
     return 0;
   }
