@@ -91,7 +91,7 @@ void expect_same_networks(const std::string &what, const std::string &path, Nati
   }
 }
 
-TEST(RowNetwork, SamplesBuildTheNetworkOfTheirIds) {
+TEST(Reader, RowsOfSamplesBuildTheNetworkOfTheirIds) {
   const std::string samples = samples_folder();
   if (samples.empty()) GTEST_SKIP() << "no shared samples here";
   struct Sample {
@@ -110,7 +110,7 @@ TEST(RowNetwork, SamplesBuildTheNetworkOfTheirIds) {
   for (const Sample &s : sources) expect_same_networks(s.path, samples + s.path, NativeOptions{}, s.numbered);
 }
 
-TEST(RowNetwork, FlowlinesOfEveryShapeBuildTheNetworkOfTheirIds) {
+TEST(Reader, RowsOfFlowlinesOfEveryShapeBuildTheNetworkOfTheirIds) {
   struct Case {
     const char *name;
     const char *rows;  // COMID,FromNode,ToNode,Divergence,StartFlag
