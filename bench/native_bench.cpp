@@ -77,11 +77,7 @@ int main(int argc, char **argv) {
     WorkerCrew crew(worker_count());
     const auto t1 = std::chrono::steady_clock::now();
     if (by_rows) {
-      RowLinks rows;
-      rows.ids = network.row_ids.get();
-      rows.rows = network.rows;
-      rows.from_row = network.from_row.get();
-      rows.to_row = network.to_row.get();
+      const RowLinks rows = row_links_of(network);
       build_network_from_rows(records, rows, width, crew, parts, net);
     } else {
       build_network(records, width, crew, parts, net);

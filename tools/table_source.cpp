@@ -281,11 +281,7 @@ int load_command_network(const char *command, const std::string &path, const Sou
   }
   // The reader numbered the links' ends as it linked them: the build
   // takes its numbers rather than looking every id up again.
-  RowLinks rows;
-  rows.ids = source.row_ids.get();
-  rows.rows = source.rows;
-  rows.from_row = source.from_row.get();
-  rows.to_row = source.to_row.get();
+  const RowLinks rows = row_links_of(source);
   WorkerCrew crew(worker_count());
   build_network_from_rows(records, rows, id_width, crew, parts, net);
   drop_rows(source);

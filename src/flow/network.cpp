@@ -45,13 +45,17 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
   build_network(records, id_width, crew, parts, net);
 }
 
-void build_network(FlowRecords &records, int id_width, WorkerCrew &crew, const NetworkParts &parts,
-                   Network &net) {
+void start_network(const FlowRecords &records, int id_width, const WorkerCrew &crew, Network &net) {
   net = Network{};
   net.id_width = id_width;
   net.workers = crew.workers();
   net.hash_seed = draw_hash_seed();
   net.links = records.count;
+}
+
+void build_network(FlowRecords &records, int id_width, WorkerCrew &crew, const NetworkParts &parts,
+                   Network &net) {
+  start_network(records, id_width, crew, net);
   const auto begin = std::chrono::steady_clock::now();
   number_reaches(records, crew, parts.index, net);
   build_numbered_network(records, crew, parts,

@@ -32,11 +32,7 @@ void lower_to(uint32_t &at, uint32_t position) {
 
 void build_network_from_rows(FlowRecords &records, const RowLinks &rows, int id_width,
                              WorkerCrew &crew, const NetworkParts &parts, Network &net) {
-  net = Network{};
-  net.id_width = id_width;
-  net.workers = crew.workers();
-  net.hash_seed = draw_hash_seed();
-  net.links = records.count;
+  start_network(records, id_width, crew, net);
   const auto begin = std::chrono::steady_clock::now();
   const size_t n = static_cast<size_t>(records.count);
 

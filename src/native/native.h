@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/network.h"
+#include "flow/flow.h"
 
 // The layouts the reader knows. kAuto detects one from the file and its fields.
 enum class NativeFormat {
@@ -98,6 +99,16 @@ struct NativeNetwork {
   std::unique_ptr<int64_t[]> row_ids;
   std::unique_ptr<uint32_t[]> from_row, to_row;
 };
+
+// The rows of `network` as build_network_from_rows takes them.
+inline RowLinks row_links_of(const NativeNetwork &network) {
+  RowLinks rows;
+  rows.ids = network.row_ids.get();
+  rows.rows = network.rows;
+  rows.from_row = network.from_row.get();
+  rows.to_row = network.to_row.get();
+  return rows;
+}
 
 // Whether this build reads native sources: false when built without GDAL.
 bool native_reader_available();

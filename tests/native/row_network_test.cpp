@@ -70,11 +70,7 @@ void expect_same_networks(const std::string &what, const std::string &path, Nati
     WorkerCrew crew(3);
     Network expected, built;
     build_network(by_ids, width, crew, parts, expected);
-    RowLinks rows;
-    rows.ids = source.row_ids.get();
-    rows.rows = source.rows;
-    rows.from_row = source.from_row.get();
-    rows.to_row = source.to_row.get();
+    const RowLinks rows = row_links_of(source);
     build_network_from_rows(by_rows, rows, width, crew, parts, built);
     ASSERT_EQ(built.slots, expected.slots) << at;
     EXPECT_EQ(built.reaches, expected.reaches) << at;
