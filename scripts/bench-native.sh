@@ -14,7 +14,8 @@
 #   distance marvot-navigate distance --table SOURCE --lengths source, one
 #            short walk: the same, with the source's lengths
 # each with the median of its times, the peer's, and the median of the
-# ratios of the pairs, and the peak memory of one run of each (GNU time's
+# ratios of the pairs (first, the reader's seconds and the stages of the
+# network built from what it read: by ids, and by its rows), and the peak memory of one run of each (GNU time's
 # maximum resident set). Then marvot-navigate distance on the
 # imported table and lengths: one short walk (a start and its neighbours,
 # where finding the arrival bits would not pay) and 10,000 starts walking
@@ -86,7 +87,9 @@ peak() {
 }
 
 echo "== $gpkg ($(du -h "$gpkg" | cut -f1))"
-"$bin/marvot-bench-native" "$gpkg"
+# The network that distance builds from the source, by the records' ids
+# and by the reader's rows, stage by stage.
+"$bin/marvot-bench-native" --network 64 "$gpkg"
 "$build/marvot-navigate" import "$gpkg" --out "$work/import" >/dev/null 2>&1
 first=$(awk -F, 'NR == 2 { print $1 }' "$work/import/dflow.txt")
 # Sets `cmd` to the command timed against the peer under `name`.

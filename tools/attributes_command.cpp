@@ -175,22 +175,14 @@ bool read_table_file(const std::string &path, const char *role, TextBytes &text)
   return false;
 }
 
-// A table beside the flow table as text: read whole from its file, or
-// made from the source's own values.
-struct BesideText {
-  TextBytes file;
-  std::string made;
-  std::string_view view() const { return file.bytes ? file.view() : std::string_view(made); }
-};
-
-// Reads a table beside the flow table into `text`, or the source's own
-// values (`what`: "lengths" or "areas") where it names them; false, having
+// Reads a table beside the flow table into `text`, or, where `path` names
+// the source's own values (`what`: "lengths" or "areas"), checks that it
+// holds them: they are handed over as numbers, with no text. False, having
 // said why.
 bool read_beside(const AttributeOptions &o, const CommandTable &table, const std::string &path,
-                 const char *what, const char *role, BesideText &text) {
-  if (names_source_values(path, o.table, o.source))
-    return source_values_text(kCommand, table, what, text.made) == 0;
-  return read_table_file(path, role, text.file);
+                 const char *what, const char *role, TextBytes &text) {
+  if (names_source_values(path, o.table, o.source)) return source_values_held(kCommand, table, what) == 0;
+  return read_table_file(path, role, text);
 }
 
 // Reads a table of columns beside the flow table; false, having said why.
@@ -306,22 +298,24 @@ int run(const AttributeOptions &o) {
   AttributeInputs inputs;
   ReachValues lengths;
   if (!o.lengths.empty()) {
-    BesideText text;
+    TextBytes text;
     if (!read_beside(o, table, o.lengths, "lengths", "lengths table", text)) return kTrouble;
-    const std::string label = names_source_values(o.lengths, o.table, o.source)
-                                  ? "the lengths of " + o.table : o.lengths;
-    if (!read_reach_values(text.view().data(), text.view().size(), net, "length", lengths))
+    const bool from_source = names_source_values(o.lengths, o.table, o.source);
+    const std::string label = from_source ? "the lengths of " + o.table : o.lengths;
+    if (!(from_source ? source_reach_values(table, net, "lengths", lengths)
+                      : read_reach_values(text.view().data(), text.view().size(), net, "length", lengths)))
       return trouble(kCommand, label + ": " + lengths.error);
     warn_unknown(label, lengths.unknown_ids, lengths.first_unknown_id, lengths.first_unknown_line);
     inputs.length = lengths.value.data();
   }
   ReachValues areas;
   if (!o.areas.empty()) {
-    BesideText text;
+    TextBytes text;
     if (!read_beside(o, table, o.areas, "areas", "areas table", text)) return kTrouble;
-    const std::string label = names_source_values(o.areas, o.table, o.source)
-                                  ? "the areas of " + o.table : o.areas;
-    if (!read_reach_values(text.view().data(), text.view().size(), net, "area", areas))
+    const bool from_source = names_source_values(o.areas, o.table, o.source);
+    const std::string label = from_source ? "the areas of " + o.table : o.areas;
+    if (!(from_source ? source_reach_values(table, net, "areas", areas)
+                      : read_reach_values(text.view().data(), text.view().size(), net, "area", areas)))
       return trouble(kCommand, label + ": " + areas.error);
     warn_unknown(label, areas.unknown_ids, areas.first_unknown_id, areas.first_unknown_line);
     inputs.area = areas.value.data();

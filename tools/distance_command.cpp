@@ -247,9 +247,8 @@ bool read_lengths(const DistanceOptions &o, const CommandTable &table, const Net
   std::string text;
   const bool from_source = names_source_values(o.lengths, o.table, o.source);
   const std::string label = from_source ? "the lengths of " + o.table : o.lengths;
-  if (from_source) {
-    if (source_values_text(o.command, table, "lengths", text) != 0) return false;
-  } else {
+  if (from_source && source_values_held(o.command, table, "lengths") != 0) return false;
+  if (!from_source) {
     int reason = 0;
     const LoadStatus read = read_text_file(o.lengths, text, reason);
     if (read != LoadStatus::kLoaded) {
@@ -258,7 +257,8 @@ bool read_lengths(const DistanceOptions &o, const CommandTable &table, const Net
       return false;
     }
   }
-  if (!read_reach_lengths(text.data(), text.size(), net, o.rules, lengths)) {
+  if (!(from_source ? source_reach_lengths(table, net, o.rules, lengths)
+                    : read_reach_lengths(text.data(), text.size(), net, o.rules, lengths))) {
     trouble(o.command, label + ": " + lengths.error);
     return false;
   }

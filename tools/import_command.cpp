@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <new>
 #include <random>
+#include <thread>
 
 #include "native/native.h"
 #include "platform/platform.h"
@@ -195,7 +196,8 @@ bool overwrites_source(const std::filesystem::path &target, const std::filesyste
   return ends == inside.end();
 }
 
-int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
+// The folder and the temporary files of the outputs; 0, or kTrouble having said why.
+int prepare_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
   std::error_code failed;
   const std::filesystem::path dir(o.out);
   if (!std::filesystem::is_directory(dir, failed)) {
@@ -214,51 +216,105 @@ int write_outputs(const ImportOptions &o, std::vector<Output> &outputs) {
       output.temporary = dir / name;
     } while (std::filesystem::exists(output.temporary, failed));
   }
-  // The tables go to their files as they are formatted, each file
-  // written while later slices of the others are formatted, so that no
-  // table's text is held whole. None is renamed until all are whole.
-  std::vector<FileSink> sinks(outputs.size());
-  std::vector<TableToWrite> tables;
-  bool opened = true;
-  for (size_t i = 0; i < outputs.size() && opened; ++i) {
-    if (!outputs[i].is_table()) continue;
-    opened = sinks[i].open(outputs[i].temporary, outputs[i].error);
-    outputs[i].table.sink = &sinks[i];
-    tables.push_back(outputs[i].table);
-  }
-  if (opened) {
-    write_tables(tables);
-    for (size_t i = 0; i < outputs.size(); ++i) {
-      Output &output = outputs[i];
-      const bool written = output.is_table() ? sinks[i].close(output.error)
-                                             : write_whole(output.temporary, output.text, output.error);
-      if (!written && output.error == 0) output.error = EIO;
-    }
-  }
-  for (const Output &output : outputs) {
-    if (output.error == 0) continue;
-    const std::string what = output.temporary.string();
-    remove_temporaries(outputs);
-    return trouble(kCommand, "cannot write " + what + ": " + std::strerror(output.error) +
-                                 ": nothing written");
-  }
-  // The files of an earlier import are held open while the new ones are
-  // renamed over them, so that the renames do not wait for the system to
-  // free their pages: that happens when they are let go, beside the
-  // network's own memory (let_go).
-  for (Output &output : outputs) output.earlier = std::fopen(output.path.string().c_str(), "rb");
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    std::filesystem::rename(outputs[i].temporary, outputs[i].path, failed);
-    if (failed) {
-      let_go(outputs, nullptr);
-      remove_temporaries(outputs, i);
-      return trouble(kCommand, "cannot rename into " + outputs[i].path.string() + ": " +
-                                   failed.message());
-    }
-    outputs[i].temporary.clear();
-  }
   return 0;
 }
+
+// The tables of a read, written as soon as its records and values stand
+// final, on a thread of their own, while the read counts and warns; the
+// report's file and the renames follow once the read is done (finish).
+class EarlyTables : public NativeTablesFinal {
+ public:
+  explicit EarlyTables(const ImportOptions &o) : o_(o) {}
+  EarlyTables(const EarlyTables &) = delete;
+  EarlyTables &operator=(const EarlyTables &) = delete;
+  // Waits for the writer; removes what was not renamed into place.
+  ~EarlyTables() override {
+    if (writer_.joinable()) writer_.join();
+    remove_temporaries(outputs_);
+  }
+
+  void tables_final(const NativeNetwork &network) override {
+    const std::filesystem::path dir(o_.out);
+    outputs_.push_back({dir / "dflow.txt", {&network.records, nullptr, nullptr, nullptr}, {}, {}});
+    if (network.has_lengths)
+      outputs_.push_back({dir / "lengths.txt", {nullptr, "reach_id,length", &network.lengths, nullptr}, {}, {}});
+    if (network.has_areas)
+      outputs_.push_back({dir / "areas.txt", {nullptr, "reach_id,area", &network.areas, nullptr}, {}, {}});
+    outputs_.push_back({dir / "import.txt", {}, {}, {}});
+    status_ = prepare_outputs(o_, outputs_);
+    if (status_ != 0) return;
+    // The tables go to their files as they are formatted, each file
+    // written while later slices of the others are formatted, so that no
+    // table's text is held whole. None is renamed until all are whole.
+    sinks_ = std::vector<FileSink>(outputs_.size());
+    opened_ = true;
+    for (size_t i = 0; i < outputs_.size() && opened_; ++i) {
+      if (!outputs_[i].is_table()) continue;
+      opened_ = sinks_[i].open(outputs_[i].temporary, outputs_[i].error);
+      outputs_[i].table.sink = &sinks_[i];
+      tables_.push_back(outputs_[i].table);
+    }
+    if (!opened_) return;
+    writer_ = std::thread([this] {
+      try {
+        write_tables(tables_);
+      } catch (const std::bad_alloc &) {
+        out_of_memory_ = true;
+      }
+    });
+  }
+
+  // Once the read is done: the report's file, then every file renamed into
+  // place, or none. 0, or kTrouble having said why. Throws std::bad_alloc.
+  int finish(const NativeNetwork &network) {
+    if (outputs_.empty()) tables_final(network);  // a read that never said so
+    if (writer_.joinable()) writer_.join();
+    if (status_ != 0) return status_;
+    if (out_of_memory_) throw std::bad_alloc();
+    outputs_.back().text.push_back(text_piece(report_text(network)));
+    if (opened_) {
+      for (size_t i = 0; i < outputs_.size(); ++i) {
+        Output &output = outputs_[i];
+        const bool written = output.is_table() ? sinks_[i].close(output.error)
+                                               : write_whole(output.temporary, output.text, output.error);
+        if (!written && output.error == 0) output.error = EIO;
+      }
+    }
+    for (const Output &output : outputs_) {
+      if (output.error == 0) continue;
+      return trouble(kCommand, "cannot write " + output.temporary.string() + ": " +
+                                   std::strerror(output.error) + ": nothing written");
+    }
+    // The files of an earlier import are held open while the new ones are
+    // renamed over them, so that the renames do not wait for the system to
+    // free their pages: that happens when they are let go, beside the
+    // network's own memory (let_go).
+    std::error_code failed;
+    for (Output &output : outputs_) output.earlier = std::fopen(output.path.string().c_str(), "rb");
+    for (size_t i = 0; i < outputs_.size(); ++i) {
+      std::filesystem::rename(outputs_[i].temporary, outputs_[i].path, failed);
+      if (failed) {
+        let_go(outputs_, nullptr);
+        return trouble(kCommand, "cannot rename into " + outputs_[i].path.string() + ": " +
+                                     failed.message());
+      }
+      outputs_[i].temporary.clear();
+    }
+    return 0;
+  }
+
+  std::vector<Output> &outputs() { return outputs_; }
+
+ private:
+  const ImportOptions &o_;
+  std::vector<Output> outputs_;
+  std::vector<FileSink> sinks_;
+  std::vector<TableToWrite> tables_;
+  bool opened_ = false;
+  int status_ = 0;
+  bool out_of_memory_ = false;  // set by the writer, read once it is joined
+  std::thread writer_;
+};
 
 }  // namespace
 
@@ -277,24 +333,20 @@ int import_command(int argc, char **argv) {
                                    ": nothing written");
   try {
     NativeNetwork network;
+    // Declared after the network: it lets the network go only once its
+    // writer has stopped reading it.
+    EarlyTables early(o);
     std::string error;
-    if (!read_native_network(o.source, o.read.native, network, error))
+    NativeOptions options = o.read.native;
+    options.tables_final = &early;
+    if (!read_native_network(o.source, options, network, error))
       return trouble(kCommand, error + ": nothing written");
-    const std::filesystem::path dir(o.out);
-    std::vector<Output> outputs;
-    outputs.push_back({dir / "dflow.txt", {&network.records, nullptr, nullptr, nullptr}, {}, {}});
-    if (network.has_lengths)
-      outputs.push_back({dir / "lengths.txt", {nullptr, "reach_id,length", &network.lengths, nullptr}, {}, {}});
-    if (network.has_areas)
-      outputs.push_back({dir / "areas.txt", {nullptr, "reach_id,area", &network.areas, nullptr}, {}, {}});
-    outputs.push_back({dir / "import.txt", {}, {}, {}});
-    outputs.back().text.push_back(text_piece(report_text(network)));
-    if (const int status = write_outputs(o, outputs); status != 0) return status;
+    if (const int status = early.finish(network); status != 0) return status;
     const NativeReport &r = network.report;
     std::fprintf(stderr, "import: %s as %s: %lld links, %lld reaches, %zu warnings\n",
                  o.source.c_str(), r.format.c_str(), static_cast<long long>(r.links),
                  static_cast<long long>(r.reaches), r.warnings.size());
-    let_go(outputs, &network);
+    let_go(early.outputs(), &network);
     return 0;
   } catch (const std::bad_alloc &) {
     return trouble(kCommand, "out of memory: nothing written");

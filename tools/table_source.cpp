@@ -3,6 +3,10 @@
 // own lengths and areas as the tables that import writes.
 #include "table_source.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -12,6 +16,99 @@ namespace {
 
 bool outside_32_bits(int64_t id) {
   return id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max();
+}
+
+// Frees the links' rows of a source read.
+void drop_rows(NativeNetwork &source) {
+  source.rows = 0;
+  source.row_ids.reset();
+  source.from_row.reset();
+  source.to_row.reset();
+}
+
+// Values a thread hands over at a time.
+constexpr size_t kValuesASlice = size_t{1} << 16;
+
+// What a hand-over found of ids that are no reach of the network: as the
+// readers of the text count them, by the line the text gives each value
+// (the header is line 1, the values follow one a line).
+struct Unknown {
+  int64_t count = 0, first_id = 0, first_line = 0;
+};
+
+// A value that its shortest exact text reads back as, with nothing a
+// reader's rules would say of it: finite, 0 or more, 0 or in the normal
+// range (a smaller one some parsers call out of range).
+bool plain_value(double v) { return std::isfinite(v) && v >= 0 && (v == 0 || v >= DBL_MIN); }
+
+// Puts the source's `values` by reach into `value` (net.slots entries, 0
+// for reach 0), as the readers of their text would, with `plus_zero`
+// adding 0.0 as the lengths reader does (so that -0 is 0). Returns false,
+// `value` then unspecified, when the text's reader is to say what they
+// give: a value not plain, an id 0, a reach named twice, an id outside the
+// network named twice, a reach not named, or no value at all.
+bool hand_over(const std::vector<ReachValue> &values, const Network &net, bool plus_zero,
+               std::vector<double> &value, Unknown &unknown) {
+  if (values.empty()) return false;
+  value.assign(net.slots, 0.0);
+  std::vector<uint8_t> claimed(net.slots, 0);
+  const size_t slices = (values.size() + kValuesASlice - 1) / kValuesASlice;
+  struct Slice {
+    std::vector<std::pair<int64_t, size_t>> unknown;  // id and index, in order
+    bool doubtful = false;
+  };
+  std::vector<Slice> found(slices);
+  run_parallel(worker_count(), slices, [&](size_t k) {
+    Slice &slice = found[k];
+    const size_t end = std::min(values.size(), (k + 1) * kValuesASlice);
+    Reach last = 0;
+    for (size_t i = k * kValuesASlice; i < end; ++i) {
+      const double v = values[i].value;
+      const int64_t id = network_id(net, values[i].id);
+      if (!plain_value(v) || id == 0) {
+        slice.doubtful = true;
+        return;
+      }
+      // A source's values mostly follow its links' order, as do the dense
+      // numbers: the reach after the last is tried before the lookup.
+      const Reach next = last + 1;
+      const Reach r = next < net.slots && net.ids[next] == id ? next : find_reach(net, id);
+      if (r == kNoReach) {
+        slice.unknown.push_back({id, i});
+        continue;
+      }
+      if (std::atomic_ref<uint8_t>(claimed[r]).exchange(1, std::memory_order_relaxed) != 0) {
+        slice.doubtful = true;
+        return;
+      }
+      value[r] = plus_zero ? v + 0.0 : v;
+      last = r;
+    }
+  });
+  std::vector<int64_t> unknown_ids;
+  for (const Slice &slice : found) {
+    if (slice.doubtful) return false;
+    for (const auto &[id, i] : slice.unknown) {
+      if (unknown.count++ == 0) {
+        unknown.first_id = id;
+        unknown.first_line = static_cast<int64_t>(i) + 2;
+      }
+      unknown_ids.push_back(id);
+    }
+  }
+  std::sort(unknown_ids.begin(), unknown_ids.end());
+  if (std::adjacent_find(unknown_ids.begin(), unknown_ids.end()) != unknown_ids.end()) return false;
+  const size_t reach_slices = (net.slots + kValuesASlice - 1) / kValuesASlice;
+  std::atomic<bool> missing{false};
+  run_parallel(worker_count(), reach_slices, [&](size_t k) {
+    const size_t end = std::min<size_t>(net.slots, (k + 1) * kValuesASlice);
+    for (size_t r = std::max<size_t>(1, k * kValuesASlice); r < end; ++r)
+      if (claimed[r] == 0) {
+        missing.store(true, std::memory_order_relaxed);
+        return;
+      }
+  });
+  return !missing.load();
 }
 
 }  // namespace
@@ -108,8 +205,12 @@ void wrap_ids_to_32_bits(FlowRecords &records) {
   }
 }
 
-int read_command_table(const char *command, const std::string &path, const SourceOptions &o,
-                       int &id_width, FlowRecords &records, CommandTable &table) {
+namespace {
+
+// read_command_table, with `number_links` asking the reader for the links'
+// ends as rows too, for a network built from them.
+int read_table(const char *command, const std::string &path, const SourceOptions &o, bool number_links,
+               int &id_width, FlowRecords &records, CommandTable &table) {
   table.path = path;
   table.is_source = reads_as_source(path, o);
   if (!table.is_source) {
@@ -133,7 +234,9 @@ int read_command_table(const char *command, const std::string &path, const Sourc
   if (!native_reader_available())
     return trouble(command, "cannot read the source " + path + ": built without GDAL");
   std::string error;
-  if (!read_native_network(path, o.native, table.source, error)) return trouble(command, error);
+  NativeOptions options = o.native;
+  options.number_links = number_links;
+  if (!read_native_network(path, options, table.source, error)) return trouble(command, error);
   // The warnings are the import report's (ids a call would wrap, to-ids
   // beyond the source, duplicates): counted here, listed by import.
   if (const size_t warnings = table.source.report.warnings.size(); warnings > 0)
@@ -145,23 +248,47 @@ int read_command_table(const char *command, const std::string &path, const Sourc
   const int needed = source_id_width(records);
   if (id_width == 0) id_width = needed;
   // Asked for 32 bits: the ids read as a call reads the imported dflow.txt.
-  if (id_width == 32 && needed == 64) wrap_ids_to_32_bits(records);
+  // Two ids may then read as one, which the rows would keep apart.
+  if (id_width == 32 && needed == 64) {
+    wrap_ids_to_32_bits(records);
+    drop_rows(table.source);
+  }
   return 0;
+}
+
+}  // namespace
+
+int read_command_table(const char *command, const std::string &path, const SourceOptions &o,
+                       int &id_width, FlowRecords &records, CommandTable &table) {
+  return read_table(command, path, o, false, id_width, records, table);
 }
 
 int load_command_network(const char *command, const std::string &path, const SourceOptions &o,
                          int &id_width, Network &net, CommandTable &table) {
   FlowRecords records;
-  if (const int status = read_command_table(command, path, o, id_width, records, table))
+  // The rows pay at 64 bits, where the numbering's table of wide ids is
+  // dear; at 32 its table of narrow ids is also the lookup, which the
+  // rows would have to build apart.
+  if (const int status = read_table(command, path, o, id_width == 64, id_width, records, table))
     return status;
   NetworkParts parts;
   parts.index = true;
-  build_network(records, id_width, worker_count(), parts, net);
+  NativeNetwork &source = table.source;
+  if (source.rows == 0 || id_width != 64) {
+    drop_rows(source);
+    build_network(records, id_width, worker_count(), parts, net);
+    return 0;
+  }
+  // The reader numbered the links' ends as it linked them: the build
+  // takes its numbers rather than looking every id up again.
+  const RowLinks rows = row_links_of(source);
+  WorkerCrew crew(worker_count());
+  build_network_from_rows(records, rows, id_width, crew, parts, net);
+  drop_rows(source);
   return 0;
 }
 
-int source_values_text(const char *command, const CommandTable &table, const char *what,
-                       std::string &text) {
+int source_values_held(const char *command, const CommandTable &table, const char *what) {
   const std::string name = what;
   if (!table.is_source)
     return trouble(command, "--" + name + " source takes the " + name +
@@ -172,7 +299,46 @@ int source_values_text(const char *command, const CommandTable &table, const cha
   if (!has)
     return trouble(command, "the source " + table.path + " holds no " + name +
                                 " (read as " + table.source.report.format + ")");
+  return 0;
+}
+
+int source_values_text(const char *command, const CommandTable &table, const char *what,
+                       std::string &text) {
+  if (const int status = source_values_held(command, table, what)) return status;
+  const bool lengths = std::string(what) == "lengths";
   text = reach_values_text(lengths ? "reach_id,length" : "reach_id,area",
                            lengths ? table.source.lengths : table.source.areas);
   return 0;
+}
+
+bool source_reach_lengths(const CommandTable &table, const Network &net, const LengthRules &rules,
+                          ReachLengths &lengths) {
+  lengths = ReachLengths();
+  Unknown unknown;
+  if (hand_over(table.source.lengths, net, true, lengths.length, unknown)) {
+    lengths.unknown_ids = unknown.count;
+    lengths.first_unknown_id = unknown.first_id;
+    lengths.first_unknown_line = unknown.first_line;
+    return true;
+  }
+  lengths = ReachLengths();
+  const std::string text = reach_values_text("reach_id,length", table.source.lengths);
+  return read_reach_lengths(text.data(), text.size(), net, rules, lengths);
+}
+
+bool source_reach_values(const CommandTable &table, const Network &net, const char *what,
+                         ReachValues &values) {
+  const bool lengths = std::string(what) == "lengths";
+  const std::vector<ReachValue> &given = lengths ? table.source.lengths : table.source.areas;
+  values = ReachValues();
+  Unknown unknown;
+  if (hand_over(given, net, false, values.value, unknown)) {
+    values.unknown_ids = unknown.count;
+    values.first_unknown_id = unknown.first_id;
+    values.first_unknown_line = unknown.first_line;
+    return true;
+  }
+  values = ReachValues();
+  const std::string text = reach_values_text(lengths ? "reach_id,length" : "reach_id,area", given);
+  return read_reach_values(text.data(), text.size(), net, lengths ? "length" : "area", values);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attributes.h"
+#include "distance/distance.h"
 #include "native/native.h"
 #include "toolkit.h"
 
@@ -81,6 +83,26 @@ int read_command_table(const char *command, const std::string &path, const Sourc
 // ids, on the machine's workers.
 int load_command_network(const char *command, const std::string &path, const SourceOptions &o,
                          int &id_width, Network &net, CommandTable &table);
+
+// Whether `table` is a source that holds its own `what` ("lengths" or
+// "areas"): 0, or kTrouble having said why (the table is no source, or the
+// source holds no such values).
+int source_values_held(const char *command, const CommandTable &table, const char *what);
+
+// --lengths source of distance and nearest: the source's lengths handed to
+// the reaches of `net` as the numbers they are, which read_reach_lengths
+// would read back from the text of source_values_text (each written in its
+// shortest exact form, so the same doubles), with the same result, errors
+// and warnings: values that need the rules of that reader (a reach named
+// twice or not at all, a length that is negative, not finite or below the
+// normal range) are read through that text. source_values_held is 0.
+bool source_reach_lengths(const CommandTable &table, const Network &net, const LengthRules &rules,
+                          ReachLengths &lengths);
+
+// The same for --lengths source and --areas source of attributes, as
+// read_reach_values reads the text: `what` is "lengths" or "areas".
+bool source_reach_values(const CommandTable &table, const Network &net, const char *what,
+                         ReachValues &values);
 
 // The text of a table of one value per reach of the source, as import
 // writes lengths.txt or areas.txt, for the readers of those tables: so

@@ -55,6 +55,22 @@ struct FlowTable {
 // memory or descriptor to open the table, logs why and throws CallStopped.
 void Read_all(RunState &state);
 
+// Links whose ends a reader numbered already: by rows of a table of the
+// reaches' ids, each id standing once (as the network reads ids).
+struct RowLinks {
+  const int64_t *ids = nullptr;       // row r is reach ids[r], never 0
+  size_t rows = 0;
+  const uint32_t *from_row = nullptr;  // per record: its from-reach's row + 1, 0 for reach 0
+  const uint32_t *to_row = nullptr;    // per record: its to-reach's row + 1, 0 for reach 0
+};
+
+// build_network for records whose ends `rows` numbers: the same network,
+// the dense numbers found from the rows with no lookup of ids (the lookup,
+// where asked, is the one of wide ids). `records`, fewer than 2^31, is
+// consumed (its ids are not read). Throws std::bad_alloc.
+void build_network_from_rows(FlowRecords &records, const RowLinks &rows, int id_width,
+                             WorkerCrew &crew, const NetworkParts &parts, Network &net);
+
 // Parses one data line into a record's four file fields, ids modulo
 // 2^id_width (32, as a call reads them, or 64). Returns the number of
 // non-empty fields found, at most 4; 0 also for a line of white space.

@@ -7,6 +7,7 @@
 #include "base/bits.h"
 #include "flow/link_runs.h"
 #include "flow/numbering.h"
+#include "flow/numbered_network.h"
 
 namespace {
 
@@ -44,16 +45,26 @@ void build_network(FlowRecords &records, int id_width, int workers, const Networ
   build_network(records, id_width, crew, parts, net);
 }
 
-void build_network(FlowRecords &records, int id_width, WorkerCrew &crew, const NetworkParts &parts,
-                   Network &net) {
+void start_network(const FlowRecords &records, int id_width, const WorkerCrew &crew, Network &net) {
   net = Network{};
   net.id_width = id_width;
   net.workers = crew.workers();
   net.hash_seed = draw_hash_seed();
   net.links = records.count;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point begin = Clock::now();
+}
+
+void build_network(FlowRecords &records, int id_width, WorkerCrew &crew, const NetworkParts &parts,
+                   Network &net) {
+  start_network(records, id_width, crew, net);
+  const auto begin = std::chrono::steady_clock::now();
   number_reaches(records, crew, parts.index, net);
+  build_numbered_network(records, crew, parts,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), net);
+}
+
+void build_numbered_network(FlowRecords &records, WorkerCrew &crew, const NetworkParts &parts,
+                            double number_seconds, Network &net) {
+  using Clock = std::chrono::steady_clock;
   const Clock::time_point numbered = Clock::now();
   const size_t links = static_cast<size_t>(records.count);
   const RunInput down{records.from_id.get(), records.to_id.get(), records.branch_level.get(),
@@ -69,7 +80,7 @@ void build_network(FlowRecords &records, int id_width, WorkerCrew &crew, const N
   const Clock::time_point built = Clock::now();
   if (parts.index && net.id_words == nullptr) build_index(net, crew);
   if (parts.times != nullptr) {
-    parts.times->number = std::chrono::duration<double>(numbered - begin).count();
+    parts.times->number = number_seconds;
     parts.times->runs = std::chrono::duration<double>(built - numbered).count();
     parts.times->index = std::chrono::duration<double>(Clock::now() - built).count();
   }

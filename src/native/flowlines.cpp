@@ -64,8 +64,10 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   fields.skip_the_rest();
   if (length >= 0) read.builder.set_has_lengths();
   if (area >= 0) read.builder.set_has_areas();
-  // Every link is from a flowline's COMID (or 0) to a flowline's COMID.
+  // Every link is from a flowline's COMID (or 0) to a flowline's COMID:
+  // its ends are rows of the layer.
   read.builder.set_ends_are_reaches();
+  if (read.options.number_links) read.builder.keep_link_rows();
 
   NetworkBuilder &builder = read.builder;
   Flowlines lines;
@@ -164,6 +166,7 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
   });
   for (size_t slice = 0; slice < slices; ++slice) at[slice + 1] += at[slice];
   const size_t first = builder.extend_links(at[slices]);
+  const bool rows = builder.keeps_link_rows();
   run_parallel(workers, slices, [&](size_t slice) {
     size_t k = first + at[slice];
     std::vector<uint32_t> leaving;
@@ -177,8 +180,13 @@ bool read_nhdplusv2(SourceRead &read, const Layer &layer) {
           prefetch(&lines.marks[ahead - 1]);
         }
       const int64_t a = builder.reach(i);
-      if ((lines.marks[i] & kStarts) != 0) builder.set_link(k++, 0, a, 0, kFlowCodeConnector);
+      const uint32_t row_a = static_cast<uint32_t>(i + 1);
+      if ((lines.marks[i] & kStarts) != 0) {
+        if (rows) builder.set_link_rows(k, 0, row_a);
+        builder.set_link(k++, 0, a, 0, kFlowCodeConnector);
+      }
       const auto link_to = [&](uint32_t b) {
+        if (rows) builder.set_link_rows(k, row_a, b + 1);
         builder.set_link(k++, a, builder.reach(b), (lines.marks[b] & kEnteredAsMinor) != 0 ? 1 : 0,
                          ((lines.marks[i] | lines.marks[b]) & kCoastline) != 0 ? kFlowCodeConnector
                                                                                : kFlowCodeNetwork);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/network.h"
+#include "flow/flow.h"
 
 // The layouts the reader knows. kAuto detects one from the file and its fields.
 enum class NativeFormat {
@@ -35,9 +36,29 @@ struct NativeFields {
   std::string area;        // km², needs `id`
 };
 
+struct NativeNetwork;
+
+// Told by read_native_network, once the network's records and values
+// (has_lengths, lengths, has_areas, areas) stand final, that they do: the
+// rest of the read only counts and warns (the report), and leaves them as
+// they are, so that they may be written on other threads meanwhile.
+class NativeTablesFinal {
+ public:
+  virtual ~NativeTablesFinal() = default;
+  // Called at most once, on the reading thread, only in a read that
+  // succeeds; it must not change `network`.
+  virtual void tables_final(const NativeNetwork &network) = 0;
+};
+
 struct NativeOptions {
   NativeFormat format = NativeFormat::kAuto;
   NativeFields fields;
+  // Also hand over the links' ends as the rows of the source's reaches
+  // (NativeNetwork::rows), where the reader numbers them as it links, for
+  // a network built from them with no lookup of ids.
+  bool number_links = false;
+  // Where given, told once the records and values stand final.
+  NativeTablesFinal *tables_final = nullptr;
 };
 
 // A value of one reach: a length in km or an area in km².
@@ -70,7 +91,24 @@ struct NativeNetwork {
   bool has_areas = false;
   std::vector<ReachValue> areas;    // km², in the source's reach order
   NativeReport report;
+  // With NativeOptions::number_links, where the reader numbered every
+  // link's ends (each a reach of the source, or 0) and no reach stands
+  // twice: row r is reach row_ids[r], and record i runs from row
+  // from_row[i] - 1 to row to_row[i] - 1, 0 naming reach 0. Else 0 rows.
+  size_t rows = 0;
+  std::unique_ptr<int64_t[]> row_ids;
+  std::unique_ptr<uint32_t[]> from_row, to_row;
 };
+
+// The rows of `network` as build_network_from_rows takes them.
+inline RowLinks row_links_of(const NativeNetwork &network) {
+  RowLinks rows;
+  rows.ids = network.row_ids.get();
+  rows.rows = network.rows;
+  rows.from_row = network.from_row.get();
+  rows.to_row = network.to_row.get();
+  return rows;
+}
 
 // Whether this build reads native sources: false when built without GDAL.
 bool native_reader_available();

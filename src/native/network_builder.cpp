@@ -168,6 +168,12 @@ void NetworkBuilder::enter_reaches(size_t begin, size_t end) {
 }
 
 size_t NetworkBuilder::extend_links(size_t n) {
+  if (keeps_rows_) {
+    from_row_.resize(from_.size());
+    to_row_.resize(from_.size());
+    from_row_.extend(n);
+    to_row_.extend(n);
+  }
   level_.extend(n);
   code_.extend(n);
   to_.extend(n);
@@ -180,6 +186,16 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   FlowRecords &records = network.records;
   records.count = static_cast<int64_t>(count);
   const int workers = worker_count();
+  // The records take the links' blocks as they are, and stand final from
+  // here on: the counts and warnings only read them.
+  records.from_id = from_.release();
+  records.to_id = to_.release();
+  records.branch_level = level_.release();
+  records.flow_code = code_.release();
+  const int64_t *link_from = records.from_id.get();
+  const int64_t *link_to = records.to_id.get();
+  const int32_t *link_level = records.branch_level.get();
+  const int32_t *link_code = records.flow_code.get();
 
   // Every reach of the source in one table: its record gathers what the
   // links say of it, so that each link costs a probe or two and no sort.
@@ -201,6 +217,26 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   for (int64_t id : twice_ids)
     twice.push_back("reach " + std::to_string(id) + " stands twice in the reach table");
   report.links = records.count;
+
+  // The values, final too: then the records and values may be written
+  // while the rest is counted.
+  std::vector<std::string> seconds;
+  network.has_lengths = has_lengths_;
+  network.has_areas = has_areas_;
+  // Values given one a reach in the reach table's order, no reach twice,
+  // are kept whole: each is the first of its reach.
+  const auto one_a_reach = [&](const std::vector<ReachValue> &values) {
+    if (!twice.empty() || values.size() != reaches_.size()) return false;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (values[i].id != reaches_[i]) return false;
+    return true;
+  };
+  const bool lengths_by_reach = has_lengths_ && one_a_reach(lengths_);
+  if (has_lengths_)
+    network.lengths = lengths_by_reach ? std::move(lengths_) : first_values(lengths_, "length", seconds);
+  if (has_areas_)
+    network.areas = one_a_reach(areas_) ? std::move(areas_) : first_values(areas_, "area", seconds);
+  if (tables_final_ != nullptr) tables_final_->tables_final(network);
 
   // One pass over the links on the threads, a slice each: the ends that
   // are no reach of the source, the counts, whether any id is outside 32
@@ -228,13 +264,13 @@ void NetworkBuilder::finish(NativeNetwork &network) {
       // Of a link between two reaches, only its from-reach's record is
       // asked where the reader vouches for its to-reach.
       if (i + kAhead < end) {
-        const int64_t from_ahead = from_[i + kAhead], to_ahead = to_[i + kAhead];
+        const int64_t from_ahead = link_from[i + kAhead], to_ahead = link_to[i + kAhead];
         if (from_ahead != 0) table.prefetch_home(from_ahead);
         if (to_ahead != 0 && !(ends_are_reaches_ && from_ahead != 0)) table.prefetch_home(to_ahead);
       }
-      const int64_t from = from_[i], to = to_[i];
+      const int64_t from = link_from[i], to = link_to[i];
       if (from == 0) ++slice.starts;
-      if (level_[i] != 0) ++slice.minor;
+      if (link_level[i] != 0) ++slice.minor;
       if (!fits_32_bits(from) || !fits_32_bits(to)) slice.wide = true;
       ReachTable::Slot *from_reach = from != 0 ? table.find(from) : nullptr;
       ReachTable::Slot *to_reach =
@@ -246,8 +282,8 @@ void NetworkBuilder::finish(NativeNetwork &network) {
       if (from_reach != nullptr) {
         note_twice(from_reach->record.marks, kLeft, kLeftTwice);
         deciding[i] = static_cast<uint32_t>(table.index_of(*from_reach));
-        if (to != 0 && (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector))
-          note_reach_left_by(from_reach->record, i, to, to_.begin());
+        if (to != 0 && (link_code[i] == kFlowCodeNetwork || link_code[i] == kFlowCodeConnector))
+          note_reach_left_by(from_reach->record, i, to, link_to);
       } else if (from == 0 && to_reach != nullptr) {
         note_twice(to_reach->record.marks, kStarted, kStartedTwice);
         deciding[i] = static_cast<uint32_t>(table.index_of(*to_reach));
@@ -263,11 +299,11 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     report.minor_links += slice.minor;
     wide_ids = wide_ids || slice.wide;
     for (size_t i : slice.to_outside) {
-      const int64_t to = to_[i];
+      const int64_t to = link_to[i];
       ends_outside.push_back(to);
       if (outside_seen.insert(to).second) {
         beyond.push_back(to);
-        outside.push_back("to-id " + std::to_string(to) + " (from " + std::to_string(from_[i]) +
+        outside.push_back("to-id " + std::to_string(to) + " (from " + std::to_string(link_from[i]) +
                           ") is not a reach of the source: it is an outlet");
       }
     }
@@ -284,8 +320,8 @@ void NetworkBuilder::finish(NativeNetwork &network) {
   // The ids outside 32 bits, warned of in the order the links name them.
   if (wide_ids)
     for (size_t i = 0; i < count; ++i) {
-      note_wide(from_[i]);
-      note_wide(to_[i]);
+      note_wide(link_from[i]);
+      note_wide(link_to[i]);
     }
   for (int64_t id : reaches_) note_wide(id);
 
@@ -296,13 +332,13 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     const size_t end = std::min(count, (k + 1) * kLinksASlice);
     for (size_t i = k * kLinksASlice; i < end; ++i) {
       const uint32_t d = deciding[i];
-      const bool outside_from = d == kAlwaysSorted && from_[i] != 0;
+      const bool outside_from = d == kAlwaysSorted && link_from[i] != 0;
       if (d != kAlwaysSorted &&
           (table.slot(d).record.marks & (kLeftTwice | kStartedTwice)) == 0)
         continue;
-      gathered[k].push_back({from_[i], to_[i],
-                             outside_from && to_[i] != 0 &&
-                                 (code_[i] == kFlowCodeNetwork || code_[i] == kFlowCodeConnector)});
+      gathered[k].push_back({link_from[i], link_to[i],
+                             outside_from && link_to[i] != 0 &&
+                                 (link_code[i] == kFlowCodeNetwork || link_code[i] == kFlowCodeConnector)});
     }
   });
   deciding.reset();
@@ -357,22 +393,6 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     i = j;
   }
 
-  std::vector<std::string> seconds;
-  network.has_lengths = has_lengths_;
-  network.has_areas = has_areas_;
-  // Values given one a reach in the reach table's order, no reach twice,
-  // are kept whole: each is the first of its reach.
-  const auto one_a_reach = [&](const std::vector<ReachValue> &values) {
-    if (!twice.empty() || values.size() != reaches_.size()) return false;
-    for (size_t i = 0; i < values.size(); ++i)
-      if (values[i].id != reaches_[i]) return false;
-    return true;
-  };
-  const bool lengths_by_reach = has_lengths_ && one_a_reach(lengths_);
-  if (has_lengths_)
-    network.lengths = lengths_by_reach ? std::move(lengths_) : first_values(lengths_, "length", seconds);
-  if (has_areas_)
-    network.areas = one_a_reach(areas_) ? std::move(areas_) : first_values(areas_, "area", seconds);
   if (has_lengths_) {
     // Every reach the network names: the source's, and the links' ends
     // that are none of the source's.
@@ -391,15 +411,19 @@ void NetworkBuilder::finish(NativeNetwork &network) {
     }
   }
 
-  // The records take the links' blocks as they are.
-  records.from_id = from_.release();
-  records.to_id = to_.release();
-  records.branch_level = level_.release();
-  records.flow_code = code_.release();
-
   add_findings(report.warnings, duplicates, "duplicate links");
   add_findings(report.warnings, twice, "reaches standing twice");
   add_findings(report.warnings, seconds, "second values");
   add_findings(report.warnings, wide, "ids outside 32 bits");
   add_findings(report.warnings, outside, "to-ids outside the source");
+
+  // The rows, where every link was given them and no reach stands twice:
+  // then rows and ids name the same reaches.
+  if (keeps_rows_ && ends_are_reaches_ && twice_ids.empty() && from_row_.size() == count &&
+      count < (size_t{1} << 31)) {
+    network.rows = reaches_.size();
+    network.row_ids = reaches_.release();
+    network.from_row = from_row_.release();
+    network.to_row = to_row_.release();
+  }
 }

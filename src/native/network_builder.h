@@ -113,6 +113,16 @@ class NetworkBuilder {
     level_[at] = level;
     code_[at] = code;
   }
+  // Keeps each link's ends as rows of the reaches too, set by
+  // set_link_rows for every link that extend_links makes room for after;
+  // finish hands them over where no reach stands twice.
+  void keep_link_rows() { keeps_rows_ = true; }
+  bool keeps_link_rows() const { return keeps_rows_; }
+  // The link at `at` runs from reach(from_row - 1) to reach(to_row - 1), 0 naming reach 0.
+  void set_link_rows(size_t at, uint32_t from_row, uint32_t to_row) {
+    from_row_[at] = from_row;
+    to_row_[at] = to_row;
+  }
   void add_length(int64_t id, double km) { lengths_.push_back({id, km}); }
   void add_area(int64_t id, double km2) { areas_.push_back({id, km2}); }
   void set_has_lengths() { has_lengths_ = true; }
@@ -123,6 +133,9 @@ class NetworkBuilder {
   // of the source: finish then looks up only their from-reaches.
   void set_ends_are_reaches() { ends_are_reaches_ = true; }
 
+  // Tells `hook`, in finish, once the records and values stand final.
+  void tell_when_final(NativeTablesFinal *hook) { tables_final_ = hook; }
+
   // Moves everything into `network`: the records, the values (the first of
   // a reach given twice kept, with a warning), the counts and the warnings.
   void finish(NativeNetwork &network);
@@ -131,6 +144,9 @@ class NetworkBuilder {
   GrowingArray<int64_t> reaches_;
   GrowingArray<int64_t> from_, to_;
   GrowingArray<int32_t> level_, code_;
+  bool keeps_rows_ = false;
+  NativeTablesFinal *tables_final_ = nullptr;
+  GrowingArray<uint32_t> from_row_, to_row_;
   std::vector<ReachValue> lengths_, areas_;
   bool has_lengths_ = false, has_areas_ = false;
   bool ends_are_reaches_ = false;

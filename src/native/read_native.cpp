@@ -179,6 +179,7 @@ bool read_native_network(const std::string &path, const NativeOptions &options,
   }
   network.report.format = native_format_name(chosen.format);
   for (const char *rule : layout_of(chosen.format).rules) network.report.rules.push_back(rule);
+  builder.tell_when_final(options.tables_final);
   builder.finish(network);
   return true;
 }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gdal.h>
@@ -454,3 +455,88 @@ TEST(SourceText, StreamedTablesAreTheirTexts) {
     EXPECT_EQ(whole.text, length_text) << count << " threads";
   }
 }
+
+namespace {
+
+// What a hook saw of the records and values when told they stand final,
+// and their tables written on a thread of its own meanwhile, as import
+// writes them while the read counts.
+struct SeenFinal : NativeTablesFinal {
+  int calls = 0;
+  std::vector<int64_t> from, to;
+  std::vector<ReachValue> lengths, areas;
+  KeptText flow_text, length_text;
+  std::thread writer;
+  ~SeenFinal() override {
+    if (writer.joinable()) writer.join();
+  }
+  void tables_final(const NativeNetwork &network) override {
+    ++calls;
+    const FlowRecords &r = network.records;
+    from.assign(r.from_id.get(), r.from_id.get() + r.count);
+    to.assign(r.to_id.get(), r.to_id.get() + r.count);
+    lengths = network.lengths;
+    areas = network.areas;
+    writer = std::thread([this, &network] {
+      write_tables({{&network.records, nullptr, nullptr, &flow_text},
+                    {nullptr, "reach_id,length", &network.lengths, &length_text}});
+    });
+  }
+};
+
+// Reaches 1 to n, each flowing to the one a third of its id, a tenth
+// given twice (the first of its values kept).
+std::string downstream_table(int n) {
+  std::string text = "HYRIV_ID,NEXT_DOWN,LENGTH_KM,CATCH_SKM\n";
+  for (int id = 1; id <= n; ++id) {
+    text += std::to_string(id) + "," + std::to_string(id / 3) + "," + std::to_string(id % 97) + ".5," +
+            std::to_string(id % 13) + "\n";
+    if (id % 10 == 0) text += std::to_string(id) + ",1,7,7\n";
+  }
+  return text;
+}
+
+// import writes the tables once told they stand final, while the read
+// counts: what the hook saw, and wrote meanwhile, is what the read gives,
+// also where a reach given twice keeps its first values.
+TEST(Reader, TablesToldFinalAreWhatTheReadGives) {
+  ScratchDir dir;
+  const std::string sources[] = {
+      "HYRIV_ID,NEXT_DOWN,LENGTH_KM,CATCH_SKM\n20,0,1,10\n21,20,2,11\n22,21,3,12\n",
+      "HYRIV_ID,NEXT_DOWN,LENGTH_KM,CATCH_SKM\n20,0,1,10\n21,20,2,11\n21,20,5,15\n",
+      downstream_table(200000),
+  };
+  for (const std::string &source : sources) {
+    const std::string what = source.substr(0, 60);
+    ASSERT_TRUE(write_file(dir.path + "r.csv", source));
+    SeenFinal seen;
+    NativeOptions options;
+    options.tables_final = &seen;
+    NativeNetwork network;
+    std::string error;
+    ASSERT_TRUE(read_native_network(dir.path + "r.csv", options, network, error)) << error;
+    ASSERT_EQ(seen.calls, 1) << what;
+    seen.writer.join();
+    const FlowRecords &r = network.records;
+    EXPECT_EQ(seen.from, std::vector<int64_t>(r.from_id.get(), r.from_id.get() + r.count)) << what;
+    EXPECT_EQ(seen.to, std::vector<int64_t>(r.to_id.get(), r.to_id.get() + r.count)) << what;
+    EXPECT_TRUE(same(seen.lengths, network.lengths)) << what;
+    EXPECT_TRUE(same(seen.areas, network.areas)) << what;
+    EXPECT_EQ(seen.flow_text.text, flow_table_text(network.records)) << what;
+    EXPECT_EQ(seen.length_text.text, reach_values_text("reach_id,length", network.lengths)) << what;
+    EXPECT_TRUE(network.report.warnings.empty() == (source.find("21,20,5") == std::string::npos &&
+                                                    source.size() < 1000))
+        << what;
+  }
+  // A read that fails tells nothing.
+  ASSERT_TRUE(write_file(dir.path + "bad.csv", "HYRIV_ID,NEXT_DOWN\n20,\n"));
+  SeenFinal seen;
+  NativeOptions options;
+  options.tables_final = &seen;
+  NativeNetwork network;
+  std::string error;
+  EXPECT_FALSE(read_native_network(dir.path + "bad.csv", options, network, error));
+  EXPECT_EQ(seen.calls, 0);
+}
+
+}  // namespace
