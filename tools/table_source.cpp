@@ -42,12 +42,11 @@ struct Unknown {
 bool plain_value(double v) { return std::isfinite(v) && v >= 0 && (v == 0 || v >= DBL_MIN); }
 
 // Puts the source's `values` by reach into `value` (net.slots entries, 0
-// for reach 0), as the readers of their text would, with `plus_zero`
-// adding 0.0 as the lengths reader does (so that -0 is 0). Returns false,
-// `value` then unspecified, when the text's reader is to say what they
-// give: a value not plain, an id 0, a reach named twice, an id outside the
+// for reach 0), as the readers of their text would, adding 0.0 as they
+// do (so that -0 is 0). Returns false, `value` then unspecified, when the
+// text's reader is to say what they give: a value not plain, an id 0, a reach named twice, an id outside the
 // network named twice, a reach not named, or no value at all.
-bool hand_over(const std::vector<ReachValue> &values, const Network &net, bool plus_zero,
+bool hand_over(const std::vector<ReachValue> &values, const Network &net,
                std::vector<double> &value, Unknown &unknown) {
   if (values.empty()) return false;
   value.assign(net.slots, 0.0);
@@ -81,7 +80,7 @@ bool hand_over(const std::vector<ReachValue> &values, const Network &net, bool p
         slice.doubtful = true;
         return;
       }
-      value[r] = plus_zero ? v + 0.0 : v;
+      value[r] = v + 0.0;
       last = r;
     }
   });
@@ -315,7 +314,7 @@ bool source_reach_lengths(const CommandTable &table, const Network &net, const L
                           ReachLengths &lengths) {
   lengths = ReachLengths();
   Unknown unknown;
-  if (hand_over(table.source.lengths, net, true, lengths.length, unknown)) {
+  if (hand_over(table.source.lengths, net, lengths.length, unknown)) {
     lengths.unknown_ids = unknown.count;
     lengths.first_unknown_id = unknown.first_id;
     lengths.first_unknown_line = unknown.first_line;
@@ -332,7 +331,7 @@ bool source_reach_values(const CommandTable &table, const Network &net, const ch
   const std::vector<ReachValue> &given = lengths ? table.source.lengths : table.source.areas;
   values = ReachValues();
   Unknown unknown;
-  if (hand_over(given, net, false, values.value, unknown)) {
+  if (hand_over(given, net, values.value, unknown)) {
     values.unknown_ids = unknown.count;
     values.first_unknown_id = unknown.first_id;
     values.first_unknown_line = unknown.first_line;
