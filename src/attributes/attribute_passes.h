@@ -125,16 +125,16 @@ struct LevelPathChoice {
   const uint32_t *name = nullptr;  // per dense reach, 0 for none
 };
 struct MainPaths {
-  std::vector<Reach> terminal;
-  std::vector<double> pathlength;
-  std::vector<double> routed_area;
+  Column<Reach> terminal;
+  Column<double> pathlength;
+  Column<double> routed_area;  // empty without areas
   Column<Reach> lowest;       // the lowest reach of the reach's level path
   Forest forest;              // the main-path choices, loops of them cut
 };
 // On up to `workers` threads; throws Cancelled once `cancel` is
 // interrupted. Takes g.main_down over as out.forest.parent.
 void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const Column<double> &arbolate, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out);
 
 // Sums `value` (per dense reach) down `forest`: each reach's own value plus

@@ -132,7 +132,7 @@ void for_slices(int workers, size_t n, F &&f) {
 // level. `by_id` is cut into slices: each counts its reaches per level, and
 // a reach's number is the reaches of lower levels, then those of its level
 // in the slices before its own, then its place in its slice.
-void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int workers, std::vector<int64_t> &hydroseq) {
+void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int workers, Column<uint32_t> &hydroseq) {
   const size_t levels = g.level_begin.size();  // one more than the levels: room for the prefix
   const size_t n = by_id.size();
   // Counts per slice and level: no more slices than keep them within two
@@ -157,12 +157,13 @@ void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int wo
       before[k][level] = total;
       total += here;
     }
-  hydroseq.assign(g.node_of.size(), 0);
+  // A reach that no followed link names keeps 0.
+  hydroseq = Column<uint32_t>(g.node_of.size(), 0, workers);
   run_parallel(workers, slices, [&](size_t k) {
     size_t lo, hi;
     slice_of(k, lo, hi);
     std::vector<int64_t> &next = before[k];
-    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[level_of(by_id[i])];
+    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = static_cast<uint32_t>(++next[level_of(by_id[i])]);
   });
 }
 
@@ -224,17 +225,17 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     placed.down_count = {};
   }
   const bool areas = inputs.area != nullptr;
-  // A vector is filled on one thread as it is made: the three at once.
-  run_parallel(workers, 3, [&](size_t k) {
-    if (k == 0) out.arbolate_sum.assign(slots, 0);
-    else if (k == 1) out.upstream_count.assign(slots, 0);
-    else out.total_area.assign(areas ? slots : 0, 0);
-  });
+  // The columns' pages are first touched by the slices that fill them.
+  out.arbolate_sum = Column<double>(slots);
+  out.upstream_count = Column<uint32_t>(slots);
+  out.total_area = Column<double>(areas ? slots : 0);
+  out.arbolate_sum[0] = 0, out.upstream_count[0] = 0;
+  if (areas) out.total_area[0] = 0;
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
       const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
       out.arbolate_sum[r] = w.length;
-      out.upstream_count[r] = static_cast<int64_t>(w.count);
+      out.upstream_count[r] = w.count;
       if (areas) out.total_area[r] = w.area;
     }
   });
@@ -244,10 +245,9 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.times.unions = since(mark);
 
   // The stream numbers came with the sums, by place.
-  run_parallel(workers, 2, [&](size_t k) {
-    if (k == 0) out.stream_order.assign(slots, 0);
-    else out.stream_calc.assign(slots, 0);
-  });
+  out.stream_order = Column<uint8_t>(slots);
+  out.stream_calc = Column<uint8_t>(slots);
+  out.stream_order[0] = out.stream_calc[0] = 0;
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
       const uint32_t i = placed.place[g.node_of[r]];
@@ -277,7 +277,8 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   // The level paths need only the lowest reaches from here on.
   paths.forest = {};
   g = {};
-  out.levelpath.assign(slots, 0);
+  out.levelpath = Column<uint32_t>(slots);
+  out.levelpath[0] = 0;
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
   });

@@ -96,7 +96,7 @@ void routed_sums(const Forest &forest, const double *value, int workers, const C
 }
 
 void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const Column<double> &arbolate, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out) {
   const size_t slots = g.main_down.size();
   Forest &forest = out.forest;
@@ -112,10 +112,10 @@ void main_paths(const Network &net, NodeGraph &g, const double *length, const do
   // Each sum adds the children from the last to the first, as routed_sums
   // does: the same bits whatever the threads.
   const bool routed_weight = choice.weight == LevelPathWeight::kRouted;
-  std::vector<double> routed;
-  if (routed_weight) routed.resize(slots);
-  out.routed_area.clear();
-  if (area != nullptr) out.routed_area.resize(slots);
+  // Every reach from 1 up is visited, so the sums' pages are first
+  // touched by the walk's threads.
+  Column<double> routed(routed_weight ? slots : 0);
+  out.routed_area = Column<double>(area != nullptr ? slots : 0);
   const double *weight = routed_weight ? routed.data() : choice.weight == LevelPathWeight::kGiven ? choice.given : nullptr;
   Column<Reach> continues(slots);
   if (slots > 0) continues[0] = kNoReach;
@@ -141,12 +141,11 @@ void main_paths(const Network &net, NodeGraph &g, const double *length, const do
   });
   routed = {};
 
-  // A vector is filled on one thread as it is made: both at once.
-  run_parallel(workers, 2, [&](size_t k) {
-    if (k == 0) out.terminal.assign(slots, 0);
-    else out.pathlength.assign(slots, 0);
-  });
-  out.lowest = Column<Reach>(slots, 0, workers);
+  // The walk sets every reach from 1 up.
+  out.terminal = Column<Reach>(slots);
+  out.pathlength = Column<double>(slots);
+  out.lowest = Column<Reach>(slots);
+  if (slots > 0) out.terminal[0] = out.lowest[0] = 0, out.pathlength[0] = 0;
   // What a reach's parent hands it: its terminal, the lowest reach of its
   // level path, and its path length.
   struct Down {
