@@ -207,6 +207,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   NodeWeights own;
   own.length = inputs.length;
   own.area = inputs.area;
+  own.columns = inputs.accumulate;  // every accumulated column in the same pass
   own.sum_loops(g);
   // A loop is minor only when every reach of it is.
   std::vector<uint8_t> minor_node(g.minor.begin(), g.minor.end());
@@ -216,14 +217,13 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   StreamNumbers stream;
   union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
   minor_node = {};
-  if (inputs.accumulate.empty()) {  // else the columns' union sums walk them again
-    // The sums and the stream numbers are read by place from here on.
-    g.down = {};
-    g.order = {};
-    placed.up_begin = {};
-    placed.up_far = {};
-    placed.down_count = {};
-  }
+  // The sums and the stream numbers are read by place from here on.
+  g.down = {};
+  g.order = {};
+  placed.up_begin = {};
+  placed.up_far = {};
+  placed.down_count = {};
+  accumulated_totals(g, placed, sums, inputs.accumulate.size(), workers, out);
   const bool areas = inputs.area != nullptr;
   // The columns' pages are first touched by the slices that fill them.
   out.arbolate_sum = Column<double>(slots);
@@ -256,11 +256,9 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     }
   });
   stream = {};
-  if (inputs.accumulate.empty()) {  // else the columns' union sums want them
-    // The main paths need only the choices down and the loops.
-    placed = {};
-    g.minor = {};
-  }
+  // The main paths need only the choices down and the loops.
+  placed = {};
+  g.minor = {};
   out.times.stream = since(mark);
 
   stop_if_cancelled(inputs.cancel);
@@ -270,7 +268,7 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   choice.given = inputs.given_weight;
   choice.name = inputs.name;
   main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, workers, inputs.cancel, paths);
-  accumulate_columns(g, placed, paths, inputs.accumulate, workers, inputs.cancel, out);
+  accumulated_routed(paths.forest, inputs.accumulate, workers, inputs.cancel, out);
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);

@@ -81,20 +81,6 @@ Reach continuing_child(const Network &net, Reach x, const Reach *b, const Reach 
 
 }  // namespace
 
-void routed_sums(const Forest &forest, const double *value, int workers, const CancelWatch &cancel,
-                 std::vector<double> &out) {
-  const size_t slots = forest.parent.size();
-  out.resize(slots);
-  if (slots > 0) out[0] = 0;
-  // The children added from the last to the first, each once its own sum
-  // is whole: the same sums, to the bit, whatever the threads.
-  forest_up(forest, workers, cancel, [&](Reach x) {
-    double sum = value[x];
-    for (uint32_t p = forest.begin[x + 1]; p-- > forest.begin[x];) sum += out[forest.child[p]];
-    out[x] = sum;
-  });
-}
-
 void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
                 const Column<double> &arbolate, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out) {
@@ -109,8 +95,8 @@ void main_paths(const Network &net, NodeGraph &g, const double *length, const do
   // where they decide the level paths, and of the areas) and the reach
   // above each reach that continues its level path, since a reach chooses
   // among its own children alone, whose routed sums are whole by then.
-  // Each sum adds the children from the last to the first, as routed_sums
-  // does: the same bits whatever the threads.
+  // Each sum adds the children from the last to the first, as the
+  // accumulated columns' routed sums do: the same bits whatever the threads.
   const bool routed_weight = choice.weight == LevelPathWeight::kRouted;
   // Every reach from 1 up is visited, so the sums' pages are first
   // touched by the walk's threads.
