@@ -147,7 +147,8 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
 
 // Per reach, along the main-path choices: the terminal, the path length
 // (`length` null: 1 a reach), the routed area (`area` null: none), and the
-// level path's lowest reach. The reach above that continues a level path
+// level path id: the hydroseq of its lowest reach (`hydroseq` null: none).
+// The reach above that continues a level path
 // is, among those whose main path comes to it: the ones of the reach's own
 // name (where `choice.name` is given and the reach has one), then those of
 // greatest weight, then of greatest `arbolate`, then the smaller id; two
@@ -162,13 +163,13 @@ struct MainPaths {
   Column<Reach> terminal;
   Column<double> pathlength;
   Column<double> routed_area;  // empty without areas
-  Column<Reach> lowest;       // the lowest reach of the reach's level path
+  Column<uint32_t> levelpath;  // the hydroseq of the lowest reach of the reach's level path; empty without hydroseq
   Forest forest;              // the main-path choices, loops of them cut
 };
 // On up to `workers` threads; throws Cancelled once `cancel` is
 // interrupted. Takes g.main_down over as out.forest.parent.
 void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
-                const Column<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const Column<double> &arbolate, const uint32_t *hydroseq, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out);
 
 // Sets out.accumulated_total for each of the `columns` NodeWeights summed

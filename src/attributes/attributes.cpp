@@ -267,18 +267,12 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   choice.weight = inputs.weight;
   choice.given = inputs.given_weight;
   choice.name = inputs.name;
-  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, workers, inputs.cancel, paths);
+  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, out.hydroseq.data(), choice, workers, inputs.cancel,
+             paths);
   accumulated_routed(paths.forest, inputs.accumulate, workers, inputs.cancel, out);
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);
-  // The level paths need only the lowest reaches from here on.
-  paths.forest = {};
-  g = {};
-  out.levelpath = Column<uint32_t>(slots);
-  out.levelpath[0] = 0;
-  for_slices(workers, slots, [&](size_t lo, size_t hi) {
-    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
-  });
+  out.levelpath = std::move(paths.levelpath);
   out.times.main = since(mark);
 }

@@ -82,7 +82,7 @@ Reach continuing_child(const Network &net, Reach x, const Reach *b, const Reach 
 }  // namespace
 
 void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
-                const Column<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const Column<double> &arbolate, const uint32_t *hydroseq, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out) {
   const size_t slots = g.main_down.size();
   Forest &forest = out.forest;
@@ -130,22 +130,27 @@ void main_paths(const Network &net, NodeGraph &g, const double *length, const do
   // The walk sets every reach from 1 up.
   out.terminal = Column<Reach>(slots);
   out.pathlength = Column<double>(slots);
-  out.lowest = Column<Reach>(slots);
-  if (slots > 0) out.terminal[0] = out.lowest[0] = 0, out.pathlength[0] = 0;
-  // What a reach's parent hands it: its terminal, the lowest reach of its
-  // level path, and its path length.
+  out.levelpath = Column<uint32_t>(hydroseq != nullptr ? slots : 0);
+  if (slots > 0) out.terminal[0] = 0, out.pathlength[0] = 0;
+  if (!out.levelpath.empty()) out.levelpath[0] = 0;
+  // What a reach's parent hands it: its terminal, the hydroseq of its level
+  // path's lowest reach, and its path length. A level path that starts
+  // reads its lowest reach's hydroseq there, so no reach is looked up again.
   struct Down {
-    Reach terminal, lowest;
+    Reach terminal;
+    uint32_t levelpath;
     double pathlength;
   };
+  const auto starts = [&](Reach r) { return hydroseq != nullptr ? hydroseq[r] : 0u; };
   forest_down<Down>(
-      forest, workers, cancel, [](Reach r) { return Down{r, r, 0}; },
+      forest, workers, cancel, [&](Reach r) { return Down{r, starts(r), 0}; },
       [&](Reach r, const Down &d) {
         out.terminal[r] = d.terminal;
-        out.lowest[r] = d.lowest;
+        if (hydroseq != nullptr) out.levelpath[r] = d.levelpath;
         out.pathlength[r] = d.pathlength;
       },
       [&](Reach p, const Down &d, Reach r) {
-        return Down{d.terminal, continues[p] == r ? d.lowest : r, d.pathlength + (length != nullptr ? length[p] : 1.0)};
+        return Down{d.terminal, continues[p] == r ? d.levelpath : starts(r),
+                    d.pathlength + (length != nullptr ? length[p] : 1.0)};
       });
 }

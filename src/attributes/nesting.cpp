@@ -32,7 +32,7 @@ void site_nesting(const Network &net, const std::vector<Reach> &sites, int worke
   }
   // The first site below each reach along its main path.
   MainPaths paths;
-  main_paths(net, g, nullptr, nullptr, Column<double>(slots, 0, workers_for(workers)), LevelPathChoice{}, workers_for(workers),
+  main_paths(net, g, nullptr, nullptr, Column<double>(slots, 0, workers_for(workers)), nullptr, LevelPathChoice{}, workers_for(workers),
              CancelWatch{}, paths);
   std::vector<Reach> below(slots, kNoReach);
   forest_down<Reach>(
