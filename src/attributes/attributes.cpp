@@ -194,14 +194,6 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   g.up = {};
   out.times.order = since(mark);
 
-  // hydroseq: by links down to an outlet, then by id; a loop's reaches share
-  // the loop's count.
-  stop_if_cancelled(inputs.cancel);
-  out.by_id = reaches_by_id(net, workers);
-  number_by_level(g, out.by_id, workers, out.hydroseq);
-  g.level = {};  // the levels live on in the order and in hydroseq
-  out.times.number = since(mark);
-
   // A reach on no loop weighs its own; a loop adds its reaches in
   // ascending order, as one pass over the reaches would.
   NodeWeights own;
@@ -209,13 +201,16 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   own.area = inputs.area;
   own.columns = inputs.accumulate;  // every accumulated column in the same pass
   own.sum_loops(g);
-  // A loop is minor only when every reach of it is.
-  std::vector<uint8_t> minor_node(g.minor.begin(), g.minor.end());
+  // A loop is minor only when every reach of it is; without loops every
+  // reach is its own node, and its own minor flag serves.
+  std::vector<uint8_t> minor_node;
+  if (!g.loops.empty()) minor_node.assign(g.minor.begin(), g.minor.end());
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   UnionSums sums;
   StreamNumbers stream;
-  union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
+  union_sums(g, placed, own, g.loops.empty() ? g.minor.data() : minor_node.data(), workers, inputs.cancel, sums,
+             &stream);
   minor_node = {};
   // The sums and the stream numbers are read by place from here on.
   g.down = {};
@@ -260,6 +255,15 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   placed = {};
   g.minor = {};
   out.times.stream = since(mark);
+
+  // hydroseq: by links down to an outlet, then by id; a loop's reaches share
+  // the loop's count. Numbered once the union pass has let its records go,
+  // so that the reaches by id and hydroseq are not held beside them.
+  stop_if_cancelled(inputs.cancel);
+  out.by_id = reaches_by_id(net, workers);
+  number_by_level(g, out.by_id, workers, out.hydroseq);
+  g.level = {};
+  out.times.number = since(mark);
 
   stop_if_cancelled(inputs.cancel);
   MainPaths paths;
