@@ -140,7 +140,10 @@ struct ReachColumns {
 // commas). A reach missing from the table, or an empty field, has no
 // value. Ids are read as the network reads them; ids it lacks are counted.
 // Returns false with `columns.error` set to the first error, with its line.
-bool read_reach_columns(const char *text, size_t size, const Network &net, bool as_text, ReachColumns &columns);
+// A table of numbers is read on up to `workers` threads (0 for
+// worker_count()), with the same result whatever their count.
+bool read_reach_columns(const char *text, size_t size, const Network &net, bool as_text, ReachColumns &columns,
+                        int workers = 0);
 
 // Adds column `name` to `columns` from `count` values keyed by id: ids[i]
 // has numbers[i] (NaN for none) or, where `texts` is given, texts[i]
