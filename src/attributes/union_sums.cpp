@@ -151,7 +151,8 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
       if (width == 0) continue;
       const size_t loop = own.loop_of(x);
       if (loop == SIZE_MAX) own.reach_extra(x, extra.get() + i * width);
-      else std::copy_n(own.loop_extra.begin() + static_cast<std::ptrdiff_t>(loop * width), width, extra.get() + i * width);
+      else
+        std::copy_n(own.loop_extra.begin() + static_cast<std::ptrdiff_t>(loop * width), width, extra.get() + i * width);
     }
   });
   walk_down(g, placed, workers, cancel, [&](size_t i, size_t task) {

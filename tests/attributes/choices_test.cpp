@@ -106,7 +106,8 @@ TEST(Accumulate, AgreesWithTheRestatementOnRandomNetworks) {
     ASSERT_EQ(a.accumulated_total.size(), kColumns);
     ASSERT_EQ(a.accumulated_routed.size(), kColumns);
     for (size_t c = 0; c < kColumns; ++c) {
-      const auto sums = ref::attributes(links, value[c], value[c]), reach = ref::attributes(links, present[c], present[c]);
+      const auto sums = ref::attributes(links, value[c], value[c]);
+      const auto reach = ref::attributes(links, present[c], present[c]);
       for (const auto &[id, want] : sums) {
         const Reach r = find_reach(net, id);
         const std::string at = "trial " + std::to_string(trial) + " column " + std::to_string(c) + " reach " +
