@@ -31,10 +31,10 @@ timeout 600 build/tsan/tests/api/marvot_api_tests \
   --gtest_filter='Threads.*:ProgramApi.*:Agreement.FourteenDigit*' --gtest_brief=1
 timeout 600 build/tsan/tests/marvot_tests --gtest_filter='Loader.*:Network.*:Branching.*' --gtest_brief=1
 timeout 900 build/tsan/tests/robustness/marvot_robustness_tests --gtest_filter='ThreadCount.*' --gtest_brief=1
-# The attribute tables read on the threads, the passes that hand work
+# The attribute tables read on the threads (lengths and columns), the passes that hand work
 # between threads, and the rows streamed from them.
 timeout 900 build/tsan/tests/attributes/marvot_attribute_tests \
-  --gtest_filter='ReachValues.*:AttributeRows.*:Attributes.*:Accumulate.*:SharedWalk.*' --gtest_brief=1
+  --gtest_filter='ReachValues.*:ReachColumns.*:AttributeRows.*:Attributes.*:Accumulate.*:SharedWalk.*' --gtest_brief=1
 if [ -x "$native_tests" ]; then
   # GDAL's registration of its drivers takes its own locks in two orders.
   TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/tests/native/tsan.supp" \

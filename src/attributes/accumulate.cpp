@@ -1,6 +1,7 @@
 // Catchment sums of the caller's own columns (precipitation, land cover,
-// population): over the union upstream by the union pass, and routed down
-// main links by the forest of main paths. Beside each value the pass sums
+// population): over the union upstream in the one union pass, beside the
+// lengths and areas, and routed down main links in one walk of the forest
+// of main paths for every column. Beside each value the passes keep
 // whether there was one, so that a sum no value reached stays missing
 // rather than reading as 0.
 #include <algorithm>
@@ -10,57 +11,76 @@
 #include <vector>
 
 #include "attributes/attribute_passes.h"
+#include "attributes/forest.h"
+#include "platform/platform.h"
 
-void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const MainPaths &paths,
-                        const std::vector<const double *> &columns, int workers, const CancelWatch &cancel,
-                        NetworkAttributes &out) {
+namespace {
+
+constexpr size_t kSlice = size_t{1} << 16;  // reaches a task of a pass over the reaches takes
+
+// f(r) for every reach from 1 up, in slices on the threads.
+template <class F>
+void over_reaches(size_t slots, int workers, F &&f) {
+  run_parallel(workers, (slots + kSlice - 1) / kSlice, [&](size_t k) {
+    for (size_t r = std::max<size_t>(1, k * kSlice); r < std::min(slots, (k + 1) * kSlice); ++r) f(r);
+  });
+}
+
+}  // namespace
+
+void accumulated_totals(const NodeGraph &g, const PlacedLinks &placed, const UnionSums &sums, size_t columns,
+                        int workers, NetworkAttributes &out) {
   const size_t slots = g.node_of.size();
-  out.accumulated_total.assign(columns.size(), {});
-  out.accumulated_routed.assign(columns.size(), {});
-  if (columns.empty()) return;
-  // Every pass over the reaches in slices on the threads: each reach's
-  // value is its own, whatever the slices.
-  constexpr size_t kSlice = size_t{1} << 16;
-  auto over_reaches = [&](auto &&f) {
-    run_parallel(workers, (slots + kSlice - 1) / kSlice, [&](size_t k) {
-      for (size_t r = std::max<size_t>(1, k * kSlice); r < std::min(slots, (k + 1) * kSlice); ++r) f(r);
-    });
-  };
-  Column<double> value(slots), present(slots), summed(slots);
-  value[0] = present[0] = summed[0] = 0;  // no reach
-  std::vector<double> routed_value, routed_present;
-  UnionSums sums;
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const double *column = columns[c];
-    over_reaches([&](size_t r) {
-      const bool has = !std::isnan(column[r]);
-      value[r] = has ? column[r] : 0.0;
-      present[r] = has ? 1.0 : 0.0;
-      // Summed from 0, as a missing value adds 0: -0 counts as 0.
-      summed[r] = value[r] + 0.0;
-    });
-    // The union pass carries a length and an area: here the value and its
-    // presence; a loop's node sums all its reaches.
-    NodeWeights own;
-    own.length = summed.data();
-    own.area = present.data();
-    own.sum_loops(g);
-    union_sums(g, placed, own, nullptr, workers, cancel, sums);
-    std::vector<double> &total = out.accumulated_total[c];
-    total.resize(slots);
-    total[0] = NAN;
-    over_reaches([&](size_t r) {
-      const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
-      total[r] = w.area > 0 ? w.length : NAN;
-    });
-    sums = UnionSums{};
-    routed_sums(paths.forest, value.data(), workers, cancel, routed_value);
-    routed_sums(paths.forest, present.data(), workers, cancel, routed_present);
-    std::vector<double> &routed = out.accumulated_routed[c];
-    routed.resize(slots);
-    routed[0] = NAN;
-    over_reaches([&](size_t r) { routed[r] = routed_present[r] > 0 ? routed_value[r] : NAN; });
-  }
+  out.accumulated_total.assign(columns, {});
+  if (columns == 0) return;
+  // A vector is filled on one thread as it is made: the columns at once.
+  run_parallel(workers, columns, [&](size_t c) {
+    out.accumulated_total[c].resize(slots);
+    out.accumulated_total[c][0] = NAN;  // no reach
+  });
+  // Each reach's values and whether any reached it, read once for all the
+  // columns.
+  run_parallel(workers, (slots + kSlice - 1) / kSlice, [&](size_t k) {
+    std::vector<double> at(sums.width);
+    for (size_t r = std::max<size_t>(1, k * kSlice); r < std::min(slots, (k + 1) * kSlice); ++r) {
+      sums.extra_at(placed.place[g.node_of[r]], at.data());
+      for (size_t c = 0; c < columns; ++c) out.accumulated_total[c][r] = at[2 * c + 1] > 0 ? at[2 * c] : NAN;
+    }
+  });
+}
+
+void accumulated_routed(const Forest &forest, const std::vector<const double *> &columns, int workers,
+                        const CancelWatch &cancel, NetworkAttributes &out) {
+  const size_t slots = forest.parent.size(), width = columns.size();
+  out.accumulated_routed.assign(width, {});
+  if (width == 0) return;
+  run_parallel(workers, width, [&](size_t c) {
+    out.accumulated_routed[c].resize(slots);
+    out.accumulated_routed[c][0] = NAN;  // no reach
+  });
+  // Whether any value reached a reach: a sum of ones and zeros is above 0
+  // where any one is, so a byte a column serves.
+  auto reached = uninitialized_array<uint8_t>(slots * width);
+  forest_up(forest, workers, cancel, [&](Reach x) {
+    const uint32_t first = forest.begin[x], last = forest.begin[x + 1];
+    for (size_t c = 0; c < width; ++c) {
+      const double v = columns[c][x];
+      const bool has = !std::isnan(v);
+      std::vector<double> &routed = out.accumulated_routed[c];
+      double sum = has ? v : 0.0;
+      uint8_t any = has;
+      for (uint32_t p = last; p-- > first;) {
+        sum += routed[forest.child[p]];
+        any |= reached[size_t{forest.child[p]} * width + c];
+      }
+      routed[x] = sum;
+      reached[size_t{x} * width + c] = any;
+    }
+  });
+  over_reaches(slots, workers, [&](size_t r) {
+    for (size_t c = 0; c < width; ++c)
+      if (reached[r * width + c] == 0) out.accumulated_routed[c][r] = NAN;
+  });
 }
 
 void append_accumulated(const NetworkAttributes &a, Reach r, std::string &text) {

@@ -4,6 +4,7 @@
 #define MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,21 +38,41 @@ struct StreamNumbers {
 
 // What each node adds to the sums, read from per-reach columns where it is
 // a reach, and from the sums of its reaches where it is a loop, so that no
-// array of weights per node is needed.
+// array of weights per node is needed. Beside the length and the area, each
+// accumulated column adds two values: its value (a missing one adds 0) and
+// whether there was one (1 or 0), so that every column is summed in the
+// one pass rather than in a pass of its own.
 struct NodeWeights {
   const double *length = nullptr;  // per dense reach; null: 1 a reach
   const double *area = nullptr;    // per dense reach; null: 0 a reach
+  std::vector<const double *> columns;  // per dense reach, NaN where missing
   std::vector<Reach> loop_nodes;   // ascending: the nodes that are loops
   std::vector<NodeWeight> loop;    // beside loop_nodes: all their reaches
+  std::vector<double> loop_extra;  // beside loop_nodes, extra_width() each
 
   // The loops of `g` summed from the columns, each in ascending order.
   void sum_loops(const NodeGraph &g);
+  // The values a node adds beside its NodeWeight.
+  size_t extra_width() const { return 2 * columns.size(); }
+  // The place of x among loop_nodes, or SIZE_MAX where it is a reach.
+  size_t loop_of(Reach x) const {
+    if (loop_nodes.empty()) return SIZE_MAX;
+    const auto at = std::lower_bound(loop_nodes.begin(), loop_nodes.end(), x);
+    return at != loop_nodes.end() && *at == x ? static_cast<size_t>(at - loop_nodes.begin()) : SIZE_MAX;
+  }
   NodeWeight of(Reach x) const {
-    if (!loop_nodes.empty()) {
-      const auto at = std::lower_bound(loop_nodes.begin(), loop_nodes.end(), x);
-      if (at != loop_nodes.end() && *at == x) return loop[static_cast<size_t>(at - loop_nodes.begin())];
-    }
+    const size_t k = loop_of(x);
+    if (k != SIZE_MAX) return loop[k];
     return {length != nullptr ? length[x] : 1.0, area != nullptr ? area[x] : 0.0, 1};
+  }
+  // The extra values of reach m alone into `into`: summed from 0, as a
+  // missing value adds 0, so that -0 counts as 0.
+  void reach_extra(Reach m, double *into) const {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const bool has = !std::isnan(columns[c][m]);
+      into[2 * c] = (has ? columns[c][m] : 0.0) + 0.0;
+      into[2 * c + 1] = has ? 1.0 : 0.0;
+    }
   }
 };
 
@@ -86,6 +107,8 @@ struct UnionSums {
   std::unique_ptr<PlaceSum[]> sum;                     // per place of the node (PlacedLinks)
   std::unique_ptr<std::unique_ptr<OpenList[]>[]> lists;  // list k is in batch k / kOpenBatch
   std::vector<std::unique_ptr<Reach[]>> open_blocks;   // where the lists' names are
+  std::unique_ptr<double[]> extra;  // per place, `width` values each: NodeWeights' extra values handed down
+  size_t width = 0;
   const PlacedLinks *placed = nullptr;
   int64_t divergences = 0;
   int64_t carried = 0;          // open divergences summed over the nodes that carry them
@@ -102,6 +125,17 @@ struct UnionSums {
     }
     return u;
   }
+  // The extra values of the node at place i into `into` (`width` of
+  // them), added in the same order as at().
+  void extra_at(size_t i, double *into) const {
+    std::copy(extra.get() + i * width, extra.get() + (i + 1) * width, into);
+    if (sum[i].open == 0) return;
+    const OpenList &carried_open = open_list(lists.get(), sum[i].open);
+    for (uint32_t k = 0; k < carried_open.size; ++k) {
+      const double *d = extra.get() + size_t{placed->place[carried_open.names[k]]} * width;
+      for (size_t c = 0; c < width; ++c) into[c] += d[c];
+    }
+  }
 };
 
 // Sums `own` over every node's union upstream in one pass down `g`
@@ -113,7 +147,8 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
 
 // Per reach, along the main-path choices: the terminal, the path length
 // (`length` null: 1 a reach), the routed area (`area` null: none), and the
-// level path's lowest reach. The reach above that continues a level path
+// level path id: the hydroseq of its lowest reach (`hydroseq` null: none).
+// The reach above that continues a level path
 // is, among those whose main path comes to it: the ones of the reach's own
 // name (where `choice.name` is given and the reach has one), then those of
 // greatest weight, then of greatest `arbolate`, then the smaller id; two
@@ -125,31 +160,31 @@ struct LevelPathChoice {
   const uint32_t *name = nullptr;  // per dense reach, 0 for none
 };
 struct MainPaths {
-  std::vector<Reach> terminal;
-  std::vector<double> pathlength;
-  std::vector<double> routed_area;
-  Column<Reach> lowest;       // the lowest reach of the reach's level path
+  Column<Reach> terminal;
+  Column<double> pathlength;
+  Column<double> routed_area;  // empty without areas
+  Column<uint32_t> levelpath;  // the hydroseq of the lowest reach of the reach's level path; empty without hydroseq
   Forest forest;              // the main-path choices, loops of them cut
 };
 // On up to `workers` threads; throws Cancelled once `cancel` is
 // interrupted. Takes g.main_down over as out.forest.parent.
 void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const Column<double> &arbolate, const uint32_t *hydroseq, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out);
 
-// Sums `value` (per dense reach) down `forest`: each reach's own value plus
-// the sums of the reaches whose main path comes to it, added from the
-// greatest dense reach to the smallest. On up to `workers` threads, the
-// same bits whatever their count.
-void routed_sums(const Forest &forest, const double *value, int workers, const CancelWatch &cancel,
-                 std::vector<double> &out);
+// Sets out.accumulated_total for each of the `columns` NodeWeights summed
+// in the union pass `sums` (whose extra values they are): the sum where a
+// value reached it, else NaN. On up to `workers` threads.
+void accumulated_totals(const NodeGraph &g, const PlacedLinks &placed, const UnionSums &sums, size_t columns,
+                        int workers, NetworkAttributes &out);
 
-// Sets out.accumulated_total and out.accumulated_routed for each column
-// (per dense reach, NaN where missing): a missing value adds 0, and a sum
-// that no value reached is NaN.
-// The union sums on up to `workers` threads, looking at `cancel`.
-void accumulate_columns(const NodeGraph &g, const PlacedLinks &placed, const MainPaths &paths,
-                        const std::vector<const double *> &columns, int workers, const CancelWatch &cancel,
-                        NetworkAttributes &out);
+// Sets out.accumulated_routed for each column (per dense reach, NaN where
+// missing), routed down `forest` in one walk for all of them: each
+// reach's own value (a missing one adds 0) plus the sums of the reaches
+// whose main path comes to it, added from the last child to the first,
+// NaN where no value reached. On up to `workers` threads, the same bits
+// whatever their count; looks at `cancel`.
+void accumulated_routed(const Forest &forest, const std::vector<const double *> &columns, int workers,
+                        const CancelWatch &cancel, NetworkAttributes &out);
 
 #endif  // MARVOT_ATTRIBUTES_ATTRIBUTE_PASSES_H_

@@ -136,7 +136,7 @@ void for_slices(int workers, size_t n, F &&f) {
 // level. `by_id` is cut into slices: each counts its reaches per level, and
 // a reach's number is the reaches of lower levels, then those of its level
 // in the slices before its own, then its place in its slice.
-void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int workers, std::vector<int64_t> &hydroseq) {
+void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int workers, Column<uint32_t> &hydroseq) {
   const size_t levels = g.level_begin.size();  // one more than the levels: room for the prefix
   const size_t n = by_id.size();
   // Counts per slice and level: no more slices than keep them within two
@@ -161,12 +161,13 @@ void number_by_level(const NodeGraph &g, const std::vector<Reach> &by_id, int wo
       before[k][level] = total;
       total += here;
     }
-  hydroseq.assign(g.node_of.size(), 0);
+  // A reach that no followed link names keeps 0.
+  hydroseq = Column<uint32_t>(g.node_of.size(), 0, workers);
   run_parallel(workers, slices, [&](size_t k) {
     size_t lo, hi;
     slice_of(k, lo, hi);
     std::vector<int64_t> &next = before[k];
-    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = ++next[level_of(by_id[i])];
+    for (size_t i = lo; i < hi; ++i) hydroseq[by_id[i]] = static_cast<uint32_t>(++next[level_of(by_id[i])]);
   });
 }
 
@@ -197,48 +198,43 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   g.up = {};
   out.times.order = since(mark);
 
-  // hydroseq: by links down to an outlet, then by id; a loop's reaches share
-  // the loop's count.
-  stop_if_cancelled(inputs.cancel);
-  out.by_id = reaches_by_id(net, workers);
-  number_by_level(g, out.by_id, workers, out.hydroseq);
-  g.level = {};  // the levels live on in the order and in hydroseq
-  out.times.number = since(mark);
-
   // A reach on no loop weighs its own; a loop adds its reaches in
   // ascending order, as one pass over the reaches would.
   NodeWeights own;
   own.length = inputs.length;
   own.area = inputs.area;
+  own.columns = inputs.accumulate;  // every accumulated column in the same pass
   own.sum_loops(g);
-  // A loop is minor only when every reach of it is.
-  std::vector<uint8_t> minor_node(g.minor.begin(), g.minor.end());
+  // A loop is minor only when every reach of it is; without loops every
+  // reach is its own node, and its own minor flag serves.
+  std::vector<uint8_t> minor_node;
+  if (!g.loops.empty()) minor_node.assign(g.minor.begin(), g.minor.end());
   for (const auto &loop : g.loops)
     minor_node[loop.front()] = std::all_of(loop.begin(), loop.end(), [&](Reach m) { return g.minor[m] != 0; });
   UnionSums sums;
   StreamNumbers stream;
-  union_sums(g, placed, own, minor_node.data(), workers, inputs.cancel, sums, &stream);
+  union_sums(g, placed, own, g.loops.empty() ? g.minor.data() : minor_node.data(), workers, inputs.cancel, sums,
+             &stream);
   minor_node = {};
-  if (inputs.accumulate.empty()) {  // else the columns' union sums walk them again
-    // The sums and the stream numbers are read by place from here on.
-    g.down = {};
-    g.order = {};
-    placed.up_begin = {};
-    placed.up_far = {};
-    placed.down_count = {};
-  }
+  // The sums and the stream numbers are read by place from here on.
+  g.down = {};
+  g.order = {};
+  placed.up_begin = {};
+  placed.up_far = {};
+  placed.down_count = {};
+  accumulated_totals(g, placed, sums, inputs.accumulate.size(), workers, out);
   const bool areas = inputs.area != nullptr;
-  // A vector is filled on one thread as it is made: the three at once.
-  run_parallel(workers, 3, [&](size_t k) {
-    if (k == 0) out.arbolate_sum.assign(slots, 0);
-    else if (k == 1) out.upstream_count.assign(slots, 0);
-    else out.total_area.assign(areas ? slots : 0, 0);
-  });
+  // The columns' pages are first touched by the slices that fill them.
+  out.arbolate_sum = Column<double>(slots);
+  out.upstream_count = Column<uint32_t>(slots);
+  out.total_area = Column<double>(areas ? slots : 0);
+  out.arbolate_sum[0] = 0, out.upstream_count[0] = 0;
+  if (areas) out.total_area[0] = 0;
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
       const NodeWeight w = sums.at(placed.place[g.node_of[r]]);
       out.arbolate_sum[r] = w.length;
-      out.upstream_count[r] = static_cast<int64_t>(w.count);
+      out.upstream_count[r] = w.count;
       if (areas) out.total_area[r] = w.area;
     }
   });
@@ -248,10 +244,9 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   out.times.unions = since(mark);
 
   // The stream numbers came with the sums, by place.
-  run_parallel(workers, 2, [&](size_t k) {
-    if (k == 0) out.stream_order.assign(slots, 0);
-    else out.stream_calc.assign(slots, 0);
-  });
+  out.stream_order = Column<uint8_t>(slots);
+  out.stream_calc = Column<uint8_t>(slots);
+  out.stream_order[0] = out.stream_calc[0] = 0;
   for_slices(workers, slots, [&](size_t lo, size_t hi) {
     for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) {
       const uint32_t i = placed.place[g.node_of[r]];
@@ -260,12 +255,19 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
     }
   });
   stream = {};
-  if (inputs.accumulate.empty()) {  // else the columns' union sums want them
-    // The main paths need only the choices down and the loops.
-    placed = {};
-    g.minor = {};
-  }
+  // The main paths need only the choices down and the loops.
+  placed = {};
+  g.minor = {};
   out.times.stream = since(mark);
+
+  // hydroseq: by links down to an outlet, then by id; a loop's reaches share
+  // the loop's count. Numbered once the union pass has let its records go,
+  // so that the reaches by id and hydroseq are not held beside them.
+  stop_if_cancelled(inputs.cancel);
+  out.by_id = reaches_by_id(net, workers);
+  number_by_level(g, out.by_id, workers, out.hydroseq);
+  g.level = {};
+  out.times.number = since(mark);
 
   stop_if_cancelled(inputs.cancel);
   MainPaths paths;
@@ -273,17 +275,12 @@ void compute_attributes(const Network &net, const AttributeInputs &inputs, Netwo
   choice.weight = inputs.weight;
   choice.given = inputs.given_weight;
   choice.name = inputs.name;
-  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, choice, workers, inputs.cancel, paths);
-  accumulate_columns(g, placed, paths, inputs.accumulate, workers, inputs.cancel, out);
+  main_paths(net, g, inputs.length, inputs.area, out.arbolate_sum, out.hydroseq.data(), choice, workers, inputs.cancel,
+             paths);
+  accumulated_routed(paths.forest, inputs.accumulate, workers, inputs.cancel, out);
   out.terminal = std::move(paths.terminal);
   out.pathlength = std::move(paths.pathlength);
   out.routed_area = std::move(paths.routed_area);
-  // The level paths need only the lowest reaches from here on.
-  paths.forest = {};
-  g = {};
-  out.levelpath.assign(slots, 0);
-  for_slices(workers, slots, [&](size_t lo, size_t hi) {
-    for (size_t r = std::max<size_t>(lo, 1); r < hi; ++r) out.levelpath[r] = out.hydroseq[paths.lowest[r]];
-  });
+  out.levelpath = std::move(paths.levelpath);
   out.times.main = since(mark);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "attributes/column.h"
 #include "base/cancel.h"
 #include "core/network.h"
 
@@ -46,17 +47,20 @@ struct AttributeTimes {
 // Every attribute, one entry per dense reach (net.slots; entry 0, reach 0,
 // is no reach and holds nothing of meaning).
 struct NetworkAttributes {
-  std::vector<Reach> by_id;         // the reaches that 709 or 714 links name, by ascending id
-  std::vector<int64_t> hydroseq;    // 1.. in the order (links down to an outlet, id)
-  std::vector<Reach> terminal;      // the end of the reach's main path
-  std::vector<int64_t> levelpath;   // the hydroseq of the level path's lowest reach
-  std::vector<double> pathlength;   // along the main path to the terminal's downstream end
-  std::vector<double> arbolate_sum; // length of the reach and all reaches upstream
-  std::vector<double> total_area;   // area of the same; empty without areas
-  std::vector<double> routed_area;  // area routed down main links; empty without areas
-  std::vector<int32_t> stream_order;
-  std::vector<int32_t> stream_calc;
-  std::vector<int64_t> upstream_count;  // the reach and all reaches upstream
+  // Each column is as narrow as its values allow: a network of 32-bit dense
+  // reaches has fewer than 2^32 reaches (hydroseq, counts), and a Strahler
+  // number needs 2^(s - 1) headwaters (so no order above 33).
+  std::vector<Reach> by_id;           // the reaches that 709 or 714 links name, by ascending id
+  Column<uint32_t> hydroseq;          // 1.. in the order (links down to an outlet, id)
+  Column<Reach> terminal;             // the end of the reach's main path
+  Column<uint32_t> levelpath;         // the hydroseq of the level path's lowest reach
+  Column<double> pathlength;          // along the main path to the terminal's downstream end
+  Column<double> arbolate_sum;        // length of the reach and all reaches upstream
+  Column<double> total_area;          // area of the same; empty without areas
+  Column<double> routed_area;         // area routed down main links; empty without areas
+  Column<uint8_t> stream_order;
+  Column<uint8_t> stream_calc;
+  Column<uint32_t> upstream_count;    // the reach and all reaches upstream
   // Per column of inputs.accumulate, per dense reach: the sum over the
   // reach and its union upstream, and the sum routed down main links (as
   // the routed area). A missing value adds 0; a sum that no value reached
@@ -140,7 +144,10 @@ struct ReachColumns {
 // commas). A reach missing from the table, or an empty field, has no
 // value. Ids are read as the network reads them; ids it lacks are counted.
 // Returns false with `columns.error` set to the first error, with its line.
-bool read_reach_columns(const char *text, size_t size, const Network &net, bool as_text, ReachColumns &columns);
+// A table of numbers is read on up to `workers` threads (0 for
+// worker_count()), with the same result whatever their count.
+bool read_reach_columns(const char *text, size_t size, const Network &net, bool as_text, ReachColumns &columns,
+                        int workers = 0);
 
 // Adds column `name` to `columns` from `count` values keyed by id: ids[i]
 // has numbers[i] (NaN for none) or, where `texts` is given, texts[i]

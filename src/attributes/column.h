@@ -1,7 +1,7 @@
 // A fixed array of plain values whose pages the passes touch first, on
 // their threads: a vector would fill it on one thread before any pass
-// runs, and at national scale those fills cost more than the passes.
-// Internal to src/attributes.
+// runs, and at national scale those fills cost more than the passes. The
+// attribute columns are handed out in it, for the same reason.
 #ifndef MARVOT_ATTRIBUTES_COLUMN_H_
 #define MARVOT_ATTRIBUTES_COLUMN_H_
 
@@ -37,6 +37,10 @@ class Column {
   const T *end() const { return data_.get() + size_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Lets the values go.
+  void clear() { *this = Column(); }
+  // The same values in the same order.
+  bool operator==(const Column &o) const { return size_ == o.size_ && std::equal(begin(), end(), o.begin()); }
 
  private:
   std::unique_ptr<T[]> data_;

@@ -81,22 +81,8 @@ Reach continuing_child(const Network &net, Reach x, const Reach *b, const Reach 
 
 }  // namespace
 
-void routed_sums(const Forest &forest, const double *value, int workers, const CancelWatch &cancel,
-                 std::vector<double> &out) {
-  const size_t slots = forest.parent.size();
-  out.resize(slots);
-  if (slots > 0) out[0] = 0;
-  // The children added from the last to the first, each once its own sum
-  // is whole: the same sums, to the bit, whatever the threads.
-  forest_up(forest, workers, cancel, [&](Reach x) {
-    double sum = value[x];
-    for (uint32_t p = forest.begin[x + 1]; p-- > forest.begin[x];) sum += out[forest.child[p]];
-    out[x] = sum;
-  });
-}
-
 void main_paths(const Network &net, NodeGraph &g, const double *length, const double *area,
-                const std::vector<double> &arbolate, const LevelPathChoice &choice, int workers,
+                const Column<double> &arbolate, const uint32_t *hydroseq, const LevelPathChoice &choice, int workers,
                 const CancelWatch &cancel, MainPaths &out) {
   const size_t slots = g.main_down.size();
   Forest &forest = out.forest;
@@ -109,13 +95,13 @@ void main_paths(const Network &net, NodeGraph &g, const double *length, const do
   // where they decide the level paths, and of the areas) and the reach
   // above each reach that continues its level path, since a reach chooses
   // among its own children alone, whose routed sums are whole by then.
-  // Each sum adds the children from the last to the first, as routed_sums
-  // does: the same bits whatever the threads.
+  // Each sum adds the children from the last to the first, as the
+  // accumulated columns' routed sums do: the same bits whatever the threads.
   const bool routed_weight = choice.weight == LevelPathWeight::kRouted;
-  std::vector<double> routed;
-  if (routed_weight) routed.resize(slots);
-  out.routed_area.clear();
-  if (area != nullptr) out.routed_area.resize(slots);
+  // Every reach from 1 up is visited, so the sums' pages are first
+  // touched by the walk's threads.
+  Column<double> routed(routed_weight ? slots : 0);
+  out.routed_area = Column<double>(area != nullptr ? slots : 0);
   const double *weight = routed_weight ? routed.data() : choice.weight == LevelPathWeight::kGiven ? choice.given : nullptr;
   Column<Reach> continues(slots);
   if (slots > 0) continues[0] = kNoReach;
@@ -141,26 +127,30 @@ void main_paths(const Network &net, NodeGraph &g, const double *length, const do
   });
   routed = {};
 
-  // A vector is filled on one thread as it is made: both at once.
-  run_parallel(workers, 2, [&](size_t k) {
-    if (k == 0) out.terminal.assign(slots, 0);
-    else out.pathlength.assign(slots, 0);
-  });
-  out.lowest = Column<Reach>(slots, 0, workers);
-  // What a reach's parent hands it: its terminal, the lowest reach of its
-  // level path, and its path length.
+  // The walk sets every reach from 1 up.
+  out.terminal = Column<Reach>(slots);
+  out.pathlength = Column<double>(slots);
+  out.levelpath = Column<uint32_t>(hydroseq != nullptr ? slots : 0);
+  if (slots > 0) out.terminal[0] = 0, out.pathlength[0] = 0;
+  if (!out.levelpath.empty()) out.levelpath[0] = 0;
+  // What a reach's parent hands it: its terminal, the hydroseq of its level
+  // path's lowest reach, and its path length. A level path that starts
+  // reads its lowest reach's hydroseq there, so no reach is looked up again.
   struct Down {
-    Reach terminal, lowest;
+    Reach terminal;
+    uint32_t levelpath;
     double pathlength;
   };
+  const auto starts = [&](Reach r) { return hydroseq != nullptr ? hydroseq[r] : 0u; };
   forest_down<Down>(
-      forest, workers, cancel, [](Reach r) { return Down{r, r, 0}; },
+      forest, workers, cancel, [&](Reach r) { return Down{r, starts(r), 0}; },
       [&](Reach r, const Down &d) {
         out.terminal[r] = d.terminal;
-        out.lowest[r] = d.lowest;
+        if (hydroseq != nullptr) out.levelpath[r] = d.levelpath;
         out.pathlength[r] = d.pathlength;
       },
       [&](Reach p, const Down &d, Reach r) {
-        return Down{d.terminal, continues[p] == r ? d.lowest : r, d.pathlength + (length != nullptr ? length[p] : 1.0)};
+        return Down{d.terminal, continues[p] == r ? d.levelpath : starts(r),
+                    d.pathlength + (length != nullptr ? length[p] : 1.0)};
       });
 }

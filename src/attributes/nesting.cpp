@@ -32,8 +32,8 @@ void site_nesting(const Network &net, const std::vector<Reach> &sites, int worke
   }
   // The first site below each reach along its main path.
   MainPaths paths;
-  main_paths(net, g, nullptr, nullptr, std::vector<double>(slots, 0), LevelPathChoice{}, workers_for(workers),
-             CancelWatch{}, paths);
+  main_paths(net, g, nullptr, nullptr, Column<double>(slots, 0, workers_for(workers)), nullptr, LevelPathChoice{},
+             workers_for(workers), CancelWatch{}, paths);
   std::vector<Reach> below(slots, kNoReach);
   forest_down<Reach>(
       paths.forest, workers_for(workers), CancelWatch{}, [](Reach) { return kNoReach; },

@@ -84,21 +84,28 @@ struct OpenRoom {
 void NodeWeights::sum_loops(const NodeGraph &g) {
   loop_nodes.clear();
   loop.clear();
+  loop_extra.clear();
+  const size_t width = extra_width();
+  std::vector<double> one(width), all(width);
   for (const std::vector<Reach> &reaches : g.loops) {  // g.loops is by ascending first reach
     NodeWeight w{0, 0, 0};
     for (size_t i = 0; i < reaches.size(); ++i) {
       const Reach m = reaches[i];
       const double l = length != nullptr ? length[m] : 1.0, a = area != nullptr ? area[m] : 0.0;
+      reach_extra(m, one.data());
       if (i == 0) {
         w = {l, a, 1};
+        all = one;
       } else {
         w.length += l;
         w.area += a;
         w.count += 1;
+        for (size_t c = 0; c < width; ++c) all[c] += one[c];
       }
     }
     loop_nodes.push_back(reaches.front());
     loop.push_back(w);
+    loop_extra.insert(loop_extra.end(), all.begin(), all.end());
   }
 }
 
@@ -110,6 +117,15 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
   // that they are taken in the order of their names. A count is set at its
   // divergence before any node below reads it: none is set beforehand.
   auto sum = uninitialized_array<PlaceSum>(n);
+  // The extra values ride along, each added where and in the order that
+  // the length is, so that a column's sums are the ones its own pass made.
+  const size_t width = own.extra_width();
+  auto extra = uninitialized_array<double>(n * width);
+  auto add_extra = [&](size_t into, size_t from) {
+    double *to = extra.get() + into * width;
+    const double *by = extra.get() + from * width;
+    for (size_t c = 0; c < width; ++c) to[c] += by[c];
+  };
   Column<uint32_t> live(slots);
   std::unique_ptr<uint8_t[]> minor_at;  // minor_node by place
   std::vector<OpenRoom> rooms(dag_tasks(g));
@@ -132,6 +148,11 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
       const NodeWeight w = own.of(x);
       sum[i] = {w.length, w.area, w.count, 0};
       if (stream != nullptr) minor_at[i] = minor_node[x];
+      if (width == 0) continue;
+      const size_t loop = own.loop_of(x);
+      if (loop == SIZE_MAX) own.reach_extra(x, extra.get() + i * width);
+      else
+        std::copy_n(own.loop_extra.begin() + static_cast<std::ptrdiff_t>(loop * width), width, extra.get() + i * width);
     }
   });
   walk_down(g, placed, workers, cancel, [&](size_t i, size_t task) {
@@ -145,7 +166,7 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
     for (uint32_t p = placed.up_begin[i]; p < placed.up_begin[i + 1]; ++p) {
       const uint32_t u = placed.up_far[p];
       const PlaceSum &above = sum[u];
-      if (placed.down_count[u] == 1) add(a, above);
+      if (placed.down_count[u] == 1) add(a, above), add_extra(i, u);
       else arrived.push_back(g.order[u]);
       if (above.open != 0) {
         const OpenList &l = open_list(lists.get(), above.open);
@@ -159,8 +180,12 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
       while (k < arrived.size() && arrived[k] == d) ++k, ++copies;
       const uint32_t left = std::atomic_ref<uint32_t>(live[d]).fetch_sub(copies - 1, std::memory_order_relaxed) -
                             (copies - 1);
-      if (left == 1) add(a, sum[placed.place[d]]);  // every branch of d has met here
-      else mine.push_back(d);
+      if (left == 1) {  // every branch of d has met here
+        add(a, sum[placed.place[d]]);
+        add_extra(i, placed.place[d]);
+      } else {
+        mine.push_back(d);
+      }
     }
     uint32_t open = 0;
     if (!mine.empty()) {
@@ -185,6 +210,8 @@ void union_sums(const NodeGraph &g, const PlacedLinks &placed, const NodeWeights
     for (auto &block : room.blocks) out.open_blocks.push_back(std::move(block));
   }
   out.sum = std::move(sum);
+  out.extra = std::move(extra);
+  out.width = width;
   out.lists = std::move(lists);
   out.placed = &placed;
 }

@@ -239,7 +239,7 @@ TEST(Attributes, BraidCountsEachReachOnce) {
   NetworkAttributes a;
   compute_attributes(net, in, a);
   const Reach four = find_reach(net, 4), three = find_reach(net, 3), five = find_reach(net, 5);
-  EXPECT_EQ(a.upstream_count[four], 4);
+  EXPECT_EQ(a.upstream_count[four], 4u);
   EXPECT_EQ(a.total_area[five], 5);
   EXPECT_EQ(a.routed_area[three], 1);  // the minor channel restarts
   EXPECT_EQ(a.routed_area[four], 4);   // 1 routed by 2, and 3 by its main link

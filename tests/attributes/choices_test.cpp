@@ -83,28 +83,37 @@ TEST(Accumulate, AgreesWithTheRestatementOnRandomNetworks) {
     if (rng() % 3 == 0) links.push_back({1, n, 0, 709});  // a loop
     Network net;
     build(links, net);
-    std::map<int64_t, double> value, present, zero;
-    std::vector<double> column(net.slots, NAN);
-    for (size_t r = 1; r < net.slots; ++r) {
-      const int64_t id = net.ids[r];
-      zero[id] = 0;
-      const bool missing = rng() % 3 == 0;
-      value[id] = missing ? 0 : static_cast<double>(rng() % 17) / 4 - 2;  // negative values too
-      present[id] = missing ? 0 : 1;
-      if (!missing) column[r] = value[id];
+    // Three columns summed in the same pass, each missing at other reaches
+    // and with other values, so that a column's sums taking another's
+    // values or presence shows.
+    constexpr size_t kColumns = 3;
+    std::map<int64_t, double> value[kColumns], present[kColumns];
+    std::vector<double> column[kColumns];
+    for (size_t c = 0; c < kColumns; ++c) {
+      column[c].assign(net.slots, NAN);
+      for (size_t r = 1; r < net.slots; ++r) {
+        const int64_t id = net.ids[r];
+        const bool missing = rng() % (c + 2) == 0;
+        value[c][id] = missing ? 0 : static_cast<double>(rng() % 17) / 4 - 2;  // negative values too
+        present[c][id] = missing ? 0 : 1;
+        if (!missing) column[c][r] = value[c][id];
+      }
     }
     AttributeInputs in;
-    in.accumulate = {column.data(), column.data()};
+    in.accumulate = {column[0].data(), column[1].data(), column[2].data()};
     NetworkAttributes a;
     compute_attributes(net, in, a);
-    ASSERT_EQ(a.accumulated_total.size(), 2u);
-    const auto sums = ref::attributes(links, value, value), reach = ref::attributes(links, present, present);
-    for (const auto &[id, want] : sums) {
-      const Reach r = find_reach(net, id);
-      const std::string at = "trial " + std::to_string(trial) + " reach " + std::to_string(id);
-      const double total = reach.at(id).arbolate > 0 ? want.total_area : NAN;
-      const double routed = reach.at(id).routed_area > 0 ? want.routed_area : NAN;
-      for (size_t c = 0; c < 2; ++c) {
+    ASSERT_EQ(a.accumulated_total.size(), kColumns);
+    ASSERT_EQ(a.accumulated_routed.size(), kColumns);
+    for (size_t c = 0; c < kColumns; ++c) {
+      const auto sums = ref::attributes(links, value[c], value[c]);
+      const auto reach = ref::attributes(links, present[c], present[c]);
+      for (const auto &[id, want] : sums) {
+        const Reach r = find_reach(net, id);
+        const std::string at = "trial " + std::to_string(trial) + " column " + std::to_string(c) + " reach " +
+                               std::to_string(id);
+        const double total = reach.at(id).arbolate > 0 ? want.total_area : NAN;
+        const double routed = reach.at(id).routed_area > 0 ? want.routed_area : NAN;
         EXPECT_EQ(std::isnan(a.accumulated_total[c][r]), std::isnan(total)) << at;
         if (!std::isnan(total)) {
           EXPECT_EQ(a.accumulated_total[c][r], total) << at;
