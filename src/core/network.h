@@ -123,6 +123,7 @@ struct Network {
   // word a slot, the id below and its dense number above, 0 for vacant.
   std::unique_ptr<uint64_t[]> id_words;
   size_t id_word_count = 0;
+  uint32_t id_word_dense = 0xFFFFFFFFu;  // the bits of a word's high half that hold the number
 };
 
 // Seconds that the stages of a build took.

@@ -23,6 +23,10 @@ constexpr size_t kAhead = 32;               // probes started ahead of their use
 constexpr size_t kOnePassAhead = 16;        // and by one thread, which probes as it numbers
 constexpr int64_t kCountEvery = 256;        // new ids a thread adds before it counts them
 
+// The top bit of a lookup word's high half: set, the half holds a dense
+// number rather than a first position.
+constexpr uint32_t kDenseMark = 0x80000000u;
+
 inline uint32_t key_of(int64_t end) { return static_cast<uint32_t>(static_cast<uint64_t>(end)); }
 inline uint32_t high_half(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
 inline uint64_t word_of(uint32_t high, uint32_t key) { return (uint64_t{high} << 32) | key; }
@@ -184,9 +188,14 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
     return before[p >> 6] + count_bits(below) + 1;
   };
   auto slot_of = [](int64_t end) { return high_half(static_cast<uint64_t>(end)); };
-  if (keep_lookup) {
-    // The lookup reads dense numbers in the slots: each slot's position
-    // becomes its number, and the ends read them there.
+  // The lookup reads dense numbers in the slots. While positions leave the
+  // top bit of a high half free, the end at an id's first position writes
+  // its number into the slot, marked by that bit, as the ends are numbered:
+  // an end that meets a marked slot reads its number there, and no pass
+  // over the table is needed. Otherwise every slot's position becomes its
+  // number first, in a pass of its own.
+  const bool mark_in_ends = keep_lookup && 2 * n < kDenseMark;
+  if (keep_lookup && !mark_in_ends) {
     run_parallel(crew, (t.size + kChunk - 1) / kChunk, [&](size_t c) {
       const size_t hi = std::min(t.size, (c + 1) * kChunk);
       for (size_t s = c * kChunk; s < hi; ++s) {
@@ -195,13 +204,16 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
       }
     });
   }
+  const bool ranks_in_ends = !keep_lookup || mark_in_ends;
+  // A slot's word as the ends read it: by one thread while another may
+  // write its number over the position.
+  auto word_at = [&](uint32_t s) { return std::atomic_ref<uint64_t>(t.slots[s - 1]).load(std::memory_order_relaxed); };
 
   // Every end becomes the dense number of its noted slot; the end at an
   // id's first position writes its id, so that the ids are written in the
-  // order of their numbers, not at random. With no lookup kept, the ranks
-  // are read here from the slot's position, with no pass over the table:
-  // the slot is loaded some links ahead, and its position's rank words once
-  // it has come.
+  // order of their numbers, not at random. The ranks are read here from
+  // the slot's position, with no pass over the table: the slot is loaded
+  // some links ahead, and its position's rank words once it has come.
   run_parallel(crew, (n + kChunk - 1) / kChunk, [&](size_t c) {
     const size_t lo = c * kChunk;
     const size_t hi = std::min(n, lo + kChunk);
@@ -210,10 +222,11 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
         for (const int64_t end : {records.from_id[i + kAhead], records.to_id[i + kAhead]})
           if (slot_of(end) != 0) prefetch(&t.slots[slot_of(end) - 1]);
       }
-      if (!keep_lookup && i + kAhead / 2 < hi) {
+      if (ranks_in_ends && i + kAhead / 2 < hi) {
         for (const int64_t end : {records.from_id[i + kAhead / 2], records.to_id[i + kAhead / 2]}) {
           if (slot_of(end) == 0) continue;
-          const uint32_t p = high_half(t.slots[slot_of(end) - 1]);
+          const uint32_t p = high_half(word_at(slot_of(end)));
+          if (mark_in_ends && (p & kDenseMark) != 0) continue;
           prefetch(&firsts[p >> 6]);
           prefetch(&before[p >> 6]);
         }
@@ -222,10 +235,18 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
         int64_t &end = side == 0 ? records.from_id[i] : records.to_id[i];
         const uint32_t s = slot_of(end);
         if (s == 0) continue;  // id 0, left 0
-        const uint32_t held = high_half(t.slots[s - 1]);
-        const uint32_t dense = keep_lookup ? held : dense_of(held);
+        const uint32_t held = high_half(word_at(s));
+        uint32_t dense;
+        if (!ranks_in_ends) dense = held;
+        else if (mark_in_ends && (held & kDenseMark) != 0) dense = held & ~kDenseMark;
+        else dense = dense_of(held);
         const size_t p = 2 * i + side;
-        if ((firsts[p >> 6] >> (p & 63)) & 1) net.ids[dense] = id_of(key_of(end));
+        if ((firsts[p >> 6] >> (p & 63)) & 1) {
+          const uint32_t key = key_of(end);
+          net.ids[dense] = id_of(key);
+          if (mark_in_ends)
+            std::atomic_ref<uint64_t>(t.slots[s - 1]).store(word_of(dense | kDenseMark, key), std::memory_order_relaxed);
+        }
         end = dense;
       }
     }
@@ -234,6 +255,7 @@ void number_shared(FlowRecords &records, size_t size, WorkerCrew &crew, bool kee
   if (keep_lookup) {
     net.id_words = std::move(t.slots);
     net.id_word_count = t.size;
+    if (mark_in_ends) net.id_word_dense = ~kDenseMark;
   }
 }
 
@@ -359,7 +381,7 @@ Reach find_narrow_reach(const Network &net, int64_t id) {
   for (size_t s = home_slot(key, net.id_word_count, net.hash_seed);;) {
     const uint64_t w = net.id_words[s];
     if (w == 0) return kNoReach;
-    if (key_of(static_cast<int64_t>(w)) == key) return high_half(w);
+    if (key_of(static_cast<int64_t>(w)) == key) return high_half(w) & net.id_word_dense;
     if (++s == net.id_word_count) s = 0;
   }
 }
