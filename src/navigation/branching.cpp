@@ -145,7 +145,7 @@ struct Tributaries {
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
   void stand(Reach) {}
-  static void output(const Network &, WalkState &state, WalkOutput &out, Reach r) { output_later(state, out, r); }
+  static void output(const Network &, WalkState &state, WalkOutput &out, Reach) { output_later(state, out); }
   bool refused(Reach far) const { return set_has(pending, far); }
   void put(Reach far) { set_add(pending, far); }
   bool passed_over(Reach) const { return false; }
@@ -261,6 +261,11 @@ void walk_upstream_tributaries(const Network &net, WalkState &state, Reach start
     WalkOutput &out;
     bool over_budget = false;
   } walk{net, state, start, out};
+  // The walk's two lists take room once, the most they can hold, on huge
+  // pages where the system has them: grown as they fill, they would be
+  // copied and faulted in again at each doubling.
+  reserve_large(state.visited.held, state.reaches);
+  reserve_large(state.pending.held, state.reaches);
   walk_then_write(net, state, out, [](void *context) {
     Walk &w = *static_cast<Walk *>(context);
     w.over_budget = walk_branching(w.net, w.net.up, w.state, w.start, w.out, Tributaries{w.state.pending}, w.out.chains);
