@@ -39,6 +39,9 @@ void write_from(const Network &net, const WalkState &state, WalkOutput &out, siz
   const std::vector<Reach> &batch = state.visited.held;
   const size_t n = batch.size();
   if (out.results == nullptr) {
+    // Room for every reach at once: a list of a whole basin grown a reach
+    // at a time would be copied at each doubling, and faulted in again.
+    if (out.collected != nullptr) reserve_large(*out.collected, out.collected->size() + (n - from));
     constexpr size_t kAhead = 16;
     for (size_t i = from; i < n; ++i) {
       if (i + kAhead < n) prefetch(&net.ids[batch[i + kAhead]]);
