@@ -2,7 +2,6 @@
 // with every divergence (N04). One algorithm; the walks differ in the runs
 // they take, the admission test, the queue and the log, which a policy
 // gives, so that the hot loop is the same machine code either way.
-#include <cstdlib>
 #include "navigation/walk_output.h"
 
 namespace {
@@ -194,7 +193,6 @@ bool walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   int64_t next_look = kCancelLookEvery;
   ChainAhead ahead(runs, layout);
   QueueScout scout(runs);
-  static const bool use_scout = std::getenv("NOSCOUT") == nullptr;
   bool stepped = false;
   while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
     if (links >= next_look) {
@@ -236,7 +234,7 @@ bool walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
       current = queue[static_cast<size_t>(cursor)];
       if (cursor + kQueueAhead < size) prefetch_reach(runs, visited, queue[static_cast<size_t>(cursor + kQueueAhead)]);
       if (cursor + 16 < size) prefetch_rest(runs, queue[static_cast<size_t>(cursor + 16)]);
-      if (use_scout) scout.take(queue, cursor, size);
+      scout.take(queue, cursor, size);
       if (ahead.used()) {
         if (cursor + 32 < size) ahead.queue_far(queue[static_cast<size_t>(cursor + 32)]);
         if (cursor + 16 < size) ahead.queue_near(queue[static_cast<size_t>(cursor + 16)]);
