@@ -453,6 +453,34 @@ TEST(ChainLayout, PartsTheReachesAndLeavesEveryN03AsItWas) {
 }
 
 
+// Many walks into one list, as a program's batch of starts collects them:
+// each walk makes room for what it adds, and the list still grows by
+// doubling, so that it is not copied again for every walk.
+TEST(Branching, ManyWalksIntoOneListGrowItByDoubling) {
+  std::vector<Link> chain;
+  for (int32_t r = 2; r <= 400; ++r) chain.push_back({r, r - 1, 0, 709});
+  Network net;
+  build_links(chain, 1, net);
+  WalkState state;
+  std::vector<int64_t> ids;
+  int moves = 0;
+  const int64_t *at = ids.data();
+  size_t expected = 0;
+  for (int64_t start = 1; start <= 400; ++start) {
+    WalkOutput out;
+    out.collected = &ids;
+    navigate(net, state, kWalks[2].bit, start, out);
+    expected += static_cast<size_t>(401 - start);
+    ASSERT_EQ(ids.size(), expected) << "from " << start;
+    ASSERT_EQ(ids.back(), 400) << "from " << start;
+    if (ids.data() != at) ++moves;
+    at = ids.data();
+  }
+  // 80,200 ids: a list that doubles moves about 17 times; one made to fit
+  // each walk in turn would move on every one of the 400 walks.
+  EXPECT_LE(moves, 40);
+}
+
 // What one N03 left on disk, and how it ended.
 struct Written {
   std::string results;

@@ -40,8 +40,14 @@ void write_from(const Network &net, const WalkState &state, WalkOutput &out, siz
   const size_t n = batch.size();
   if (out.results == nullptr) {
     // Room for every reach at once: a list of a whole basin grown a reach
-    // at a time would be copied at each doubling, and faulted in again.
-    if (out.collected != nullptr) reserve_large(*out.collected, out.collected->size() + (n - from));
+    // at a time would be copied at each doubling, and faulted in again. A
+    // list that many walks fill in turn still grows by doubling, so that
+    // it is not copied again for every walk.
+    if (out.collected != nullptr) {
+      std::vector<int64_t> &list = *out.collected;
+      const size_t needed = list.size() + (n - from);
+      if (needed > list.capacity()) reserve_large(list, std::max(needed, 2 * list.capacity()));
+    }
     constexpr size_t kAhead = 16;
     for (size_t i = from; i < n; ++i) {
       if (i + kAhead < n) prefetch(&net.ids[batch[i + kAhead]]);
