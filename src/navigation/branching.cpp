@@ -18,11 +18,14 @@ inline void prefetch_reach(const LinkRuns &runs, const ReachSet &visited, Reach 
 // The bits a walk tests as it stands on a reach and examines its links:
 // the reach's visited bit, and the admission bits of its far ends. Each
 // set is a bit a reach, several megabytes on a national network, so a
-// test there is a miss of its own unless loaded ahead with the head.
+// test there is a miss of its own unless loaded ahead with the head; sets
+// that stay in a core's own cache are not worth the loads.
 struct WalkBits {
   const uint64_t *visited;
   const uint64_t *admitted;
+  bool ahead;  // the sets are large enough to be loaded ahead
 };
+constexpr size_t kBitsAheadWords = size_t{1} << 16;  // 512 KiB a set
 
 // How far down the queue an entry's run head and visited bit start loading.
 constexpr int64_t kQueueAhead = 64;
@@ -77,8 +80,10 @@ class QueueScout {
     if (r == 0) return;
     const RunHead &head = heads_[r];
     // The walk standing on r tests whether its far ends were admitted.
-    prefetch(&bits_.admitted[head.far[0] >> 6]);
-    prefetch(&bits_.admitted[head.far[1] >> 6]);
+    if (bits_.ahead) {
+      prefetch(&bits_.admitted[head.far[0] >> 6]);
+      prefetch(&bits_.admitted[head.far[1] >> 6]);
+    }
     const Reach next = likely_step(head);
     if (next == 0) {
       r = 0;
@@ -86,8 +91,10 @@ class QueueScout {
     }
     prefetch(&heads_[next]);
     prefetch(&heads_[head.after]);
-    prefetch(&bits_.visited[next >> 6]);
-    prefetch(&bits_.visited[head.after >> 6]);
+    if (bits_.ahead) {
+      prefetch(&bits_.visited[next >> 6]);
+      prefetch(&bits_.visited[head.after >> 6]);
+    }
     r = head.after;
   }
 
@@ -143,8 +150,10 @@ class ChainAhead {
     // link is examined and for its visited bit as the walk stands on it.
     const Reach r = e & ~kChainLast;
     prefetch(&heads_[r]);
-    prefetch(&bits_.admitted[r >> 6]);
-    prefetch(&bits_.visited[r >> 6]);
+    if (bits_.ahead) {
+      prefetch(&bits_.admitted[r >> 6]);
+      prefetch(&bits_.visited[r >> 6]);
+    }
     live_ = (e & kChainLast) == 0;
   }
 
@@ -215,7 +224,7 @@ bool walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   // comparison a reach. Every reach stood on after the start came by a link
   // examined, so no more reaches than that pass between two looks either.
   int64_t next_look = kCancelLookEvery;
-  const WalkBits bits{visited.bits.get(), policy.admitted().bits.get()};
+  const WalkBits bits{visited.bits.get(), policy.admitted().bits.get(), visited.words >= kBitsAheadWords};
   ChainAhead ahead(runs, layout, bits);
   QueueScout scout(runs, bits);
   bool stepped = false;
