@@ -353,12 +353,13 @@ struct Walked {
   bool operator==(const Walked &) const = default;
 };
 
-Walked walk_n03(const Network &net, WalkState &state, int64_t start, const ChainLayout *chains) {
+Walked walk_n03(const Network &net, WalkState &state, int64_t start, const ChainLayout *chains,
+                WalkSet walks = kWalks[2].bit) {
   Walked w;
   WalkOutput out;
   out.collected = &w.ids;
   out.chains = chains;
-  navigate(net, state, kWalks[2].bit, start, out);
+  navigate(net, state, walks, start, out);
   w.errors = out.navigation_errors;
   return w;
 }
@@ -452,6 +453,34 @@ TEST(ChainLayout, PartsTheReachesAndLeavesEveryN03AsItWas) {
 }
 
 
+// Many walks into one list, as a program's batch of starts collects them:
+// each walk makes room for what it adds, and the list still grows by
+// doubling, so that it is not copied again for every walk.
+TEST(Branching, ManyWalksIntoOneListGrowItByDoubling) {
+  std::vector<Link> chain;
+  for (int32_t r = 2; r <= 400; ++r) chain.push_back({r, r - 1, 0, 709});
+  Network net;
+  build_links(chain, 1, net);
+  WalkState state;
+  std::vector<int64_t> ids;
+  int moves = 0;
+  const int64_t *at = ids.data();
+  size_t expected = 0;
+  for (int64_t start = 1; start <= 400; ++start) {
+    WalkOutput out;
+    out.collected = &ids;
+    navigate(net, state, kWalks[2].bit, start, out);
+    expected += static_cast<size_t>(401 - start);
+    ASSERT_EQ(ids.size(), expected) << "from " << start;
+    ASSERT_EQ(ids.back(), 400) << "from " << start;
+    if (ids.data() != at) ++moves;
+    at = ids.data();
+  }
+  // 80,200 ids: a list that doubles moves about 17 times; one made to fit
+  // each walk in turn would move on every one of the 400 walks.
+  EXPECT_LE(moves, 40);
+}
+
 // What one N03 left on disk, and how it ended.
 struct Written {
   std::string results;
@@ -462,7 +491,7 @@ struct Written {
 };
 
 Written write_n03(const Network &net, int64_t start, int workers, const std::string &dir,
-                  int64_t failing_write) {
+                  int64_t failing_write, WalkSet walks = kWalks[2].bit) {
   Written w;
   TextWriter *results = open_writer(dir + "results.txt");
   TextWriter *messages = open_writer(dir + "t.out");
@@ -474,7 +503,7 @@ Written write_n03(const Network &net, int64_t start, int workers, const std::str
   out.workers = workers;
   if (failing_write > 0) arm_fault(FaultOp::kWrite, failing_write, EIO);
   try {
-    navigate(net, state, kWalks[2].bit, start, out);
+    navigate(net, state, walks, start, out);
   } catch (const CallStopped &stop) {
     w.stopped = stop.status;
   }
@@ -489,14 +518,10 @@ Written write_n03(const Network &net, int64_t start, int workers, const std::str
   return w;
 }
 
-// N03 over a basin of many slices of reaches, whose lines a second thread
-// formats and writes while the walk goes on: the file holds the walk's
-// reaches in its order, byte for byte what one thread writes after the
-// walk; a write that fails part-way stops the walk with the same message
-// and leaves the same bytes on disk.
-TEST(Branching, N03WrittenAsItGoesHoldsTheWalkByteForByte) {
-  // Every link runs to a lower reach, so that N03 from reach 1 takes the
-  // whole basin: tributaries, braids, other codes and network starts.
+// A basin of many slices of reaches: every link runs to a lower reach, so
+// that N03 from reach 1 takes the whole basin: tributaries, braids, other
+// codes and network starts.
+void many_slices_basin(Network &net) {
   std::mt19937 rng(7);
   std::vector<Link> links;
   for (int32_t r = 2; r <= 300000; ++r) {
@@ -507,8 +532,17 @@ TEST(Branching, N03WrittenAsItGoesHoldsTheWalkByteForByte) {
     if (rng() % 50 == 0) links.push_back({0, r, 0, 709});
   }
   std::shuffle(links.begin(), links.end(), rng);
-  Network net;
   build_links(links, 4, net);
+}
+
+// N03 over a basin of many slices of reaches, whose lines a second thread
+// formats and writes while the walk goes on: the file holds the walk's
+// reaches in its order, byte for byte what one thread writes after the
+// walk; a write that fails part-way stops the walk with the same message
+// and leaves the same bytes on disk.
+TEST(Branching, N03WrittenAsItGoesHoldsTheWalkByteForByte) {
+  Network net;
+  many_slices_basin(net);
   WalkState state;
   const Walked walked = walk_n03(net, state, 1, nullptr);
   ASSERT_GT(walked.ids.size(), 4 * size_t{1 << 16});
@@ -528,6 +562,27 @@ TEST(Branching, N03WrittenAsItGoesHoldsTheWalkByteForByte) {
     EXPECT_EQ(expected.compare(0, failed.results.size(), failed.results), 0) << failing;
     for (int workers : {2, 4})
       EXPECT_EQ(write_n03(net, 1, workers, dir.path, failing), failed) << failing << ", " << workers << " threads";
+  }
+}
+
+// The walks after N03 share the visited list that N03's lines are written
+// from as it goes: with every walk from the outlet and from reaches within
+// the basin, the results file holds what the walks collect, in their
+// order, on one thread and on many, and the log is the same on each.
+TEST(Branching, WalksAroundAWrittenN03OutputEachReachOnceInTheirOrder) {
+  Network net;
+  many_slices_basin(net);
+  ScratchDir dir;
+  for (int64_t start : {1, 2, 150000, 299999}) {
+    WalkState state;
+    const Walked walked = walk_n03(net, state, start, nullptr, kAllWalks);
+    std::string expected;
+    for (int64_t id : walked.ids) expected += std::to_string(id) + "\r\n";
+    const Written one = write_n03(net, start, 1, dir.path, 0, kAllWalks);
+    EXPECT_EQ(one.results, expected) << "from " << start;
+    EXPECT_EQ(one.errors, walked.errors) << "from " << start;
+    for (int workers : {2, 4})
+      EXPECT_EQ(write_n03(net, start, workers, dir.path, 0, kAllWalks), one) << "from " << start << ", " << workers << " threads";
   }
 }
 

@@ -48,7 +48,6 @@ struct WalkState {
   ReachSet pending;  // its members in order are the N03 walk's queue
   ReachSet stood;
   std::vector<Reach> divergences;
-  std::vector<Reach> unwritten;  // reaches output by N03, not yet written
   int64_t extra_id = 0;  // the id of the start the network does not hold
 };
 

@@ -15,6 +15,18 @@ inline void prefetch_reach(const LinkRuns &runs, const ReachSet &visited, Reach 
   prefetch(&visited.bits[r >> 6]);
 }
 
+// The bits a walk tests as it stands on a reach and examines its links:
+// the reach's visited bit, and the admission bits of its far ends. Each
+// set is a bit a reach, several megabytes on a national network, so a
+// test there is a miss of its own unless loaded ahead with the head; sets
+// that stay in a core's own cache are not worth the loads.
+struct WalkBits {
+  const uint64_t *visited;
+  const uint64_t *admitted;
+  bool ahead;  // the sets are large enough to be loaded ahead
+};
+constexpr size_t kBitsAheadWords = size_t{1} << 16;  // 512 KiB a set
+
 // How far down the queue an entry's run head and visited bit start loading.
 constexpr int64_t kQueueAhead = 64;
 
@@ -44,7 +56,7 @@ inline Reach likely_step(const RunHead &head) {
 // more.
 class QueueScout {
  public:
-  explicit QueueScout(const LinkRuns &runs) : heads_(runs.heads.get()) {}
+  QueueScout(const LinkRuns &runs, WalkBits bits) : heads_(runs.heads.get()), bits_(bits) {}
 
   // The walk takes the entry at `cursor` of `queue`, of `size` entries.
   void take(const std::vector<Reach> &queue, int64_t cursor, int64_t size) {
@@ -67,6 +79,11 @@ class QueueScout {
     Reach &r = reached_[at & kMask];
     if (r == 0) return;
     const RunHead &head = heads_[r];
+    // The walk standing on r tests whether its far ends were admitted.
+    if (bits_.ahead) {
+      prefetch(&bits_.admitted[head.far[0] >> 6]);
+      prefetch(&bits_.admitted[head.far[1] >> 6]);
+    }
     const Reach next = likely_step(head);
     if (next == 0) {
       r = 0;
@@ -74,10 +91,15 @@ class QueueScout {
     }
     prefetch(&heads_[next]);
     prefetch(&heads_[head.after]);
+    if (bits_.ahead) {
+      prefetch(&bits_.visited[next >> 6]);
+      prefetch(&bits_.visited[head.after >> 6]);
+    }
     r = head.after;
   }
 
   const RunHead *heads_;
+  WalkBits bits_;
   Reach reached_[kMask + 1] = {};
 };
 
@@ -86,8 +108,9 @@ class QueueScout {
 // a chain costs what its lines cost, not a miss for every step.
 class ChainAhead {
  public:
-  explicit ChainAhead(const LinkRuns &runs, const ChainLayout *layout)
+  ChainAhead(const LinkRuns &runs, const ChainLayout *layout, WalkBits bits)
       : heads_(runs.heads.get()),
+        bits_(bits),
         order_(layout != nullptr && layout->size != 0 && heads_ != nullptr ? layout->order.get() : nullptr),
         place_(order_ != nullptr ? layout->place.get() : nullptr) {}
 
@@ -123,11 +146,19 @@ class ChainAhead {
 
   void load_next() {
     const Reach e = order_[loaded_++];
-    prefetch(&heads_[e & ~kChainLast]);
+    // Reached by a main link, the reach is tested for admission as its
+    // link is examined and for its visited bit as the walk stands on it.
+    const Reach r = e & ~kChainLast;
+    prefetch(&heads_[r]);
+    if (bits_.ahead) {
+      prefetch(&bits_.admitted[r >> 6]);
+      prefetch(&bits_.visited[r >> 6]);
+    }
     live_ = (e & kChainLast) == 0;
   }
 
   const RunHead *heads_;
+  WalkBits bits_;
   const Reach *order_;
   const uint32_t *place_;
   uint32_t at_ = 0;
@@ -145,8 +176,9 @@ struct Tributaries {
   const std::vector<Reach> &queue() const { return pending.held; }
   void begin(WalkState &state) { clear_reach_set(state.visited); }
   void stand(Reach) {}
-  static void output(const Network &, WalkState &state, WalkOutput &out, Reach r) { output_later(state, out, r); }
+  static void output(const Network &, WalkState &state, WalkOutput &out, Reach) { output_later(state, out); }
   bool refused(Reach far) const { return set_has(pending, far); }
+  const ReachSet &admitted() const { return pending; }
   void put(Reach far) { set_add(pending, far); }
   bool passed_over(Reach) const { return false; }
 };
@@ -171,6 +203,7 @@ struct Divergences {
     output_reach(out, id);
   }
   bool refused(Reach far) const { return set_has(stood, far); }
+  const ReachSet &admitted() const { return stood; }
   void put(Reach far) { list.push_back(far); }
   bool passed_over(Reach r) const { return set_has(stood, r); }
 };
@@ -191,8 +224,9 @@ bool walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
   // comparison a reach. Every reach stood on after the start came by a link
   // examined, so no more reaches than that pass between two looks either.
   int64_t next_look = kCancelLookEvery;
-  ChainAhead ahead(runs, layout);
-  QueueScout scout(runs);
+  const WalkBits bits{visited.bits.get(), policy.admitted().bits.get(), visited.words >= kBitsAheadWords};
+  ChainAhead ahead(runs, layout, bits);
+  QueueScout scout(runs, bits);
   bool stepped = false;
   while (cursor < static_cast<int64_t>(queue.size()) && links <= budget) {
     if (links >= next_look) {
@@ -216,7 +250,10 @@ bool walk_branching(const Network &net, const LinkRuns &runs, WalkState &state, 
       const uint8_t kind = p < 2 ? static_cast<uint8_t>((kinds >> (2 * p)) & 3) : runs.kind[base + p];
       if (kind == kOtherLink) continue;
       const Reach far = p < 2 ? firsts[p] : runs.far[base + p];
-      prefetch_reach(runs, visited, far);
+      // A branch is taken from the queue much later: only a main-kind
+      // link's far end is the likely next stand, worth its head now.
+      prefetch(&visited.bits[far >> 6]);
+      if (kind == kMainLink && built) prefetch(&runs.heads[far]);
       if (policy.refused(far)) continue;
       if (kind == kMainLink && current == 0) {
         current = far;
@@ -261,6 +298,11 @@ void walk_upstream_tributaries(const Network &net, WalkState &state, Reach start
     WalkOutput &out;
     bool over_budget = false;
   } walk{net, state, start, out};
+  // The walk's two lists take room once, the most they can hold, on huge
+  // pages where the system has them: grown as they fill, they would be
+  // copied and faulted in again at each doubling.
+  reserve_large(state.visited.held, state.reaches);
+  reserve_large(state.pending.held, state.reaches);
   walk_then_write(net, state, out, [](void *context) {
     Walk &w = *static_cast<Walk *>(context);
     w.over_budget = walk_branching(w.net, w.net.up, w.state, w.start, w.out, Tributaries{w.state.pending}, w.out.chains);

@@ -16,7 +16,6 @@ void navigate(const Network &net, WalkState &state, WalkSet walks, int64_t start
     clear_reach_set(state.stood);
   }
   state.divergences.clear();
-  state.unwritten.clear();  // an interrupted walk leaves its reaches here
   Reach r = find_reach(net, start);
   if (r == kNoReach) {
     r = net.slots;

@@ -7,7 +7,7 @@
 
 #include "navigation/walk_output.h"
 
-// What the walk has filled of `unwritten`, and whether it has ended, as
+// What the walk has filled of the visited list, and whether it has ended, as
 // the thread that writes while it goes sees them under the gate.
 struct UnwrittenStream {
   ThreadGate gate;
@@ -34,18 +34,26 @@ void format_slice(const Network &net, const WalkState &state, const std::vector<
   text.resize(static_cast<size_t>(p - text.data()));
 }
 
-// Writes the reaches of `unwritten` from `from`, a slice's start, on.
-void write_from(const Network &net, WalkState &state, WalkOutput &out, size_t from) {
-  std::vector<Reach> &batch = state.unwritten;
+// Writes the reaches of the visited list from `from`, a slice's start, on.
+void write_from(const Network &net, const WalkState &state, WalkOutput &out, size_t from) {
+  const std::vector<Reach> &batch = state.visited.held;
   const size_t n = batch.size();
   if (out.results == nullptr) {
+    // Room for every reach at once: a list of a whole basin grown a reach
+    // at a time would be copied at each doubling, and faulted in again. A
+    // list that many walks fill in turn still grows by doubling, so that
+    // it is not copied again for every walk.
+    if (out.collected != nullptr) {
+      std::vector<int64_t> &list = *out.collected;
+      const size_t needed = list.size() + (n - from);
+      if (needed > list.capacity()) reserve_large(list, std::max(needed, 2 * list.capacity()));
+    }
     constexpr size_t kAhead = 16;
     for (size_t i = from; i < n; ++i) {
       if (i + kAhead < n) prefetch(&net.ids[batch[i + kAhead]]);
       if ((i + 1) % kCancelLookEvery == 0) stop_if_cancelled(out.cancel);
       output_reach(out, label_of(net, state, batch[i]));
     }
-    batch.clear();
     return;
   }
   // Slices formatted by the threads, then written in order; a round at a
@@ -69,7 +77,6 @@ void write_from(const Network &net, WalkState &state, WalkOutput &out, size_t fr
     }
     if (out.results->failed) break;
   }
-  batch.clear();
   if (out.results->failed) {
     if (out.messages != nullptr) write_message(*out.messages, Message::kOutputIncomplete, {out.results_path});
     throw CallStopped{kCallIncomplete};
@@ -95,7 +102,7 @@ size_t write_as_filled(const Network &net, const WalkState &state, WalkOutput &o
     // Once the file has failed it drops what it is given; the caller
     // reports it when the walk is over.
     for (; done < filled; done += kSliceReaches) {
-      format_slice(net, state, state.unwritten, done, done + kSliceReaches, text);
+      format_slice(net, state, state.visited.held, done, done + kSliceReaches, text);
       writer_put_bytes(*out.results, text.data(), text.size());
     }
     if (ended) return done;
@@ -126,8 +133,7 @@ void walk_then_write(const Network &net, WalkState &state, WalkOutput &out,
   }
   // The writing thread reads the list as the walk appends to it: it must
   // never move, and a walk outputs each reach once at most.
-  state.unwritten.clear();
-  state.unwritten.reserve(state.reaches);
+  reserve_large(state.visited.held, state.reaches);
   UnwrittenStream stream;
   // Whichever task starts first walks, so that the writer only ever waits
   // on a walk under way: where no second thread can be had, the two run

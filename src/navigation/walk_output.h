@@ -28,28 +28,28 @@ inline void output_reach(WalkOutput &out, int64_t id) {
   }
 }
 
-// Reaches that a walk outputs without a log line wait in `unwritten` until
-// it ends: the walk then steps from reach to reach without waiting on each
-// one's id, and the ids load and are formatted all at once, by the threads
-// the output may use. A walk outputs a reach at most once, so the list
-// never outgrows the network.
+// Reaches that N03 outputs without a log line wait until it ends: the walk
+// then steps from reach to reach without waiting on each one's id, and the
+// ids load and are formatted all at once, by the threads the output may
+// use. N03 empties the visited list as it starts, so the reaches it output
+// are the visited list's members in order, and they are written from there.
 void write_unwritten(const Network &net, WalkState &state, WalkOutput &out);
 
-// Reaches of `unwritten` are formatted in slices of this many.
+// Reaches of the visited list are formatted in slices of this many.
 constexpr size_t kSliceReaches = size_t{1} << 16;
 
-// Hands the first `filled` reaches of `unwritten`, whole slices, to the
-// thread that writes them while the walk goes on.
+// Hands the first `filled` reaches of the visited list, whole slices, to
+// the thread that writes them while the walk goes on.
 void publish_unwritten(WalkOutput &out, size_t filled);
 
-inline void output_later(WalkState &state, WalkOutput &out, Reach r) {
-  state.unwritten.push_back(r);
-  if (out.stream != nullptr && state.unwritten.size() % kSliceReaches == 0)
-    publish_unwritten(out, state.unwritten.size());
+// N03 has just added a reach to the visited list.
+inline void output_later(const WalkState &state, WalkOutput &out) {
+  const size_t filled = state.visited.held.size();
+  if (out.stream != nullptr && filled % kSliceReaches == 0) publish_unwritten(out, filled);
 }
 
-// Runs walk(context), whose reaches wait in `unwritten`, and writes them
-// as write_unwritten does, byte for byte: where the output may use two
+// Runs walk(context), N03, whose reaches wait in the visited list, and
+// writes them as write_unwritten does, byte for byte: where the output may use two
 // threads and goes to a results file, a second thread formats and writes
 // each slice as the walk fills it, so that only the last slice is left
 // when the walk ends. Whatever the walk throws is thrown here, once the
