@@ -2,8 +2,8 @@
 // general search for shortest digits: a reach's length or area is mostly
 // kept to a few decimals (NHDPlus keeps three), and the general search
 // costs more than all else in writing a table of them.
-#ifndef MARVOT_NATIVE_SHORT_DECIMAL_H_
-#define MARVOT_NATIVE_SHORT_DECIMAL_H_
+#ifndef MARVOT_BASE_SHORT_DECIMAL_H_
+#define MARVOT_BASE_SHORT_DECIMAL_H_
 
 #include <charconv>
 #include <cmath>
@@ -40,4 +40,4 @@ inline char *put_short_decimal(char *at, double value) {
   return nullptr;
 }
 
-#endif  // MARVOT_NATIVE_SHORT_DECIMAL_H_
+#endif  // MARVOT_BASE_SHORT_DECIMAL_H_
