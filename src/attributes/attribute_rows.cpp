@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "attributes/attributes.h"
+#include "base/short_decimal.h"
 #include "output/ordered_blocks.h"
 #include "platform/platform.h"
 
@@ -29,6 +30,13 @@ struct RowValues {
 
 template <class T>
 char *put_number(char *at, T value) {
+  return std::to_chars(at, at + kFieldBytes, value).ptr;
+}
+
+// A value of few decimals (a length or an area as published, a short sum
+// of them) skips the general search for shortest digits: same bytes.
+char *put_number(char *at, double value) {
+  if (char *end = put_short_decimal(at, value)) return end;
   return std::to_chars(at, at + kFieldBytes, value).ptr;
 }
 

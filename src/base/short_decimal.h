@@ -20,6 +20,10 @@ inline char *put_short_decimal(char *at, double value) {
   // In this range the fixed form is never longer than the scientific one,
   // which to_chars would write instead.
   if (!(value >= 0.001 && value < 1e4)) return nullptr;
+  // Six decimals read back whenever fewer do (below 10^4 a double's error
+  // times 10^6 stays far under a half), so one test turns away at once the
+  // values, sums mostly, that have no short form.
+  if (std::nearbyint(value * kTens[6]) / kTens[6] != value) return nullptr;
   for (int d = 0; d < 7; ++d) {
     // `value` is the double nearest to digits / 10^d exactly when the
     // division, correctly rounded, gives it back: then these d decimals
