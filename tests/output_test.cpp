@@ -30,16 +30,18 @@ std::string whole_text(size_t t, size_t blocks) {
 
 // Texts of the given block counts, each kept whole in `kept`; text
 // `refuse` refuses its `refuse_at`th block (from 1), text `throw_in`
-// throws from its format (or its write) at block `throw_at`.
+// throws from its format (or its write) at block `throw_at`. Positioned,
+// the blocks go to their places in `kept`, sized for the whole text first.
 struct Texts {
   std::vector<std::string> kept;
   std::vector<BlockStream> streams;
   std::atomic<bool> overlapped{false};  // two writes of one text at once
 
   Texts(const std::vector<size_t> &blocks, size_t refuse = SIZE_MAX, size_t refuse_at = 0,
-        size_t throw_in = SIZE_MAX, size_t throw_at = 0, bool throw_on_write = false)
-      : kept(blocks.size()), writes_(blocks.size(), 0) {
+        size_t throw_in = SIZE_MAX, size_t throw_at = 0, bool throw_on_write = false, bool positioned = false)
+      : kept(blocks.size()), writes_(blocks.size()) {
     for (size_t t = 0; t < blocks.size(); ++t) {
+      if (positioned) kept[t].assign(whole_text(t, blocks[t]).size(), '.');
       BlockStream s;
       s.blocks = blocks[t];
       s.most_bytes = 320;
@@ -51,7 +53,7 @@ struct Texts {
       };
       s.write = [=, this](const char *bytes, size_t size) {
         if (in_write_of_[t].fetch_add(1) != 0) overlapped = true;
-        const size_t k = writes_[t]++;
+        const size_t k = writes_[t].fetch_add(1);
         bool taken = true;
         if (t == throw_in && throw_on_write && k == throw_at) {
           in_write_of_[t].fetch_sub(1);
@@ -62,12 +64,26 @@ struct Texts {
         in_write_of_[t].fetch_sub(1);
         return taken;
       };
+      if (positioned) {
+        s.write_at = [=, this](const char *bytes, size_t size, uint64_t offset) {
+          const size_t k = writes_[t].fetch_add(1);
+          if (t == throw_in && throw_on_write && k == throw_at) throw std::logic_error("write");
+          if (t == refuse && k + 1 >= refuse_at) return false;
+          if (offset + size > kept[t].size()) {
+            overlapped = true;
+            return true;
+          }
+          std::memcpy(kept[t].data() + offset, bytes, size);
+          return true;
+        };
+        s.write = nullptr;
+      }
       streams.push_back(std::move(s));
     }
   }
 
  private:
-  std::vector<size_t> writes_;
+  std::vector<std::atomic<size_t>> writes_;
   std::atomic<int> in_write_of_[4] = {};
 };
 
@@ -118,4 +134,28 @@ TEST(OrderedBlocks, WhatAFormatOrAWriteThrowsReachesTheCaller) {
       EXPECT_LT(formats.kept[1].size(), whole_text(1, 120).size() + 1);
       EXPECT_LT(writes.kept[0].size(), whole_text(0, 77).size() + 1);
     }
+}
+
+// Placed blocks land where the ordered ones would have gone, from several
+// threads at once; a refusal or a throw reaches the caller as in order.
+TEST(OrderedBlocks, PositionedBlocksMakeTheSameTexts) {
+  for (const std::vector<size_t> &blocks : kLayouts)
+    for (int threads : {1, 2, 3, 8})
+      for (size_t buffers : {1, 2, 5, 40}) {
+        Texts texts(blocks, SIZE_MAX, 0, SIZE_MAX, 0, false, true);
+        EXPECT_TRUE(write_ordered_blocks(texts.streams, threads, buffers));
+        EXPECT_FALSE(texts.overlapped);
+        for (size_t t = 0; t < blocks.size(); ++t)
+          EXPECT_EQ(texts.kept[t], whole_text(t, blocks[t]))
+              << "text " << t << " of " << blocks.size() << ", " << threads << " threads, " << buffers << " buffers";
+      }
+  for (int threads : {1, 2, 8}) {
+    Texts refusing({400, 300}, 1, 5, SIZE_MAX, 0, false, true);
+    EXPECT_FALSE(write_ordered_blocks(refusing.streams, threads, 4));
+    EXPECT_EQ(refusing.kept[0], whole_text(0, 400)) << threads << " threads";
+    Texts formats({300, 300}, SIZE_MAX, 0, 1, 120, false, true);
+    EXPECT_THROW(write_ordered_blocks(formats.streams, threads, 4), std::runtime_error);
+    Texts writes({300, 300}, SIZE_MAX, 0, 0, 77, true, true);
+    EXPECT_THROW(write_ordered_blocks(writes.streams, threads, 4), std::logic_error);
+  }
 }

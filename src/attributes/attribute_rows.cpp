@@ -153,7 +153,8 @@ void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_
 
 void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
                           const std::function<void(const char *, size_t)> &write,
-                          const std::vector<std::string> &accumulated) {
+                          const std::vector<std::string> &accumulated,
+                          const std::function<void(const char *, size_t, uint64_t)> &write_at) {
   std::string header(kAttributeHeader, std::strlen(kAttributeHeader) - 1);
   for (const std::string &name : accumulated) header += "," + name + "_total," + name + "_routed";
   header += '\n';
@@ -172,6 +173,12 @@ void write_attribute_rows(const Network &net, const NetworkAttributes &a, int wo
     write(bytes, size);
     return true;
   };
+  if (write_at) {
+    text.write_at = [&write_at](const char *bytes, size_t size, uint64_t offset) {
+      write_at(bytes, size, offset);
+      return true;
+    };
+  }
   // Two buffers a thread: the writes go on back to back while the blocks
   // ahead format.
   write_ordered_blocks({text}, workers, 2 * static_cast<size_t>(workers));

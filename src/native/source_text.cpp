@@ -129,7 +129,7 @@ bool write_tables(const std::vector<TableToWrite> &tables) {
     all = all && header;
     texts.push_back({header ? format.slices() : 0, format.most_bytes_a_slice(),
                      [&format](char *at, size_t k) { return at + format.put_slice(at, k); },
-                     [sink](const char *bytes, size_t size) { return sink->write(bytes, size); }});
+                     [sink](const char *bytes, size_t size) { return sink->write(bytes, size); }, nullptr});
   }
   const int workers = std::max(1, worker_count());
   // A buffer for each formatting thread and two for each table waiting its

@@ -18,6 +18,7 @@ struct Formatted {
   char *bytes = nullptr;  // its buffer; nullptr for a block of a refused text
   size_t size = 0;
   bool ready = false;     // formatted (or dropped), not yet written
+  uint64_t offset = 0;    // its place in the text, once the blocks before it are formatted
 };
 
 struct Text {
@@ -26,6 +27,26 @@ struct Text {
   size_t written = 0;    // blocks handed over (or dropped), in order
   bool writing = false;  // a thread is handing one over
   bool refused = false;  // its write refused a block: the rest are dropped
+  // With write_at: the blocks whose offsets are known, the bytes before the
+  // first that is not, and the blocks taken to write.
+  size_t placed = 0, started = 0;
+  uint64_t placed_bytes = 0;
+
+  bool positioned() const { return static_cast<bool>(stream->write_at); }
+  // The next block to take for writing, or false.
+  bool has_next() const {
+    if (positioned()) return started < placed;
+    return !writing && written < blocks.size() && blocks[written].ready;
+  }
+  // Places the formatted blocks after the last placed; returns how many.
+  size_t place() {
+    const size_t before = placed;
+    for (; placed < blocks.size() && blocks[placed].ready; ++placed) {
+      blocks[placed].offset = placed_bytes;
+      placed_bytes += blocks[placed].size;
+    }
+    return placed - before;
+  }
 };
 
 struct Block {
@@ -44,11 +65,8 @@ struct Shared {
 
   // A text whose next block is formatted and that no thread writes; -1 for none.
   int ready_text() const {
-    for (size_t t = 0; t < texts.size(); ++t) {
-      const Text &text = texts[t];
-      if (!text.writing && text.written < text.blocks.size() && text.blocks[text.written].ready)
-        return static_cast<int>(t);
-    }
+    for (size_t t = 0; t < texts.size(); ++t)
+      if (texts[t].has_next()) return static_cast<int>(t);
     return -1;
   }
 
@@ -63,19 +81,23 @@ struct Shared {
     while (unwritten > 0 && !failed) {
       if (const int t = ready_text(); t >= 0) {
         Text &text = texts[static_cast<size_t>(t)];
-        text.writing = true;
-        const Formatted block = text.blocks[text.written];
+        const bool positioned = text.positioned();
+        const size_t k = positioned ? text.started++ : text.written;
+        text.writing = !positioned;
+        const Formatted block = text.blocks[k];
         const bool refused = text.refused;
         lock.release();
         bool taken = true;
         try {
-          if (!refused) taken = text.stream->write(block.bytes, block.size);
+          if (!refused && block.bytes != nullptr)
+            taken = positioned ? text.stream->write_at(block.bytes, block.size, block.offset)
+                               : text.stream->write(block.bytes, block.size);
         } catch (...) {
           return fail(lock);
         }
         lock.retake();
         if (!taken) text.refused = true;
-        text.blocks[text.written] = Formatted{};
+        text.blocks[k].bytes = nullptr;
         ++text.written;
         text.writing = false;
         if (block.bytes != nullptr) free_buffers.push_back(block.bytes);
@@ -89,7 +111,8 @@ struct Shared {
         const Block next = order[claimed++];
         Text &text = texts[next.text];
         if (text.refused) {
-          text.blocks[next.index] = Formatted{nullptr, 0, true};
+          text.blocks[next.index] = Formatted{nullptr, 0, true, 0};
+          text.place();
           continue;
         }
         char *buffer = free_buffers.back();
@@ -102,8 +125,10 @@ struct Shared {
           return fail(lock);
         }
         lock.retake();
-        // No wake: this thread looks for the block it made ready itself.
-        text.blocks[next.index] = Formatted{buffer, size, true};
+        text.blocks[next.index] = Formatted{buffer, size, true, 0};
+        // No wake for one block: this thread looks for what it made ready
+        // itself. Blocks placed at once can be written at once.
+        if (text.place() > 1 && waiting > 0) gate.wake_all();
         continue;
       }
       ++waiting;

@@ -5,6 +5,7 @@
 #define MARVOT_OUTPUT_ORDERED_BLOCKS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -19,12 +20,17 @@ struct BlockStream {
   // at a time. False refuses them, and the text's later blocks are then
   // neither formatted nor given. May throw.
   std::function<bool(const char *bytes, size_t size)> write;
+  // When set, takes the blocks instead of `write`, each at its `offset` in
+  // the text: called for a block once every block before it is formatted,
+  // from several threads at once. False refuses, as `write`. May throw.
+  std::function<bool(const char *bytes, size_t size, uint64_t offset)> write_at;
 };
 
 // Formats the blocks of every text on up to `threads` threads into
 // `buffers` buffers (1 at least), the texts' blocks taken interleaved by
 // their place in their text, and gives each text's blocks to its write in
-// order; two texts' writes may run at once. Returns false when a write
+// order (or at their places, with write_at); two texts' writes may run at
+// once. Returns false when a write
 // refused. When a format or a write throws, every thread stops at its next
 // step and the first exception is thrown again once all have left. The
 // bytes given do not depend on `threads` or `buffers`. Throws

@@ -35,6 +35,18 @@ int64_t system_write(int fd, const char *bytes, size_t n) {
   return _write(fd, bytes, static_cast<unsigned>(n));
 }
 
+int64_t system_write_at(int fd, const char *bytes, size_t n, int64_t offset) {
+  // _write has no offset: WriteFile with one writes there on any thread.
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  DWORD put = 0;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (WriteFile(handle, bytes, static_cast<DWORD>(n), &put, &at)) return put;
+  errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+  return -1;
+}
+
 int system_close(int fd) { return _close(fd); }
 
 int64_t system_size(int fd) {
