@@ -154,8 +154,10 @@ bool write_ordered_blocks(const std::vector<BlockStream> &texts, int threads, si
   }
   // Interleaved by their place in their text, so that every text's writer
   // has work from the first blocks to the last.
-  std::stable_sort(shared.order.begin(), shared.order.end(), [&texts](const Block &a, const Block &b) {
-    return (2 * a.index + 1) * texts[b.text].blocks < (2 * b.index + 1) * texts[a.text].blocks;
+  // Ties go to the earlier text; a text's own blocks never tie.
+  std::sort(shared.order.begin(), shared.order.end(), [&texts](const Block &a, const Block &b) {
+    const size_t left = (2 * a.index + 1) * texts[b.text].blocks, right = (2 * b.index + 1) * texts[a.text].blocks;
+    return left != right ? left < right : a.text < b.text;
   });
   // Left uninitialized: only the bytes formatted take memory.
   std::vector<std::unique_ptr<char[]>> held;
