@@ -4,6 +4,7 @@
 // same run. Both outputs are compared row by row: the run fails unless the
 // answers are the same (integers exactly, sums within one part in 10^9,
 // since the same reaches summed in another order differ in their last bits).
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +29,8 @@ const char kUsage[] =
     "usage: marvot-bench-attributes [--links N] [--data-dir DIR] [--threads N] [--peer PATH]\n"
     "  --threads N  the threads of the second run (8)\n"
     "  --peer PATH  peer_attrs.py (../shared/peer/peer_attrs.py); 'none' to skip it\n"
-    "  --no-single  no 1-thread run (its output is then not compared)\n";
+    "  --no-single  no 1-thread run (its output is then not compared)\n"
+    "  --write-at   the rows' blocks written each at its place from the threads\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,7 +69,7 @@ struct RunFigures {
 
 // One whole run as the command makes it: load, inputs, attributes, rows.
 RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const std::string &areas_path,
-                    int workers, const std::string &out_path) {
+                    int workers, const std::string &out_path, bool positioned) {
   RunFigures f;
   reset_peak_rss();
   const auto begin = Clock::now();
@@ -112,13 +114,29 @@ RunFigures run_once(const BenchTable &t, const std::string &lengths_path, const 
   f.carried = a.open_carried;
   f.peak_attributes_mib = status_kib("VmHWM") / 1024;
   mark = Clock::now();
-  std::FILE *out = std::fopen(out_path.c_str(), "wb");
-  write_attribute_rows(net, a, workers, [&](const char *bytes, size_t n) {
+  // The file's writes as the command makes them: the header in turn, then
+  // the blocks one after another, or each at its place from the threads
+  // (then `write_out` sums the threads' times in them).
+  RawFile out;
+  std::atomic<int64_t> out_ns{0};
+  uint64_t header = 0;
+  if (const int e = raw_open_write(out_path, out)) std::fprintf(stderr, "%s: %s\n", out_path.c_str(), system_error_text(e));
+  const auto timed = [&](auto write) {
     const auto before = Clock::now();
-    std::fwrite(bytes, 1, n, out);
-    f.write_out += std::chrono::duration<double>(Clock::now() - before).count();
-  });
-  std::fclose(out);
+    if (const int e = write()) std::fprintf(stderr, "%s: %s\n", out_path.c_str(), system_error_text(e));
+    out_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
+  };
+  const auto write = [&](const char *bytes, size_t n) {
+    timed([&] { return raw_write_all(out, bytes, n); });
+    header += n;
+  };
+  const auto write_at = [&](const char *bytes, size_t n, uint64_t offset) {
+    timed([&] { return raw_write_all_at(out, bytes, n, static_cast<int64_t>(header + offset)); });
+  };
+  if (positioned) write_attribute_rows(net, a, workers, write, {}, write_at);
+  else write_attribute_rows(net, a, workers, write);
+  raw_close(out);
+  f.write_out = static_cast<double>(out_ns.load()) / 1e9;
   f.write = since(mark);
   f.total = std::chrono::duration<double>(Clock::now() - begin).count();
   f.peak_mib = status_kib("VmHWM") / 1024;
@@ -196,13 +214,14 @@ int64_t compare_outputs(const std::string &ours, const std::string &theirs) {
 int main(int argc, char **argv) {
   // --threads and --peer are ours; the rest goes to the shared parser.
   int threads = 8;
-  bool single = true;
+  bool single = true, positioned = false;
   std::string peer = "../shared/peer/peer_attrs.py";
   std::vector<char *> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) peer = argv[++i];
     else if (std::strcmp(argv[i], "--no-single") == 0) single = false;
+    else if (std::strcmp(argv[i], "--write-at") == 0) positioned = true;
     else rest.push_back(argv[i]);
   }
   ProcessBenchArgs args;
@@ -231,10 +250,10 @@ int main(int argc, char **argv) {
   }
   RunFigures one;
   if (single) {
-    one = run_once(t, lengths, areas, 1, beside + "attr-ours-1.csv");
+    one = run_once(t, lengths, areas, 1, beside + "attr-ours-1.csv", positioned);
     print_run("1 thread", one);
   }
-  const RunFigures all = run_once(t, lengths, areas, threads, beside + "attr-ours.csv");
+  const RunFigures all = run_once(t, lengths, areas, threads, beside + "attr-ours.csv", positioned);
   char what[32];
   std::snprintf(what, sizeof what, "%d threads", threads);
   print_run(what, all);

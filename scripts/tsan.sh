@@ -29,7 +29,7 @@ fi
 export TSAN_OPTIONS="halt_on_error=1 exitcode=86 second_deadlock_stack=1"
 timeout 600 build/tsan/tests/api/marvot_api_tests \
   --gtest_filter='Threads.*:ProgramApi.*:Agreement.FourteenDigit*' --gtest_brief=1
-timeout 600 build/tsan/tests/marvot_tests --gtest_filter='Loader.*:Network.*:Branching.*' --gtest_brief=1
+timeout 600 build/tsan/tests/marvot_tests --gtest_filter='Loader.*:Network.*:Branching.*:OrderedBlocks.*' --gtest_brief=1
 timeout 900 build/tsan/tests/robustness/marvot_robustness_tests --gtest_filter='ThreadCount.*' --gtest_brief=1
 # The attribute tables read on the threads (lengths and columns), the passes that hand work
 # between threads, and the rows streamed from them.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -65,6 +66,27 @@ TEST(TextWriter, EmptiesAnExistingFileAndRefusesADirectory) {
   EXPECT_EQ(read_file(dir.path + "old.txt"), "new\r\n");
   EXPECT_EQ(open_writer(dir.path), nullptr);
   EXPECT_EQ(open_writer(dir.path + "missing/x.txt"), nullptr);
+}
+
+// Writes at their places make the file whatever their order, beside a
+// write in turn before them; an injected failure is the write's error and
+// leaves that place unwritten.
+TEST(RawFile, WritesAtTheirPlacesMakeTheWholeFile) {
+  ScratchDir dir;
+  RawFile file;
+  ASSERT_EQ(raw_open_write(dir.path + "placed.txt", file), 0);
+  ASSERT_EQ(raw_write_all(file, "head:", 5), 0);
+  struct Piece {
+    const char *text;
+    int64_t at;
+  };
+  const Piece pieces[] = {{"ccc", 9}, {"a", 5}, {"", 7}, {"bbb", 6}, {"dd", 12}};
+  for (const Piece &p : pieces) EXPECT_EQ(raw_write_all_at(file, p.text, std::strlen(p.text), p.at), 0) << p.text;
+  arm_fault(FaultOp::kWrite, 1, ENOSPC);
+  EXPECT_EQ(raw_write_all_at(file, "zz", 2, 14), ENOSPC);
+  EXPECT_TRUE(disarm_fault());
+  EXPECT_EQ(raw_close(file), 0);
+  EXPECT_EQ(read_file(dir.path + "placed.txt"), "head:abbbcccdd");
 }
 
 TEST(TextReader, ReadsLinesAsATextStream) {

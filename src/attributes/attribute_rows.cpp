@@ -8,16 +8,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <exception>
 
 #include "attributes/attributes.h"
+#include "base/short_decimal.h"
+#include "output/ordered_blocks.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr size_t kGatherRows = 2048;        // rows gathered at a time
 constexpr size_t kBlockRows = size_t{1} << 13;  // rows a task formats: two blocks a thread stay small
-constexpr size_t kRowBytes = 128;           // a generous row, for the first reserve
 constexpr size_t kFieldBytes = 32;          // room for any field: a shortest double takes 24
 
 // The fields of one row, in the order written.
@@ -30,6 +30,13 @@ struct RowValues {
 
 template <class T>
 char *put_number(char *at, T value) {
+  return std::to_chars(at, at + kFieldBytes, value).ptr;
+}
+
+// A value of few decimals (a length or an area as published, a short sum
+// of them) skips the general search for shortest digits: same bytes.
+char *put_number(char *at, double value) {
+  if (char *end = put_short_decimal(at, value)) return end;
   return std::to_chars(at, at + kFieldBytes, value).ptr;
 }
 
@@ -82,16 +89,21 @@ void append_attribute_row(const Network &net, const NetworkAttributes &a, Reach 
   append_row(v, areas, text);
 }
 
-void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last,
-                           std::string &text, bool sums) {
+namespace {
+
+// The most bytes a row takes, with `extra` fields of sums after its own.
+size_t most_row_bytes(size_t extra) { return (12 + extra) * kFieldBytes; }
+
+// The rows [first, last) by ascending id at `at`, which has room for
+// most_row_bytes a row; returns the end.
+char *put_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last, char *at,
+                         bool sums) {
   const bool areas = !a.total_area.empty();
   // Each accumulated column gives two fields, the total and the routed sum.
   const size_t extra = sums ? 2 * a.accumulated_total.size() : 0;
   std::vector<RowValues> v(std::min(kGatherRows, last - first));
   std::vector<Reach> terminal(v.size());
   std::vector<double> sum(extra * v.size());  // field by field, a block's rows each
-  std::vector<char> row((12 + extra) * kFieldBytes);
-  text.reserve(text.size() + (last - first) * (kRowBytes + extra * kFieldBytes / 2) / 2);
   for (size_t from = first; from < last; from += kGatherRows) {
     const size_t n = std::min(kGatherRows, last - from);
     const Reach *r = a.by_id.data() + from;
@@ -115,49 +127,34 @@ void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_
       double *into = sum.data() + f * n;
       for (size_t i = 0; i < n; ++i) into[i] = column[r[i]];
     }
-    if (extra == 0) {
-      for (size_t i = 0; i < n; ++i) append_row(v[i], areas, text);
-      continue;
-    }
     for (size_t i = 0; i < n; ++i) {
-      char *at = put_row(row.data(), v[i], areas);
+      at = put_row(at, v[i], areas);
       // A sum that no value reached is an empty field.
       for (size_t f = 0; f < extra; ++f) {
         *at++ = ',';
         if (const double s = sum[f * n + i]; !std::isnan(s)) at = put_number(at, s);
       }
       *at++ = '\n';
-      text.append(row.data(), static_cast<size_t>(at - row.data()));
     }
   }
+  return at;
 }
-
-namespace {
-
-// The blocks of rows between the threads that format them and the one
-// that writes: a ring of buffers, block b in slot b % slots, each reused
-// once its block is written. Whichever thread finds the next block in
-// order formatted, and no other writing, writes it; the others format
-// the blocks ahead as far as the ring has room. So the writes go on back
-// to back while the blocks ahead format, with no round to wait at, and
-// one thread alone formats and writes in turn.
-struct RowStream {
-  ThreadGate gate;
-  std::vector<std::string> text;  // by slot
-  std::vector<char> ready;        // by slot: its block is formatted, not yet written
-  size_t blocks = 0;
-  size_t claimed = 0;  // blocks taken to format
-  size_t written = 0;  // blocks written, in order
-  bool writing = false;
-  int waiting = 0;     // threads waiting at the gate
-  std::exception_ptr failed;  // what a thread threw; every thread then stops
-};
 
 }  // namespace
 
+void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_t first, size_t last,
+                           std::string &text, bool sums) {
+  const size_t extra = sums ? 2 * a.accumulated_total.size() : 0;
+  const size_t had = text.size();
+  text.resize(had + (last - first) * most_row_bytes(extra));
+  char *end = put_attribute_rows(net, a, first, last, text.data() + had, sums);
+  text.resize(static_cast<size_t>(end - text.data()));
+}
+
 void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
                           const std::function<void(const char *, size_t)> &write,
-                          const std::vector<std::string> &accumulated) {
+                          const std::vector<std::string> &accumulated,
+                          const std::function<void(const char *, size_t, uint64_t)> &write_at) {
   std::string header(kAttributeHeader, std::strlen(kAttributeHeader) - 1);
   for (const std::string &name : accumulated)
     for (const char *suffix : {"_total", "_routed"}) {
@@ -178,54 +175,24 @@ void write_attribute_rows(const Network &net, const NetworkAttributes &a, int wo
   const bool sums = !accumulated.empty();
   workers = workers_for(workers);
   const size_t rows = a.by_id.size();
-  RowStream st;
-  st.blocks = (rows + kBlockRows - 1) / kBlockRows;
-  const size_t slots = static_cast<size_t>(workers) * 2;
-  st.text.resize(slots);
-  st.ready.assign(slots, 0);
-  run_parallel(workers, static_cast<size_t>(workers), [&](size_t) {
-    GateHold hold(st.gate);
-    while (st.written < st.blocks && !st.failed) {
-      const size_t next = st.written % slots;
-      const bool write_next = !st.writing && st.ready[next] != 0;
-      const bool format_next = !write_next && st.claimed < st.blocks && st.claimed < st.written + slots;
-      if (!write_next && !format_next) {
-        ++st.waiting;
-        st.gate.wait();
-        --st.waiting;
-        continue;
-      }
-      const size_t block = write_next ? st.written : st.claimed++;
-      std::string &text = st.text[block % slots];
-      if (write_next) st.writing = true;
-      hold.release();
-      try {
-        if (write_next) {
-          write(text.data(), text.size());
-        } else {
-          const size_t begin = block * kBlockRows;
-          text.clear();
-          append_attribute_rows(net, a, begin, std::min(rows, begin + kBlockRows), text, sums);
-        }
-      } catch (...) {
-        hold.retake();
-        if (!st.failed) st.failed = std::current_exception();
-        st.gate.wake_all();
-        return;
-      }
-      hold.retake();
-      // A block formatted wakes no one: the thread that formatted it writes
-      // it next when it is the next in order and no other writes. A block
-      // written frees its slot for a block ahead, or ends the rows.
-      if (!write_next) {
-        st.ready[block % slots] = 1;
-        continue;
-      }
-      st.ready[next] = 0;
-      st.writing = false;
-      ++st.written;
-      if (st.waiting > 0) st.gate.wake_all();
-    }
-  });
-  if (st.failed) std::rethrow_exception(st.failed);
+  BlockStream text;
+  text.blocks = (rows + kBlockRows - 1) / kBlockRows;
+  text.most_bytes = kBlockRows * most_row_bytes(sums ? 2 * a.accumulated_total.size() : 0);
+  text.format = [&](char *at, size_t k) {
+    const size_t begin = k * kBlockRows;
+    return put_attribute_rows(net, a, begin, std::min(rows, begin + kBlockRows), at, sums);
+  };
+  text.write = [&write](const char *bytes, size_t size) {
+    write(bytes, size);
+    return true;
+  };
+  if (write_at) {
+    text.write_at = [&write_at](const char *bytes, size_t size, uint64_t offset) {
+      write_at(bytes, size, offset);
+      return true;
+    };
+  }
+  // Two buffers a thread: the writes go on back to back while the blocks
+  // ahead format.
+  write_ordered_blocks({text}, workers, 2 * static_cast<size_t>(workers));
 }

@@ -104,10 +104,14 @@ void append_attribute_rows(const Network &net, const NetworkAttributes &a, size_
 // `write` is called from one thread at a time. `accumulated`, when not
 // empty, names the columns of a.accumulated_total (one name each): the
 // header then ends in NAME_total,NAME_routed for each and every row in its
-// sums. The bytes do not depend on the thread count. Throws std::bad_alloc.
+// sums. With `write_at`, the rows after the header go to it instead, each
+// block at its offset from the end of the header and from several threads
+// at once. The bytes do not depend on the thread count. Throws
+// std::bad_alloc, and what `write` or `write_at` throws.
 void write_attribute_rows(const Network &net, const NetworkAttributes &a, int workers,
                           const std::function<void(const char *, size_t)> &write,
-                          const std::vector<std::string> &accumulated = {});
+                          const std::vector<std::string> &accumulated = {},
+                          const std::function<void(const char *, size_t, uint64_t)> &write_at = {});
 
 // A value per reach read from a table "reach_id,NAME" with that header.
 struct ReachValues {

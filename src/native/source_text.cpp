@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/short_decimal.h"
 #include "native/native.h"
-#include "native/short_decimal.h"
+#include "output/ordered_blocks.h"
 #include "platform/platform.h"
 
 namespace {
@@ -109,87 +110,6 @@ TextPieces table_pieces(const TableFormat &format) {
   return pieces;
 }
 
-// What the threads of write_tables share: the slices in the order they
-// are formatted, the buffers they are formatted into, and for each table
-// the slices formatted and not yet written.
-struct Streaming {
-  struct Slice {
-    size_t table, index;
-  };
-  struct Formatted {
-    char *bytes = nullptr;  // nullptr until formatted
-    size_t size = 0;
-  };
-  struct Table {
-    const TableFormat *format;
-    TextSink *sink;
-    std::vector<Formatted> slices;
-    size_t written = 0;     // slices handed to the sink
-    bool writing = false;   // a thread is handing one over
-    bool failed = false;    // the sink refused a piece: the rest are dropped
-  };
-
-  ThreadGate gate;  // the platform's lock: the Windows builds have no std::mutex
-  std::vector<Table> tables;
-  std::vector<Slice> order;
-  size_t claimed = 0;                 // slices of `order` taken by a formatter
-  std::vector<char *> free_buffers;
-  size_t unwritten = 0;               // slices not yet handed over or dropped
-
-  // A table whose next slice is formatted and that no thread hands over; -1 for none.
-  int ready_table() const {
-    for (size_t t = 0; t < tables.size(); ++t) {
-      const Table &table = tables[t];
-      if (!table.writing && table.written < table.slices.size() &&
-          table.slices[table.written].bytes != nullptr)
-        return static_cast<int>(t);
-    }
-    return -1;
-  }
-
-  // Works until every slice is handed over: hands over a formatted slice
-  // where one is next in its table, else formats the next slice into a
-  // free buffer, else waits. A thread that formats holds a buffer before
-  // it takes a slice, so that the lowest slice not yet handed over of
-  // every table always has one, and handing over never waits for
-  // formatting: any count of threads finishes.
-  void work() {
-    GateHold lock(gate);
-    for (;;) {
-      if (unwritten == 0) return;
-      if (const int t = ready_table(); t >= 0) {
-        Table &table = tables[static_cast<size_t>(t)];
-        table.writing = true;
-        Formatted piece = table.slices[table.written];
-        lock.release();
-        const bool taken = table.failed || table.sink->write(piece.bytes, piece.size);
-        lock.retake();
-        if (!taken) table.failed = true;
-        table.slices[table.written] = Formatted{};
-        ++table.written;
-        table.writing = false;
-        free_buffers.push_back(piece.bytes);
-        --unwritten;
-        gate.wake_all();
-        continue;
-      }
-      if (claimed < order.size() && !free_buffers.empty()) {
-        char *buffer = free_buffers.back();
-        free_buffers.pop_back();
-        const Slice slice = order[claimed++];
-        Table &table = tables[slice.table];
-        lock.release();
-        const size_t size = table.format->put_slice(buffer, slice.index);
-        lock.retake();
-        table.slices[slice.index] = Formatted{buffer, size};
-        gate.wake_all();
-        continue;
-      }
-      gate.wait();
-    }
-  }
-};
-
 }  // namespace
 
 bool write_tables(const std::vector<TableToWrite> &tables) {
@@ -198,42 +118,24 @@ bool write_tables(const std::vector<TableToWrite> &tables) {
   for (const TableToWrite &table : tables)
     formats.push_back(table.values != nullptr ? reach_values_format(table.header, *table.values)
                                               : flow_table_format(*table.records));
-  Streaming streaming;
-  size_t most_bytes = 1;
+  std::vector<BlockStream> texts;
+  bool all = true;
   for (size_t t = 0; t < tables.size(); ++t) {
     const TableFormat &format = formats[t];
-    streaming.tables.push_back({&format, tables[t].sink, {}, 0, false, false});
-    streaming.tables.back().slices.resize(format.slices());
-    streaming.unwritten += format.slices();
-    most_bytes = std::max(most_bytes, format.most_bytes_a_slice());
-    // The header first: the slices follow it.
-    if (!tables[t].sink->write(format.header.data(), format.header.size()))
-      streaming.tables.back().failed = true;
+    TextSink *sink = tables[t].sink;
+    // The header first: the slices follow it. A sink that refuses it is
+    // given nothing more.
+    const bool header = sink->write(format.header.data(), format.header.size());
+    all = all && header;
+    texts.push_back({header ? format.slices() : 0, format.most_bytes_a_slice(),
+                     [&format](char *at, size_t k) { return at + format.put_slice(at, k); },
+                     [sink](const char *bytes, size_t size) { return sink->write(bytes, size); }, nullptr});
   }
-  // The tables' slices interleaved by their place in their table, so that
-  // every table's writer has work from the first slices to the last.
-  for (size_t t = 0; t < formats.size(); ++t)
-    for (size_t k = 0; k < formats[t].slices(); ++k) streaming.order.push_back({t, k});
-  std::stable_sort(streaming.order.begin(), streaming.order.end(),
-                   [&formats](const Streaming::Slice &a, const Streaming::Slice &b) {
-                     return (2 * a.index + 1) * formats[b.table].slices() <
-                            (2 * b.index + 1) * formats[a.table].slices();
-                   });
   const int workers = std::max(1, worker_count());
-  // A buffer for each formatting thread and two for each table waiting
-  // its turn: enough that neither the formatting nor the writers wait long.
-  const size_t buffers = static_cast<size_t>(workers) + 2 * tables.size();
-  std::vector<std::unique_ptr<char[]>> held;
-  for (size_t b = 0; b < buffers; ++b) {
-    held.push_back(uninitialized_array<char>(most_bytes));
-    streaming.free_buffers.push_back(held.back().get());
-  }
-  // One thread more than the formatting wants: the writers wait on the
-  // system while others format.
-  run_parallel(workers + 1, static_cast<size_t>(workers + 1), [&streaming](size_t) { streaming.work(); });
-  bool all = true;
-  for (const Streaming::Table &table : streaming.tables) all = all && !table.failed;
-  return all;
+  // A buffer for each formatting thread and two for each table waiting its
+  // turn, and one thread more than the formatting wants: the writers wait
+  // on the system while others format.
+  return write_ordered_blocks(texts, workers + 1, static_cast<size_t>(workers) + 2 * tables.size()) && all;
 }
 
 TextPiece text_piece(const std::string &text) {

@@ -54,6 +54,11 @@ inline int64_t raw_read_full_at(RawFile file, char *buffer, size_t n, int64_t of
 // Returns 0 or the error code.
 int raw_write_all(RawFile file, const char *bytes, size_t n);
 
+// Writes all `n` bytes at `offset`, as raw_write_all does, without moving
+// the file position: writes of several threads to one file at once each go
+// to their own place. A pipe or a device refuses it (ESPIPE).
+int raw_write_all_at(RawFile file, const char *bytes, size_t n, int64_t offset);
+
 // Closes the file (a closed one is ignored). Returns 0 or the error code;
 // the descriptor is released either way.
 int raw_close(RawFile &file);

@@ -67,6 +67,20 @@ int raw_write_all(RawFile file, const char *bytes, size_t n) {
   return 0;
 }
 
+int raw_write_all_at(RawFile file, const char *bytes, size_t n, int64_t offset) {
+  if (const int e = injected_fault(FaultOp::kWrite)) return e;
+  while (n > 0) {
+    const int64_t put = system_write_at(file.fd, bytes, bounded(n), offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return last_error();
+    if (put == 0) return ENOSPC;
+    bytes += put;
+    offset += put;
+    n -= static_cast<size_t>(put);
+  }
+  return 0;
+}
+
 int raw_close(RawFile &file) {
   if (file.fd < 0) return 0;
   const int e = injected_fault(FaultOp::kClose);

@@ -26,6 +26,10 @@ int64_t system_read_at(int fd, char *buffer, size_t n, int64_t offset);
 // errno set (EINTR when a signal interrupted it).
 int64_t system_write(int fd, const char *bytes, size_t n);
 
+// One write of at most `n` bytes at `offset`, the file position kept where
+// the system can (POSIX). Returns the count taken, or -1 with errno set.
+int64_t system_write_at(int fd, const char *bytes, size_t n, int64_t offset);
+
 // Releases the descriptor. Returns 0, or -1 with errno set; the
 // descriptor is released either way.
 int system_close(int fd);

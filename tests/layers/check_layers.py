@@ -24,7 +24,7 @@ INTERFACE = {
     "base": None,
     "platform": {"platform.h", "console.h", "replacement.h"},
     "core": None,
-    "output": {"output.h"},
+    "output": {"output.h", "ordered_blocks.h"},
     "flow": {"flow.h"},
     "navigation": {"navigation.h"},
     "distance": {"distance.h", "lengths_watched.h"},

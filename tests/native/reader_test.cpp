@@ -17,8 +17,8 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 
+#include "base/short_decimal.h"
 #include "native/native.h"
-#include "native/short_decimal.h"
 #include "test_support.h"
 
 namespace {

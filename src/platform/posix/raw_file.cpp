@@ -18,6 +18,10 @@ int64_t system_read_at(int fd, char *buffer, size_t n, int64_t offset) {
 
 int64_t system_write(int fd, const char *bytes, size_t n) { return write(fd, bytes, n); }
 
+int64_t system_write_at(int fd, const char *bytes, size_t n, int64_t offset) {
+  return pwrite(fd, bytes, n, static_cast<off_t>(offset));
+}
+
 int system_close(int fd) { return close(fd); }
 
 int64_t system_size(int fd) {

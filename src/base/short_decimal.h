@@ -2,8 +2,8 @@
 // general search for shortest digits: a reach's length or area is mostly
 // kept to a few decimals (NHDPlus keeps three), and the general search
 // costs more than all else in writing a table of them.
-#ifndef MARVOT_NATIVE_SHORT_DECIMAL_H_
-#define MARVOT_NATIVE_SHORT_DECIMAL_H_
+#ifndef MARVOT_BASE_SHORT_DECIMAL_H_
+#define MARVOT_BASE_SHORT_DECIMAL_H_
 
 #include <charconv>
 #include <cmath>
@@ -20,6 +20,10 @@ inline char *put_short_decimal(char *at, double value) {
   // In this range the fixed form is never longer than the scientific one,
   // which to_chars would write instead.
   if (!(value >= 0.001 && value < 1e4)) return nullptr;
+  // Six decimals read back whenever fewer do (below 10^4 a double's error
+  // times 10^6 stays far under a half), so one test turns away at once the
+  // values, sums mostly, that have no short form.
+  if (std::nearbyint(value * kTens[6]) / kTens[6] != value) return nullptr;
   for (int d = 0; d < 7; ++d) {
     // `value` is the double nearest to digits / 10^d exactly when the
     // division, correctly rounded, gives it back: then these d decimals
@@ -40,4 +44,4 @@ inline char *put_short_decimal(char *at, double value) {
   return nullptr;
 }
 
-#endif  // MARVOT_NATIVE_SHORT_DECIMAL_H_
+#endif  // MARVOT_BASE_SHORT_DECIMAL_H_
