@@ -35,10 +35,7 @@ char *put_number(char *at, T value) {
 
 // A value of few decimals (a length or an area as published, a short sum
 // of them) skips the general search for shortest digits: same bytes.
-char *put_number(char *at, double value) {
-  if (char *end = put_short_decimal(at, value)) return end;
-  return std::to_chars(at, at + kFieldBytes, value).ptr;
-}
+char *put_number(char *at, double value) { return put_shortest(at, value); }
 
 // One row's fields from `at` on, without its line end; `areas` false leaves
 // both area fields empty. Returns the end.

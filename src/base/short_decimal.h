@@ -44,4 +44,12 @@ inline char *put_short_decimal(char *at, double value) {
   return nullptr;
 }
 
+// Writes `value` at `at` in its shortest form that reads back exactly, as
+// std::to_chars writes it, taking the few-decimal way where it serves.
+// `at` has room for 24 characters, the longest shortest form of a double.
+inline char *put_shortest(char *at, double value) {
+  if (char *end = put_short_decimal(at, value)) return end;
+  return std::to_chars(at, at + 24, value).ptr;
+}
+
 #endif  // MARVOT_BASE_SHORT_DECIMAL_H_

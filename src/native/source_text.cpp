@@ -23,10 +23,7 @@ char *put_number(char *at, int64_t value) { return std::to_chars(at, at + kIdByt
 
 char *put_number(char *at, int32_t value) { return std::to_chars(at, at + kCodeBytes, value).ptr; }
 
-char *put_number(char *at, double value) {
-  if (char *end = put_short_decimal(at, value)) return end;
-  return std::to_chars(at, at + kValueBytes, value).ptr;
-}
+char *put_number(char *at, double value) { return put_shortest(at, value); }
 
 char *put_line_end(char *at) {
   at[0] = '\r';
