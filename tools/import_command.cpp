@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <new>
 #include <random>
-#include <thread>
 
 #include "native/native.h"
 #include "platform/platform.h"
@@ -227,11 +226,8 @@ class EarlyTables : public NativeTablesFinal {
   explicit EarlyTables(const ImportOptions &o) : o_(o) {}
   EarlyTables(const EarlyTables &) = delete;
   EarlyTables &operator=(const EarlyTables &) = delete;
-  // Waits for the writer; removes what was not renamed into place.
-  ~EarlyTables() override {
-    if (writer_.joinable()) writer_.join();
-    remove_temporaries(outputs_);
-  }
+  // Removes what was not renamed into place.
+  ~EarlyTables() override { remove_temporaries(outputs_); }
 
   void tables_final(const NativeNetwork &network) override {
     const std::filesystem::path dir(o_.out);
@@ -254,21 +250,34 @@ class EarlyTables : public NativeTablesFinal {
       outputs_[i].table.sink = &sinks_[i];
       tables_.push_back(outputs_[i].table);
     }
-    if (!opened_) return;
-    writer_ = std::thread([this] {
-      try {
-        write_tables(tables_);
-      } catch (const std::bad_alloc &) {
-        out_of_memory_ = true;
-      }
-    });
+    GateHold hold(gate_);
+    final_ = true;
+    gate_.wake_all();
+  }
+
+  // The writer's task, beside the read's: waits until the tables stand
+  // final or the read has ended, and writes what stands final.
+  void write_when_final() {
+    GateHold hold(gate_);
+    while (!final_ && !read_ended_) gate_.wait();
+    hold.release();
+    if (final_) write_opened();
+  }
+
+  // Said by the read's task as it ends, however it ends.
+  void read_ended() {
+    GateHold hold(gate_);
+    read_ended_ = true;
+    gate_.wake_all();
   }
 
   // Once the read is done: the report's file, then every file renamed into
   // place, or none. 0, or kTrouble having said why. Throws std::bad_alloc.
   int finish(const NativeNetwork &network) {
-    if (outputs_.empty()) tables_final(network);  // a read that never said so
-    if (writer_.joinable()) writer_.join();
+    if (outputs_.empty()) {  // a read that never said so
+      tables_final(network);
+      write_opened();
+    }
     if (status_ != 0) return status_;
     if (out_of_memory_) throw std::bad_alloc();
     outputs_.back().text.push_back(text_piece(report_text(network)));
@@ -312,8 +321,18 @@ class EarlyTables : public NativeTablesFinal {
   std::vector<TableToWrite> tables_;
   bool opened_ = false;
   int status_ = 0;
-  bool out_of_memory_ = false;  // set by the writer, read once it is joined
-  std::thread writer_;
+  bool out_of_memory_ = false;  // set by the writer, read once the read's round is over
+  ThreadGate gate_;
+  bool final_ = false, read_ended_ = false;  // under gate_
+
+  void write_opened() {
+    if (!opened_ || status_ != 0) return;
+    try {
+      write_tables(tables_);
+    } catch (const std::bad_alloc &) {
+      out_of_memory_ = true;
+    }
+  }
 };
 
 }  // namespace
@@ -339,8 +358,21 @@ int import_command(int argc, char **argv) {
     std::string error;
     NativeOptions options = o.read.native;
     options.tables_final = &early;
-    if (!read_native_network(o.source, options, network, error))
-      return trouble(kCommand, error + ": nothing written");
+    // The read and the tables' writer as two tasks: the writer's is taken
+    // only once the read's is, so it never waits on a read that no thread runs.
+    bool read = false;
+    run_parallel(2, 2, [&](size_t task) {
+      if (task == 1) {
+        early.write_when_final();
+        return;
+      }
+      struct Ends {
+        EarlyTables &early;
+        ~Ends() { early.read_ended(); }
+      } ends{early};
+      read = read_native_network(o.source, options, network, error);
+    });
+    if (!read) return trouble(kCommand, error + ": nothing written");
     if (const int status = early.finish(network); status != 0) return status;
     const NativeReport &r = network.report;
     std::fprintf(stderr, "import: %s as %s: %lld links, %lld reaches, %zu warnings\n",
