@@ -110,19 +110,6 @@ inline size_t find(const IdTable &t, int64_t key) {
   return s;
 }
 
-// The rank of a set bit among all set bits before it.
-struct Ranks {
-  std::unique_ptr<uint64_t[]> bits;
-  std::unique_ptr<uint32_t[]> before;  // set bits in the words before each
-  size_t words = 0;
-
-  uint32_t rank(uint32_t position) const {
-    const size_t w = position >> 6;
-    const uint64_t below = bits[w] & ((uint64_t{1} << (position & 63)) - 1);
-    return before[w] + count_bits(below);
-  }
-};
-
 bool fill_table(IdTable &t, const FlowRecords &records, WorkerCrew &crew) {
   const size_t n = static_cast<size_t>(records.count);
   const size_t chunks = (n + kChunk - 1) / kChunk;
@@ -352,27 +339,18 @@ void number_reaches(FlowRecords &records, WorkerCrew &crew, bool keep_lookup, Ne
   }
 
   // Number by rank of first position.
-  Ranks ranks;
-  ranks.words = (2 * n + 63) / 64 + 1;
-  ranks.bits = uninitialized_array<uint64_t>(ranks.words);
-  ranks.before = uninitialized_array<uint32_t>(ranks.words);
-  std::memset(ranks.bits.get(), 0, ranks.words * sizeof(uint64_t));
+  FirstRanks ranks(n);
   const size_t table_chunks = (t.size + kChunk - 1) / kChunk;
   run_parallel(crew, table_chunks, [&](size_t c) {
     const size_t hi = std::min(t.size, (c + 1) * kChunk);
     for (size_t s = c * kChunk; s < hi; ++s) {
       if (t.keys[s] == kVacantKey) continue;
-      const uint32_t p = t.first[s];
-      std::atomic_ref<uint64_t>(ranks.bits[p >> 6]).fetch_or(uint64_t{1} << (p & 63), std::memory_order_relaxed);
+      ranks.mark(t.first[s]);
     }
   });
   const uint32_t vacant_first = t.vacant_key_first.load();
-  if (vacant_first != kNoPosition) ranks.bits[vacant_first >> 6] |= uint64_t{1} << (vacant_first & 63);
-  uint32_t total = 0;
-  for (size_t w = 0; w < ranks.words; ++w) {
-    ranks.before[w] = total;
-    total += count_bits(ranks.bits[w]);
-  }
+  if (vacant_first != kNoPosition) ranks.mark(vacant_first);
+  const uint32_t total = ranks.count();
 
   net.slots = total + 1;
   net.ids = uninitialized_array<int64_t>(net.slots + 1);

@@ -12,6 +12,7 @@
 #include "base/bits.h"
 #include "flow/flow.h"
 #include "flow/numbered_network.h"
+#include "flow/numbering.h"
 
 namespace {
 
@@ -56,25 +57,14 @@ void build_network_from_rows(FlowRecords &records, const RowLinks &rows, int id_
     if (zero) names_zero.store(true, std::memory_order_relaxed);
   });
 
-  // The first positions marked, and the marks before each word counted.
-  const size_t words = (2 * n + 63) / 64 + 1;
-  std::unique_ptr<uint64_t[]> marks = uninitialized_array<uint64_t>(words);
-  std::memset(marks.get(), 0, words * sizeof(uint64_t));
+  // The first positions marked, and ranked.
+  FirstRanks ranks(n);
   run_parallel(crew, chunks_of(rows.rows), [&](size_t c) {
     const size_t lo = c * kChunk, hi = std::min(rows.rows, lo + kChunk);
     for (size_t r = lo; r < hi; ++r)
-      if (const uint32_t p = first[r]; p != kNotNamed)
-        std::atomic_ref<uint64_t>(marks[p >> 6]).fetch_or(uint64_t{1} << (p & 63), std::memory_order_relaxed);
+      if (const uint32_t p = first[r]; p != kNotNamed) ranks.mark(p);
   });
-  std::unique_ptr<uint32_t[]> before = uninitialized_array<uint32_t>(words);
-  uint32_t total = 0;
-  for (size_t w = 0; w < words; ++w) {
-    before[w] = total;
-    total += count_bits(marks[w]);
-  }
-  const auto rank = [&](uint32_t p) {
-    return before[p >> 6] + count_bits(marks[p >> 6] & ((uint64_t{1} << (p & 63)) - 1));
-  };
+  const uint32_t total = ranks.count();
 
   // Each named row's dense number, written over its first position.
   net.slots = total + 1;
@@ -85,13 +75,13 @@ void build_network_from_rows(FlowRecords &records, const RowLinks &rows, int id_
     const size_t lo = c * kChunk, hi = std::min(rows.rows, lo + kChunk);
     for (size_t r = lo; r < hi; ++r) {
       if (first[r] == kNotNamed) continue;
-      const uint32_t dense = rank(first[r]) + 1;
+      const uint32_t dense = ranks.rank(first[r]) + 1;
       first[r] = dense;
       net.ids[dense] = rows.ids[r];
     }
   });
-  marks.reset();
-  before.reset();
+  ranks.bits.reset();
+  ranks.before.reset();
   run_parallel(crew, chunks_of(n), [&](size_t c) {
     const size_t lo = c * kChunk, hi = std::min(n, lo + kChunk);
     for (size_t i = lo; i < hi; ++i) {
