@@ -44,8 +44,9 @@ bool plain_value(double v) { return std::isfinite(v) && v >= 0 && (v == 0 || v >
 // Puts the source's `values` by reach into `value` (net.slots entries, 0
 // for reach 0), as the readers of their text would, adding 0.0 as they
 // do (so that -0 is 0). Returns false, `value` then unspecified, when the
-// text's reader is to say what they give: a value not plain, an id 0, a reach named twice, an id outside the
-// network named twice, a reach not named, or no value at all.
+// text's reader is to say what they give: a value not plain, an id 0, a
+// reach named twice, an id outside the network named twice, a reach not
+// named, or no value at all.
 bool hand_over(const std::vector<ReachValue> &values, const Network &net,
                std::vector<double> &value, Unknown &unknown) {
   if (values.empty()) return false;
@@ -108,6 +109,22 @@ bool hand_over(const std::vector<ReachValue> &values, const Network &net,
       }
   });
   return !missing.load();
+}
+
+// hand_over into `read`'s `value`, with its counts of the ids that are no
+// reach; `read` is left as it was made when the text's reader is to say.
+template <class Read>
+bool handed_over(const std::vector<ReachValue> &values, const Network &net, std::vector<double> &value,
+                 Read &read) {
+  Unknown unknown;
+  if (!hand_over(values, net, value, unknown)) {
+    read = Read();
+    return false;
+  }
+  read.unknown_ids = unknown.count;
+  read.first_unknown_id = unknown.first_id;
+  read.first_unknown_line = unknown.first_line;
+  return true;
 }
 
 }  // namespace
@@ -313,14 +330,7 @@ int source_values_text(const char *command, const CommandTable &table, const cha
 bool source_reach_lengths(const CommandTable &table, const Network &net, const LengthRules &rules,
                           ReachLengths &lengths) {
   lengths = ReachLengths();
-  Unknown unknown;
-  if (hand_over(table.source.lengths, net, lengths.length, unknown)) {
-    lengths.unknown_ids = unknown.count;
-    lengths.first_unknown_id = unknown.first_id;
-    lengths.first_unknown_line = unknown.first_line;
-    return true;
-  }
-  lengths = ReachLengths();
+  if (handed_over(table.source.lengths, net, lengths.length, lengths)) return true;
   const std::string text = reach_values_text("reach_id,length", table.source.lengths);
   return read_reach_lengths(text.data(), text.size(), net, rules, lengths);
 }
@@ -330,14 +340,7 @@ bool source_reach_values(const CommandTable &table, const Network &net, const ch
   const bool lengths = std::string(what) == "lengths";
   const std::vector<ReachValue> &given = lengths ? table.source.lengths : table.source.areas;
   values = ReachValues();
-  Unknown unknown;
-  if (hand_over(given, net, values.value, unknown)) {
-    values.unknown_ids = unknown.count;
-    values.first_unknown_id = unknown.first_id;
-    values.first_unknown_line = unknown.first_line;
-    return true;
-  }
-  values = ReachValues();
+  if (handed_over(given, net, values.value, values)) return true;
   const std::string text = reach_values_text(lengths ? "reach_id,length" : "reach_id,area", given);
   return read_reach_values(text.data(), text.size(), net, lengths ? "length" : "area", values);
 }
